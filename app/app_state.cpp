@@ -1,0 +1,5 @@
+#include "app/app_state.h"
+
+AppState appState{};
+
+void resetAppState() { appState = AppState{}; }

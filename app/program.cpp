@@ -1,0 +1,53 @@
+#include "app/program.h"
+
+#include "app/app_state.h"
+#include "app/channel_actions.h"
+#include "app/numbers.h"
+#include "app/process.h"
+#include "link/serial_link.h"
+#include "settings/settings_store.h"
+#include "ui/control_ids.h"
+#include "ui/view.h"
+
+namespace {
+bool windowBuilt = false;  // whether endProgram has a window to release
+}
+
+void runProgram() {
+  initGuiToolkit();
+  createFonts();
+  loadPictures();
+  loadSettings();    // ends the program itself when the file is unusable
+  openSerialLink();  // likewise when the port cannot be opened
+  windowBuilt = buildMainWindow();
+  if (!windowBuilt) {
+    // Without a window no close request can ever arrive; end at once.
+    endProgram();
+  }
+  setFieldText(FreqEdit1, formatNumber(appState.Channel1.Freq));
+  setFieldText(FreqEdit2, formatNumber(appState.Channel2.Freq));
+  selectWaveform(1);
+  selectWaveform(2);
+  runEventLoop();
+  endProgram();
+}
+
+void runEventLoop() {
+  for (;;) {
+    const UiEvent event = waitForEvent();
+    if (event.kind == UiEventKind::Close) return;
+    dispatchControlEvent(event.control);
+  }
+}
+
+void endProgram() {
+  closeSerialLink();
+  flushSettings();
+  if (windowBuilt) {
+    releaseMainWindow();
+    windowBuilt = false;
+  }
+  releasePictures();
+  releaseFonts();
+  exitProcess(0);
+}

@@ -1,0 +1,51 @@
+#pragma once
+// Platform seam: the serial device and a millisecond clock. The Windows build
+// defines these over the Win32 communications interface; tests link a fake.
+#include <cstdint>
+
+// An open port, or kNoPort. Wraps the system's device handle.
+using PortHandle = std::intptr_t;
+constexpr PortHandle kNoPort = 0;
+
+// The driver's line settings. The named fields are the ones the link sets;
+// `driverBlock` carries the driver's whole record (a Win32 DCB) unchanged, so
+// that every field the link does not name keeps the driver's value.
+struct LineSettings {
+  uint32_t BaudRate;
+  uint8_t ByteSize;
+  uint8_t Parity;    // kNoParity, ...
+  uint8_t StopBits;  // kOneStopBit, ...
+  bool fParity;
+  bool fOutxCtsFlow;
+  uint8_t fRtsControl;  // kRtsControlDisable, ...
+  unsigned char driverBlock[64];
+};
+
+constexpr uint8_t kNoParity = 0;
+constexpr uint8_t kOneStopBit = 0;
+constexpr uint8_t kRtsControlDisable = 0;
+
+struct PortTimeouts {
+  uint32_t ReadIntervalTimeout;
+  uint32_t ReadTotalTimeoutMultiplier;
+  uint32_t ReadTotalTimeoutConstant;
+  uint32_t WriteTotalTimeoutMultiplier;
+  uint32_t WriteTotalTimeoutConstant;
+};
+
+// Opens an existing device for reading and writing, exclusively, without
+// overlapped I/O. kNoPort on failure.
+PortHandle portOpen(const char* devicePath);
+bool portSetupQueues(PortHandle port, uint32_t inputBytes, uint32_t outputBytes);
+bool portGetLineSettings(PortHandle port, LineSettings* settings);
+bool portSetLineSettings(PortHandle port, const LineSettings& settings);
+bool portSetTimeouts(PortHandle port, const PortTimeouts& timeouts);
+bool portClearDtr(PortHandle port);
+// One synchronous one-byte write.
+bool portWriteByte(PortHandle port, uint8_t byte);
+// Bytes still in the driver's output queue; a failed query gives 0.
+int32_t portOutputQueueCount(PortHandle port);
+void portClose(PortHandle port);
+
+// A monotonic clock in milliseconds, for bounding the drain wait.
+uint64_t monotonicMillis();

@@ -1,0 +1,91 @@
+// The serial port over the Win32 communications interface. The driver's DCB
+// is read whole and written back whole; only the fields the link names change.
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <cstring>
+
+#include "link/serial_port.h"
+
+static_assert(sizeof(DCB) <= sizeof(LineSettings::driverBlock), "DCB must fit the driver block");
+static_assert(kNoParity == NOPARITY && kOneStopBit == ONESTOPBIT && kRtsControlDisable == RTS_CONTROL_DISABLE,
+              "line setting codes must match the Win32 ones");
+
+namespace {
+HANDLE toHandle(PortHandle port) { return reinterpret_cast<HANDLE>(port); }
+}  // namespace
+
+PortHandle portOpen(const char* devicePath) {
+  HANDLE handle = CreateFileA(devicePath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return kNoPort;
+  // The port name comes from a text file: refuse anything that is not a
+  // character device (a file or folder named there is never touched further).
+  if (GetFileType(handle) != FILE_TYPE_CHAR) {
+    CloseHandle(handle);
+    return kNoPort;
+  }
+  return reinterpret_cast<PortHandle>(handle);
+}
+
+bool portSetupQueues(PortHandle port, uint32_t inputBytes, uint32_t outputBytes) {
+  return SetupComm(toHandle(port), inputBytes, outputBytes) != 0;
+}
+
+bool portGetLineSettings(PortHandle port, LineSettings* settings) {
+  DCB dcb;
+  std::memset(&dcb, 0, sizeof dcb);
+  dcb.DCBlength = sizeof dcb;
+  if (!GetCommState(toHandle(port), &dcb)) return false;
+  std::memcpy(settings->driverBlock, &dcb, sizeof dcb);
+  settings->BaudRate = dcb.BaudRate;
+  settings->ByteSize = dcb.ByteSize;
+  settings->Parity = dcb.Parity;
+  settings->StopBits = dcb.StopBits;
+  settings->fParity = dcb.fParity != 0;
+  settings->fOutxCtsFlow = dcb.fOutxCtsFlow != 0;
+  settings->fRtsControl = static_cast<uint8_t>(dcb.fRtsControl);
+  return true;
+}
+
+bool portSetLineSettings(PortHandle port, const LineSettings& settings) {
+  DCB dcb;
+  std::memcpy(&dcb, settings.driverBlock, sizeof dcb);
+  dcb.DCBlength = sizeof dcb;
+  dcb.BaudRate = settings.BaudRate;
+  dcb.ByteSize = settings.ByteSize;
+  dcb.Parity = settings.Parity;
+  dcb.StopBits = settings.StopBits;
+  dcb.fParity = settings.fParity ? 1 : 0;
+  dcb.fOutxCtsFlow = settings.fOutxCtsFlow ? 1 : 0;
+  dcb.fRtsControl = settings.fRtsControl;
+  return SetCommState(toHandle(port), &dcb) != 0;
+}
+
+bool portSetTimeouts(PortHandle port, const PortTimeouts& t) {
+  COMMTIMEOUTS timeouts;
+  timeouts.ReadIntervalTimeout = t.ReadIntervalTimeout;
+  timeouts.ReadTotalTimeoutMultiplier = t.ReadTotalTimeoutMultiplier;
+  timeouts.ReadTotalTimeoutConstant = t.ReadTotalTimeoutConstant;
+  timeouts.WriteTotalTimeoutMultiplier = t.WriteTotalTimeoutMultiplier;
+  timeouts.WriteTotalTimeoutConstant = t.WriteTotalTimeoutConstant;
+  return SetCommTimeouts(toHandle(port), &timeouts) != 0;
+}
+
+bool portClearDtr(PortHandle port) { return EscapeCommFunction(toHandle(port), CLRDTR) != 0; }
+
+bool portWriteByte(PortHandle port, uint8_t byte) {
+  DWORD written = 0;
+  return WriteFile(toHandle(port), &byte, 1, &written, nullptr) != 0 && written == 1;
+}
+
+int32_t portOutputQueueCount(PortHandle port) {
+  DWORD errors = 0;
+  COMSTAT status;
+  std::memset(&status, 0, sizeof status);
+  if (!ClearCommError(toHandle(port), &errors, &status)) return 0;
+  return static_cast<int32_t>(status.cbOutQue);
+}
+
+void portClose(PortHandle port) { CloseHandle(toHandle(port)); }
+
+uint64_t monotonicMillis() { return GetTickCount64(); }

@@ -1,0 +1,24 @@
+#pragma once
+// The in-memory copy of wavedesk.ini: read whole when opened, changed only in
+// memory, written back whole once, at the end of the run.
+#include <string>
+
+// Opens an existing file and reads it into the store; false if no file could
+// be opened in any of the three ways.
+bool openSettingsFile(const char* name);
+// Creates (or empties) the file for reading and writing; the store is then
+// empty, unmodified and 8-bit. False if the file cannot be created.
+bool createSettingsFile(const char* name);
+// The key's value from the top section, trimmed, or `defaultText` when the key
+// is absent or no file is open.
+std::string readSetting(const char* key, const char* defaultText);
+// Sets the key's value in the store (nothing reaches the disk).
+void writeSetting(const char* key, const std::string& value);
+// Writes the file back if it was modified and is writable, then closes it and
+// empties the store.
+void flushSettings();
+
+// Start-up: opens or creates wavedesk.ini, fills the settings fields of
+// AppState and derives FreqStep. Shows the error box and ends the program when
+// the file can be neither opened nor created.
+void loadSettings();

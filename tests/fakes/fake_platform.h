@@ -1,0 +1,72 @@
+#pragma once
+// A fake of every platform seam (file, serial port, clock, window system,
+// process end). It records what the core asks of the platform and answers as
+// the test has set it up. One global instance; reset it in each test's SetUp.
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "link/serial_port.h"
+#include "settings/settings_file.h"
+#include "ui/view.h"
+
+// Thrown by the fake exitProcess so that a test regains control where the
+// real program would have ended.
+struct ProgramExit {
+  int code;
+};
+
+struct FakeFile {
+  std::string content;
+  bool isDirectory = false;      // opening and creating fail, as for a folder
+  std::set<FileOpenMode> refusedModes;  // e.g. another program holds it for writing
+  int writeCount = 0;
+};
+
+struct FakeControl {
+  std::string text;
+  Rgb textColour{0, 0, 0};
+  int state = 0;
+};
+
+struct FakePlatform {
+  // Every seam call in order, as readable lines ("portOpen \\.\COM1", ...).
+  std::vector<std::string> calls;
+
+  // Files by name.
+  std::map<std::string, FakeFile> files;
+  bool createRefused = false;
+
+  // Serial port.
+  bool portOpenFails = false;
+  bool getLineFails = false;
+  bool setLineFails = false;
+  LineSettings driverLine{};  // what the driver reports before the link changes it
+  LineSettings lastSetLine{};
+  PortTimeouts lastTimeouts{};
+  std::vector<uint8_t> bytesWritten;
+  // Answers of successive output-queue queries; once used up, `queueForever`.
+  std::deque<int32_t> queueAnswers;
+  int32_t queueForever = 0;
+  int queueQueries = 0;
+  uint64_t clockMillis = 0;
+  uint64_t clockStepMillis = 1;  // each clock reading advances time by this
+
+  // Window system.
+  bool windowFails = false;
+  std::map<int32_t, FakeControl> controls;
+  std::deque<UiEvent> events;  // waitForEvent hands these out, then Close
+  std::vector<std::string> errorBoxes;
+};
+
+extern FakePlatform fake;
+void resetFakePlatform();
+
+// Handle numbers the fakes hand out.
+constexpr PortHandle kFakePort = 0x5E1;
+
+// Convenience: the calls whose text begins with `prefix`.
+std::vector<std::string> callsStartingWith(const std::string& prefix);

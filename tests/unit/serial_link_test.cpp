@@ -1,0 +1,209 @@
+// The serial link against a fake port: the order of platform calls, which
+// failures end the open, the frame written byte by byte, the bounded drain.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "app/app_state.h"
+#include "link/serial_link.h"
+#include "tests/fakes/fake_platform.h"
+#include "ui/texts.h"
+
+namespace {
+
+class SerialLinkTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    resetFakePlatform();
+    resetAppState();
+    std::memcpy(appState.PortName, "COM1", 4);
+    appState.BaudRate = 9600;
+    appState.FreqStep = 2000000.0 / 4294967296.0;
+    // A driver record with recognisable values in every field the link keeps.
+    std::memset(fake.driverLine.driverBlock, 0xA5, sizeof fake.driverLine.driverBlock);
+    fake.driverLine.BaudRate = 115200;
+    fake.driverLine.ByteSize = 7;
+    fake.driverLine.Parity = 2;
+    fake.driverLine.StopBits = 2;
+    fake.driverLine.fParity = false;
+    fake.driverLine.fOutxCtsFlow = true;
+    fake.driverLine.fRtsControl = 1;
+  }
+
+  // Runs openSerialLink; true if it returned, false if it ended the program.
+  bool open() {
+    try {
+      openSerialLink();
+      return true;
+    } catch (const ProgramExit& e) {
+      EXPECT_EQ(e.code, 0);
+      return false;
+    }
+  }
+
+  std::vector<std::string> portCalls() const {
+    std::vector<std::string> out;
+    for (const auto& c : fake.calls) {
+      if (c.rfind("port", 0) == 0) out.push_back(c);
+    }
+    return out;
+  }
+};
+
+TEST_F(SerialLinkTest, OpensAndConfiguresInOrder) {
+  ASSERT_TRUE(open());
+  EXPECT_EQ(portCalls(), (std::vector<std::string>{"portOpen \\\\.\\COM1", "portSetupQueues 256 256",
+                                                   "portGetLineSettings", "portSetLineSettings",
+                                                   "portSetTimeouts", "portClearDtr"}));
+  EXPECT_EQ(appState.SerialLink, kFakePort);
+  EXPECT_TRUE(fake.errorBoxes.empty());
+
+  const LineSettings& set = fake.lastSetLine;
+  EXPECT_EQ(set.BaudRate, 9600u);
+  EXPECT_EQ(set.ByteSize, 8);
+  EXPECT_EQ(set.Parity, kNoParity);
+  EXPECT_EQ(set.StopBits, kOneStopBit);
+  EXPECT_TRUE(set.fParity);
+  EXPECT_FALSE(set.fOutxCtsFlow);
+  EXPECT_EQ(set.fRtsControl, kRtsControlDisable);
+  // Every field the link does not name goes back as the driver reported it.
+  EXPECT_EQ(std::memcmp(set.driverBlock, fake.driverLine.driverBlock, sizeof set.driverBlock), 0);
+
+  const PortTimeouts& t = fake.lastTimeouts;
+  EXPECT_EQ(t.ReadIntervalTimeout, 100u);
+  EXPECT_EQ(t.ReadTotalTimeoutMultiplier, 10u);
+  EXPECT_EQ(t.ReadTotalTimeoutConstant, 100u);
+  EXPECT_EQ(t.WriteTotalTimeoutMultiplier, 100u);
+  EXPECT_EQ(t.WriteTotalTimeoutConstant, 10u);
+}
+
+TEST_F(SerialLinkTest, BaudRatePassesUnchecked) {
+  appState.BaudRate = -5;
+  ASSERT_TRUE(open());
+  EXPECT_EQ(fake.lastSetLine.BaudRate, static_cast<uint32_t>(-5));
+}
+
+struct OpenFailure {
+  const char* name;
+  bool openFails, getFails, setFails;
+  std::vector<std::string> calls;
+};
+
+class SerialOpenFailureTest : public SerialLinkTest, public testing::WithParamInterface<OpenFailure> {};
+
+TEST_P(SerialOpenFailureTest, ShowsNoAccessAndEndsProgram) {
+  const OpenFailure& f = GetParam();
+  fake.portOpenFails = f.openFails;
+  fake.getLineFails = f.getFails;
+  fake.setLineFails = f.setFails;
+  ASSERT_FALSE(open());
+  EXPECT_EQ(portCalls(), f.calls);
+  EXPECT_EQ(fake.errorBoxes, std::vector<std::string>{TEXT_NO_ACCESS_TO "COM1"});
+  EXPECT_EQ(appState.SerialLink, kNoPort);
+  // endProgram ran: the process ended after the box was closed.
+  EXPECT_EQ(fake.calls.back(), "exitProcess 0");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, SerialOpenFailureTest,
+    testing::Values(
+        OpenFailure{"Open", true, false, false, {"portOpen \\\\.\\COM1"}},
+        OpenFailure{"GetState", false, true, false,
+                    {"portOpen \\\\.\\COM1", "portSetupQueues 256 256", "portGetLineSettings", "portClose"}},
+        OpenFailure{"SetState", false, false, true,
+                    {"portOpen \\\\.\\COM1", "portSetupQueues 256 256", "portGetLineSettings",
+                     "portSetLineSettings", "portClose"}}),
+    [](const testing::TestParamInfo<OpenFailure>& info) { return std::string(info.param.name); });
+
+struct PortNameCase {
+  const char name[4];
+  const char* path;
+  const char* message;
+};
+
+class PortNameTest : public SerialLinkTest, public testing::WithParamInterface<PortNameCase> {};
+
+TEST_P(PortNameTest, DevicePathAndMessageUseTheNameUpToItsFirstNul) {
+  std::memcpy(appState.PortName, GetParam().name, 4);
+  fake.portOpenFails = true;
+  ASSERT_FALSE(open());
+  EXPECT_EQ(fake.calls.front(), std::string("portOpen ") + GetParam().path);
+  EXPECT_EQ(fake.errorBoxes.at(0), GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, PortNameTest,
+                         testing::Values(PortNameCase{{'C', 'O', 'M', '7'}, "\\\\.\\COM7", TEXT_NO_ACCESS_TO "COM7"},
+                                         PortNameCase{{'C', 'O', 'M', 0}, "\\\\.\\COM", TEXT_NO_ACCESS_TO "COM"},
+                                         PortNameCase{{'C', 0, 'M', '1'}, "\\\\.\\C", TEXT_NO_ACCESS_TO "C"},
+                                         PortNameCase{{0, 0, 0, 0}, "\\\\.\\", TEXT_NO_ACCESS_TO}));
+
+TEST_F(SerialLinkTest, SendWritesFiveSingleBytesAndStoresTheWord) {
+  ASSERT_TRUE(open());
+  fake.calls.clear();
+  sendFrequency(1, 1000);
+  EXPECT_EQ(portCalls(), (std::vector<std::string>{"portWriteByte 03", "portWriteByte 9C", "portWriteByte C4",
+                                                   "portWriteByte 20", "portWriteByte 00"}));
+  EXPECT_EQ(appState.TuningWord1, 2147484);
+  EXPECT_EQ(appState.TuningWord2, 0);
+
+  sendFrequency(2, 2000000);  // 2^32 is kept whole in the state; the frame carries its low 32 bits
+  EXPECT_EQ(appState.TuningWord2, 4294967296LL);
+  EXPECT_EQ(fake.bytesWritten,
+            (std::vector<uint8_t>{0x03, 0x9C, 0xC4, 0x20, 0x00, 0x05, 0x00, 0x00, 0x00, 0x00}));
+}
+
+TEST_F(SerialLinkTest, DrainAsksUntilTheQueueIsEmpty) {
+  ASSERT_TRUE(open());
+  fake.queueAnswers = {5, 4, 3, 1, 0, 7};
+  sendFrequency(1, 1000);
+  EXPECT_EQ(fake.queueQueries, 5);  // stops at the first 0; the 7 is never asked for
+}
+
+TEST_F(SerialLinkTest, NegativeQueueCountEndsTheWait) {
+  ASSERT_TRUE(open());
+  fake.queueAnswers = {3, -1, 9};
+  sendFrequency(2, 1000);
+  EXPECT_EQ(fake.queueQueries, 2);
+}
+
+TEST_F(SerialLinkTest, DrainGivesUpAtTheDeadlineWhenTheQueueNeverEmpties) {
+  ASSERT_TRUE(open());
+  fake.queueForever = 5;
+  fake.clockStepMillis = 3;
+  const uint64_t before = fake.clockMillis;
+  sendFrequency(1, 1000);
+  const uint64_t waited = fake.clockMillis - before;
+  const uint64_t bound = drainDeadlineMillis(9600);
+  EXPECT_GE(waited, bound);
+  EXPECT_LE(waited, bound + 2 * fake.clockStepMillis);
+  EXPECT_EQ(fake.bytesWritten.size(), 5u);
+  EXPECT_TRUE(fake.errorBoxes.empty());  // nothing reported
+}
+
+TEST(DrainDeadline, FollowsLineSpeedWithinHalfASecondAndTwoSeconds) {
+  struct Case {
+    int32_t baud;
+    uint64_t millis;
+  };
+  const Case cases[] = {
+      {9600, 2 * 6 + 550},     // five bytes take 5.2 ms at 9600 baud
+      {115200, 2 * 1 + 550},
+      {300, 2 * 167 + 550},
+      {110, 2 * 455 + 550},
+      {50, 2000},  // capped
+      {0, 2000},   // no usable speed: the longest wait
+      {-9600, 2000},
+      {2147483647, 552},
+  };
+  for (const Case& c : cases) EXPECT_EQ(drainDeadlineMillis(c.baud), c.millis) << "baud " << c.baud;
+}
+
+TEST_F(SerialLinkTest, CloseReleasesThePortOnce) {
+  ASSERT_TRUE(open());
+  closeSerialLink();
+  closeSerialLink();
+  EXPECT_EQ(callsStartingWith("portClose").size(), 1u);
+  EXPECT_EQ(appState.SerialLink, kNoPort);
+}
+
+}  // namespace
