@@ -54,7 +54,9 @@ bool fileReadAll(FileHandle file, std::string* content) {
   fake.calls.push_back("fileReadAll");
   auto it = openFiles().find(file);
   if (it == openFiles().end()) return false;
-  *content = fake.files[it->second.name].content;
+  const FakeFile& f = fake.files[it->second.name];
+  if (f.readFails) return false;
+  *content = f.content;
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "link/serial_port.h"
@@ -23,6 +24,7 @@ struct FakeFile {
   std::string content;
   bool isDirectory = false;      // opening and creating fail, as for a folder
   std::set<FileOpenMode> refusedModes;  // e.g. another program holds it for writing
+  bool readFails = false;        // opening works, reading the content does not
   int writeCount = 0;
 };
 
@@ -31,6 +33,17 @@ struct FakeControl {
   Rgb textColour{0, 0, 0};
   int state = 0;
 };
+
+struct FakeUserAction {
+  enum Kind { Type, Click, Close } kind;
+  int32_t control;
+  std::string text;  // for Type
+};
+inline FakeUserAction typeInto(int32_t control, std::string text) {
+  return FakeUserAction{FakeUserAction::Type, control, std::move(text)};
+}
+inline FakeUserAction clickOn(int32_t control) { return FakeUserAction{FakeUserAction::Click, control, {}}; }
+inline FakeUserAction closeWindow() { return FakeUserAction{FakeUserAction::Close, 0, {}}; }
 
 struct FakePlatform {
   // Every seam call in order, as readable lines ("portOpen \\.\COM1", ...).
@@ -58,7 +71,11 @@ struct FakePlatform {
   // Window system.
   bool windowFails = false;
   std::map<int32_t, FakeControl> controls;
-  std::deque<UiEvent> events;  // waitForEvent hands these out, then Close
+  // What the user does, in order. waitForEvent plays it: typing replaces a
+  // field's text and raises the field's change event; a click flips a toggle
+  // first, as the system does, then raises the control's event. When the
+  // script is used up the window is closed.
+  std::deque<FakeUserAction> script;
   std::vector<std::string> errorBoxes;
 };
 

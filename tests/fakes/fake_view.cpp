@@ -1,6 +1,7 @@
 // Fake window system: controls as plain records, a scripted event queue.
 #include "tests/fakes/fake_platform.h"
 
+
 void initGuiToolkit() { fake.calls.push_back("initGuiToolkit"); }
 void createFonts() { fake.calls.push_back("createFonts"); }
 void loadPictures() { fake.calls.push_back("loadPictures"); }
@@ -39,11 +40,32 @@ void setToggleState(int32_t control, int state) {
   fake.controls[control].state = state;
 }
 
+namespace {
+// The on/off toggles and the waveform toggles flip when clicked.
+bool isAutoToggle(int32_t control) {
+  return control == 3 || control == 10 || (control >= 5 && control <= 8) || (control >= 14 && control <= 17);
+}
+}  // namespace
+
 UiEvent waitForEvent() {
-  if (fake.events.empty()) return UiEvent{UiEventKind::Close, 0};
-  UiEvent e = fake.events.front();
-  fake.events.pop_front();
-  return e;
+  fake.calls.push_back("waitForEvent");
+  if (fake.script.empty()) return UiEvent{UiEventKind::Close, 0};
+  FakeUserAction action = fake.script.front();
+  fake.script.pop_front();
+  switch (action.kind) {
+    case FakeUserAction::Type:
+      fake.controls[action.control].text = action.text;
+      return UiEvent{UiEventKind::Control, action.control};
+    case FakeUserAction::Click:
+      if (isAutoToggle(action.control)) {
+        FakeControl& c = fake.controls[action.control];
+        c.state = c.state ? 0 : 1;
+      }
+      return UiEvent{UiEventKind::Control, action.control};
+    case FakeUserAction::Close:
+      break;
+  }
+  return UiEvent{UiEventKind::Close, 0};
 }
 
 void showErrorBox(const std::string& text) {

@@ -1,0 +1,116 @@
+"""Fixtures of the end-to-end tests: one Wine environment per run (session),
+and per test a fresh working directory, the serial line reset and drained."""
+import itertools
+import os
+import re
+import shutil
+import signal
+import tempfile
+from pathlib import Path
+
+import pytest
+
+from harness import serial_line, win32_helpers
+from harness.inspector import Inspector
+from harness.panel import Panel
+from harness.screenshots import take_screenshot
+from harness.util import HarnessError
+from harness.wine_session import WineSession
+
+REPO = Path(__file__).resolve().parents[2]
+
+_failed = pytest.StashKey[bool]()
+_session_root = pytest.StashKey[Path]()
+_test_numbers = itertools.count(1)
+
+
+def _interrupt(signum, frame):
+    raise KeyboardInterrupt(f"signal {signum}")
+
+
+def pytest_configure(config):
+    # Ended by a signal, the run still takes down its Wine server, Xvfb and socat.
+    for signum in (signal.SIGTERM, signal.SIGHUP):
+        signal.signal(signum, _interrupt)
+
+
+def panel_exe():
+    return Path(os.environ.get("WAVEDESK_EXE", REPO / "build" / "win32" / "wavedesk.exe")).resolve()
+
+
+@pytest.hookimpl(hookwrapper=True)
+def pytest_runtest_makereport(item, call):
+    outcome = yield
+    report = outcome.get_result()
+    if report.failed:
+        item.config.stash[_failed] = True
+        item.stash[_failed] = True
+
+
+def pytest_terminal_summary(terminalreporter, config):
+    root = config.stash.get(_session_root, None)
+    if root is not None and root.exists():
+        terminalreporter.write_line(f"e2e: Wine prefix, logs and working directories kept in {root}")
+
+
+@pytest.fixture(scope="session")
+def wine_session(request):
+    exe = panel_exe()
+    if not exe.is_file():
+        raise HarnessError(f"{exe} does not exist: build it (cmake --preset win32 && cmake --build "
+                           f"--preset win32) or point WAVEDESK_EXE at it")
+    base = os.environ.get("WAVEDESK_E2E_TMP")
+    root = Path(tempfile.mkdtemp(prefix="wavedesk-e2e-", dir=base))
+    request.config.stash[_session_root] = root
+    helpers = win32_helpers.locate([exe.parent], REPO / "build" / "e2e" / "helpers")
+    session = WineSession(root, exe, helpers)
+    try:
+        session.start()
+        yield session
+    finally:
+        session.stop()
+        keep = os.environ.get("WAVEDESK_E2E_KEEP") == "1" or request.config.stash.get(_failed, False)
+        if not keep:
+            shutil.rmtree(root, ignore_errors=True)
+
+
+@pytest.fixture(scope="session")
+def inspector(wine_session):
+    return Inspector(wine_session, wine_session.helpers["wavedesk-inspect"], wine_session.root / "inspector")
+
+
+@pytest.fixture
+def gen(wine_session):
+    """What reaches the generator's end of the line during this test."""
+    wine_session.gen.drain()
+    return wine_session.gen
+
+
+@pytest.fixture
+def app_line(wine_session):
+    """The device on the panel's end of the line, with settings the panel must
+    change and no waiting input."""
+    device = wine_session.line.app_device()
+    serial_line.unsettle_line(device)
+    return device
+
+
+@pytest.fixture
+def panel(wine_session, inspector, gen, app_line, request):
+    """A fresh working directory, COM1 wired to the generator and every other
+    port absent, the mouse out of the way."""
+    name = re.sub(r"[^A-Za-z0-9_.-]+", "_", request.node.name)[:100]
+    stamp = f"{next(_test_numbers):03d}-{name}"
+    wine_session.ports.reset()
+    wine_session.input.park_mouse()
+    panel = Panel(wine_session, wine_session.root / "work" / stamp, wine_session.logs / stamp, inspector)
+    try:
+        yield panel
+    finally:
+        if request.node.stash.get(_failed, False):
+            try:
+                take_screenshot(wine_session.screen.display, panel.scratch / "failure.png")
+            except HarnessError:
+                pass
+        panel.cleanup()
+        wine_session.ports.reset()

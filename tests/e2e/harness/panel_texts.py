@@ -1,0 +1,29 @@
+"""What the panel shows and writes, as a user sees it."""
+
+MAIN_TITLE = "Управление DDS генератором, версия 0.11"
+# Enough of the title to find the main window even if the rest were wrong.
+MAIN_TITLE_PART = "DDS"
+
+ERROR_TITLE = "Ошибка!"
+CANNOT_CREATE_SETTINGS = "Не могу  создать файл wavedesk.ini"   # two blanks after "могу"
+NO_ACCESS_TO = "Нет доступа к "                                 # followed by the port name
+
+SETTINGS_FILE = "wavedesk.ini"
+
+# The file that a first start leaves behind: nine lines, CR LF, 133 bytes.
+DEFAULT_SETTINGS = (
+    b"Port = COM1\r\n"
+    b"BaudRate = 9600\r\n"
+    b"GenFreq = 20000000\r\n"
+    b"CurFreq1 = 1000\r\n"
+    b"CurFreq2 = 2000\r\n"
+    b"Cycle = 10\r\n"
+    b"Form1 = 1\r\n"
+    b"Form2 = 1\r\n"
+    b"AccumLen = 32\r\n"
+)
+
+# Control ids of the main window.
+FREQ_EDIT_1 = 0
+SET_BUTTON_1 = 2
+FREQ_EDIT_2 = 12

@@ -1,0 +1,46 @@
+"""Waiting with time-outs and running short helper commands."""
+import subprocess
+import time
+from pathlib import Path
+
+
+class HarnessError(RuntimeError):
+    """The test environment could not do what a test asked of it."""
+
+
+def wait_until(predicate, timeout, what, interval=0.02):
+    """Calls predicate until it returns something true and returns that;
+    raises HarnessError naming `what` once `timeout` seconds have passed."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise HarnessError(f"timed out after {timeout:.1f} s waiting for {what}")
+        time.sleep(interval)
+
+
+def tail(path, lines=20):
+    """The last lines of a log file, for error messages."""
+    try:
+        text = Path(path).read_text(errors="replace")
+    except OSError:
+        return "(no log)"
+    return "\n".join(text.splitlines()[-lines:]) or "(empty log)"
+
+
+def run_command(args, *, env=None, timeout=20, what=None):
+    """Runs a short non-Wine tool (xdotool, ImageMagick) and returns its stdout
+    bytes; raises HarnessError when it fails or hangs."""
+    what = what or args[0]
+    try:
+        done = subprocess.run(args, env=env, stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        raise HarnessError(f"{what} did not finish within {timeout} s: {args}") from None
+    except FileNotFoundError:
+        raise HarnessError(f"{args[0]} is not installed") from None
+    if done.returncode != 0:
+        raise HarnessError(f"{what} failed with code {done.returncode}: {args}\n"
+                           f"{done.stderr.decode(errors='replace')}")
+    return done.stdout

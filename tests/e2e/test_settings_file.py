@@ -1,0 +1,144 @@
+"""wavedesk.ini across whole runs of the panel: created on a first start and
+written at the end, left alone when nothing changed, used read-only when
+another program holds it."""
+import pytest
+
+from harness.panel_texts import DEFAULT_SETTINGS, FREQ_EDIT_1, FREQ_EDIT_2, SET_BUTTON_1
+
+
+def field_texts(window):
+    return window.control(FREQ_EDIT_1).text, window.control(FREQ_EDIT_2).text
+
+
+@pytest.mark.parametrize("how", ["wm_close", "close_button", "alt_f4"])
+def test_first_start_creates_the_file_and_writes_the_defaults_at_the_end(panel, how):
+    run = panel.run_panel()
+    window = run.wait_window()
+    assert field_texts(window) == ("1000", "2000")
+    # Created at once, written only when the program ends.
+    assert panel.settings_bytes() == b""
+    run.close(how)
+    assert run.wait() == 0
+    assert panel.settings_bytes() == DEFAULT_SETTINGS
+
+
+# Files a user may have edited: (bytes, texts of the two frequency fields).
+EDITED_FILES = {
+    "comments_blank_lines_and_odd_spacing": (
+        b"; wavedesk settings\r\n"
+        b"\r\n"
+        b"   Port=COM1\r\n"
+        b"BaudRate   =   9600   \r\n"
+        b"\t\r\n"
+        b";\xea\xee\xec\xec\xe5\xed\xf2\xe0\xf0\xe8\xe9 in Windows-1251\r\n"
+        b"CurFreq1 =1234\r\n"
+        b"\tCurFreq2=\t5678\r\n"
+        b"# not a comment\r\n"
+        b"hello\r\n"
+        b"[Main] trailing text\r\n"
+        b"CurFreq1 = 999\r\n"
+        b"   ",
+        ("1234", "5678")),
+    "lf_and_cr_line_ends": (b"CurFreq1 = 11\nCurFreq2 = 22\rCycle = 10\n\r\n", ("11", "22")),
+    "utf8_with_byte_order_mark": (
+        b"\xef\xbb\xbfCurFreq1 = 3000\r\n; \xd0\xba\xd0\xbe\xd0\xbc\xd0\xbc\xd0\xb5\xd0\xbd\xd1\x82\r\n"
+        b"CurFreq2 = 4000\r\n",
+        ("3000", "4000")),
+    "keys_in_other_letter_case_without_final_line_break": (b"curfreq1 = 77\r\nCURFREQ2 = 88", ("77", "88")),
+    "numbers_beyond_32_bits": (b"CurFreq1 = 4294967296\r\nCurFreq2 = 2147483648\r\n", ("0", "-2147483648")),
+    "keys_only_below_a_group_header": (b"[Main]\r\nCurFreq1 = 5\r\nCurFreq2 = 6\r\n", ("1000", "2000")),
+    "empty_file": (b"", ("1000", "2000")),
+    "the_defaults_as_a_first_start_leaves_them": (DEFAULT_SETTINGS, ("1000", "2000")),
+}
+
+
+@pytest.mark.parametrize("content, fields", EDITED_FILES.values(), ids=EDITED_FILES.keys())
+def test_existing_file_is_read_and_left_unwritten_by_a_run_without_actions(panel, content, fields):
+    panel.write_settings(content)
+    run = panel.run_panel()
+    window = run.wait_window()
+    assert field_texts(window) == fields
+    run.close()
+    assert run.wait() == 0
+    assert panel.settings_bytes() == content
+    assert not panel.settings_written_since_setup()
+
+
+def test_a_set_button_click_has_the_file_rewritten_tidily_at_the_end(panel):
+    panel.write_settings(b"; wavedesk settings\r\n\r\n   Port=COM1\r\nCurFreq1 =1234\r\nhello\r\n"
+                         b"[Main] x\r\nCurFreq1 = 999\r\n")
+    run = panel.run_panel()
+    run.wait_window()
+    run.click(SET_BUTTON_1)
+    assert panel.settings_written_since_setup() is False   # only the end of the run writes
+    run.close()
+    assert run.wait() == 0
+    # Form1 comes in at the end of the top section: waveform toggle 1 is down.
+    assert panel.settings_bytes() == (b"; wavedesk settings\r\nPort = COM1\r\nCurFreq1 = 1234\r\nhello = \r\n"
+                                      b"Form1 = 1\r\n[Main]\r\nCurFreq1 = 999\r\n")
+
+
+USER_FILE = DEFAULT_SETTINGS.replace(b"CurFreq1 = 1000", b"CurFreq1 = 1234").replace(
+    b"CurFreq2 = 2000", b"CurFreq2 = 5678")
+
+
+@pytest.mark.parametrize("initial, fields", [
+    pytest.param(USER_FILE, ("1234", "5678"), id="existing_file"),
+    pytest.param(None, ("1000", "2000"), id="file_just_created_by_the_first_copy"),
+])
+def test_second_copy_in_the_same_directory_reads_the_same_values_and_writes_nothing(panel, initial, fields):
+    if initial is not None:
+        panel.write_settings(initial)
+    first = panel.run_panel()
+    first_window = first.wait_window()
+    during_first_run = panel.settings_bytes()
+
+    second = panel.run_panel()
+    second_window = second.wait_window(exclude={first_window.hwnd})
+    assert field_texts(second_window) == fields
+    assert field_texts(first_window) == fields
+    second.click(SET_BUTTON_1)   # a change the second copy cannot save
+    second.close()
+    assert second.wait() == 0
+    assert panel.settings_bytes() == during_first_run
+
+    first.close()
+    assert first.wait() == 0
+    assert panel.settings_bytes() == (initial if initial is not None else DEFAULT_SETTINGS)
+    if initial is not None:
+        assert not panel.settings_written_since_setup()
+
+
+SHARING_VIOLATION = 32
+
+
+# (access, share) of the other program: each leaves the panel only a read-only open.
+@pytest.mark.parametrize("access, share", [("w", "r"), ("w", "rw"), ("r", "r")],
+                         ids=["writing_sharing_read", "writing_sharing_all", "reading_sharing_read"])
+def test_file_held_by_another_program_is_used_read_only_without_a_message(panel, access, share):
+    panel.write_settings(USER_FILE)
+    with panel.hold(panel.settings_path, access, share):
+        # The way the panel opens the file for writing is closed by the holder.
+        assert panel.hold(panel.settings_path, "rw", "r").start() == SHARING_VIOLATION
+        run = panel.run_panel()
+        window = run.wait_window()
+        assert field_texts(window) == ("1234", "5678")
+        run.click(SET_BUTTON_1)   # a change that cannot be saved
+        run.close()
+        assert run.wait() == 0
+    assert panel.settings_bytes() == USER_FILE
+    assert not panel.settings_written_since_setup()
+
+
+@pytest.mark.parametrize("initial", [None, USER_FILE], ids=["file_created_at_start", "existing_file"])
+def test_while_the_panel_runs_other_programs_may_read_the_file_but_not_write_it(panel, initial):
+    if initial is not None:
+        panel.write_settings(initial)
+    run = panel.run_panel()
+    run.wait_window()
+    assert panel.hold(panel.settings_path, "w", "rw").start() == SHARING_VIOLATION
+    reader = panel.hold(panel.settings_path, "r", "rw")
+    assert reader.start() is None
+    reader.release()
+    run.close()
+    assert run.wait() == 0

@@ -1,0 +1,257 @@
+// Start-up loading of wavedesk.ini into AppState, over the fake file.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "link/tuning_word.h"
+#include "settings/settings_store.h"
+#include "tests/fakes/fake_platform.h"
+#include "ui/texts.h"
+
+namespace {
+
+const char kName[] = "wavedesk.ini";
+
+class LoadSettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    flushSettings();
+    resetFakePlatform();
+    resetAppState();
+  }
+  void TearDown() override { flushSettings(); }
+
+  static FakeFile& file() { return fake.files[kName]; }
+  static std::string portName() { return std::string(appState.PortName, sizeof appState.PortName); }
+};
+
+const char kFirstStartFile[] =
+    "Port = COM1\r\n"
+    "BaudRate = 9600\r\n"
+    "GenFreq = 20000000\r\n"
+    "CurFreq1 = 1000\r\n"
+    "CurFreq2 = 2000\r\n"
+    "Cycle = 10\r\n"
+    "Form1 = 1\r\n"
+    "Form2 = 1\r\n"
+    "AccumLen = 32\r\n";
+
+void expectDefaults() {
+  EXPECT_EQ(std::string(appState.PortName, 4), "COM1");
+  EXPECT_EQ(appState.BaudRate, 9600);
+  EXPECT_EQ(appState.GenFreq, 20000000);
+  EXPECT_EQ(appState.Channel1.Freq, 1000);
+  EXPECT_EQ(appState.Channel2.Freq, 2000);
+  EXPECT_EQ(appState.Cycle, 10);
+  EXPECT_EQ(appState.Channel1.Form, 1);
+  EXPECT_EQ(appState.Channel2.Form, 1);
+  EXPECT_EQ(appState.AccumLen, 32);
+  EXPECT_EQ(appState.FreqStep, 0.0004656612873077392578125);
+}
+
+TEST_F(LoadSettingsTest, FirstStartCreatesAnEmptyFileAndWritesTheNineDefaultsAtTheEnd) {
+  loadSettings();
+  ASSERT_EQ(fake.files.count(kName), 1u);
+  EXPECT_EQ(file().content, "");  // empty on disk for the whole run
+  expectDefaults();
+  flushSettings();
+  EXPECT_EQ(file().content, kFirstStartFile);
+  EXPECT_EQ(file().content.size(), 133u);
+  EXPECT_EQ(file().writeCount, 1);
+}
+
+TEST_F(LoadSettingsTest, FileNeitherOpenedNorCreatedShowsTheErrorAndEndsTheProgram) {
+  struct Case {
+    bool directoryInTheWay;
+    bool createRefused;
+  } cases[] = {{true, false}, {false, true}};
+  for (const Case& c : cases) {
+    flushSettings();
+    resetFakePlatform();
+    if (c.directoryInTheWay) file().isDirectory = true;
+    fake.createRefused = c.createRefused;
+    try {
+      loadSettings();
+      ADD_FAILURE() << "loadSettings returned";
+    } catch (const ProgramExit& exit) {
+      EXPECT_EQ(exit.code, 0);
+    }
+    EXPECT_EQ(fake.errorBoxes, std::vector<std::string>{TEXT_CANNOT_CREATE_SETTINGS});
+    EXPECT_EQ(std::string(TEXT_CANNOT_CREATE_SETTINGS),
+              "\xCD\xE5 \xEC\xEE\xE3\xF3  \xF1\xEE\xE7\xE4\xE0\xF2\xFC \xF4\xE0\xE9\xEB wavedesk.ini");
+    // endProgram also releases the (fake) port, window, pictures and fonts.
+    EXPECT_TRUE(callsStartingWith("fileWriteAll").empty());
+    EXPECT_TRUE(callsStartingWith("portOpen").empty());
+    EXPECT_EQ(callsStartingWith("exitProcess"), std::vector<std::string>{"exitProcess 0"});
+    if (c.directoryInTheWay) {
+      EXPECT_TRUE(file().isDirectory);
+    } else {
+      EXPECT_EQ(fake.files.count(kName), 0u);
+    }
+  }
+}
+
+TEST_F(LoadSettingsTest, ExistingFileIsReadAndNotWrittenByStartUp) {
+  const std::string content =
+      "; my generator\r\n"
+      "Port = COM3\r\nBaudRate = 19200\r\nGenFreq = 50000000\r\nCurFreq1 = 1500\r\n"
+      "CurFreq2 = -7\r\nCycle = 4\r\nForm1 = 7\r\nForm2 = 3\r\nAccumLen = 24\r\n\r\n";
+  file().content = content;
+  loadSettings();
+  EXPECT_EQ(portName(), "COM3");
+  EXPECT_EQ(appState.BaudRate, 19200);
+  EXPECT_EQ(appState.GenFreq, 50000000);
+  EXPECT_EQ(appState.Channel1.Freq, 1500);
+  EXPECT_EQ(appState.Channel2.Freq, -7);
+  EXPECT_EQ(appState.Cycle, 4);
+  EXPECT_EQ(appState.Channel1.Form, 7);  // no range check
+  EXPECT_EQ(appState.Channel2.Form, 3);
+  EXPECT_EQ(appState.AccumLen, 24);
+  EXPECT_EQ(appState.FreqStep, computeFreqStep(50000000, 4, 24));
+  EXPECT_TRUE(callsStartingWith("fileCreate").empty());
+  flushSettings();
+  EXPECT_EQ(file().content, content);
+  EXPECT_EQ(file().writeCount, 0);
+}
+
+TEST_F(LoadSettingsTest, NumbersKeepWhatTheLenientReadingMakesOfThem) {
+  struct Case {
+    const char* line;
+    int32_t ChannelState::*channelField;  // or null for the fields below
+    int32_t AppState::*field;
+    int32_t expected;
+  } cases[] = {
+      {"BaudRate = $2580", nullptr, &AppState::BaudRate, 9600},
+      {"BaudRate = fast", nullptr, &AppState::BaudRate, 0},
+      {"BaudRate =", nullptr, &AppState::BaudRate, 0},  // present but empty: not the default
+      {"CurFreq1 = 1 500", &ChannelState::Freq, nullptr, 1},
+      {"GenFreq = 5000000000", nullptr, &AppState::GenFreq, 705032704},
+      {"CurFreq1 = 3000000000", &ChannelState::Freq, nullptr, -1294967296},
+      {"CurFreq1 = 4294967296", &ChannelState::Freq, nullptr, 0},
+      {"CurFreq1 = 2147483648", &ChannelState::Freq, nullptr, INT32_MIN},
+      {"Cycle = 12abc", nullptr, &AppState::Cycle, 12},
+      {"Cycle = 0", nullptr, &AppState::Cycle, 0},
+      {"Form1 = %11", &ChannelState::Form, nullptr, 3},
+      {"curfreq1 = 1234", &ChannelState::Freq, nullptr, 1234},
+  };
+  for (const auto& c : cases) {
+    flushSettings();
+    resetFakePlatform();
+    resetAppState();
+    file().content = std::string(c.line) + "\r\n";
+    loadSettings();
+    const int32_t got = c.channelField ? appState.Channel1.*c.channelField : appState.*c.field;
+    EXPECT_EQ(got, c.expected) << c.line;
+  }
+}
+
+TEST_F(LoadSettingsTest, PortNameIsFourCharactersFilledWithNul) {
+  struct Case {
+    const char* file;
+    std::string portName;
+  } cases[] = {
+      {"Port = COM10\r\n", "COM1"},
+      {"Port = COM1 \r\n", "COM1"},
+      {"Port = COM2\t\r\n", "COM2"},
+      {"Port = COM\r\n", std::string("COM\0", 4)},
+      {"Port = C\r\n", std::string("C\0\0\0", 4)},
+      {"Port =\r\n", std::string(4, '\0')},
+      {"Port = \r\n", std::string(4, '\0')},
+      {"BaudRate = 9600\r\n", "COM1"},  // missing key
+      {"PORT = COM2\r\n", "COM2"},
+      {"\xEF\xBB\xBFPort = \xD0\x96OM5\r\n", "?OM5"},
+  };
+  for (const Case& c : cases) {
+    flushSettings();
+    resetFakePlatform();
+    std::memset(appState.PortName, 'x', sizeof appState.PortName);  // every byte must be set
+    file().content = c.file;
+    loadSettings();
+    EXPECT_EQ(portName(), c.portName) << c.file;
+  }
+}
+
+TEST_F(LoadSettingsTest, EmptyExistingFileGivesDefaultsAndGainsOnlyTheWrittenKeys) {
+  file().content = "";
+  loadSettings();
+  expectDefaults();
+  writeSetting("CurFreq1", "1500");  // what a channel 1 action writes
+  writeSetting("Form1", "1");
+  flushSettings();
+  EXPECT_EQ(file().content, "CurFreq1 = 1500\r\nForm1 = 1\r\n");
+}
+
+TEST_F(LoadSettingsTest, MissingKeyTakesItsDefaultAndIsNotAdded) {
+  file().content = "Port = COM2\r\nCurFreq1 = 1200\r\n";
+  loadSettings();
+  EXPECT_EQ(appState.BaudRate, 9600);
+  writeSetting("CurFreq1", "1300");
+  flushSettings();
+  EXPECT_EQ(file().content, "Port = COM2\r\nCurFreq1 = 1300\r\n");
+}
+
+TEST_F(LoadSettingsTest, GroupHeaderFirstHidesTheKeysAndWrittenKeysGoAboveIt) {
+  file().content = "[Main]\r\nPort = COM5\r\nBaudRate = 1200\r\nCurFreq1 = 42\r\n";
+  loadSettings();
+  expectDefaults();
+  writeSetting("CurFreq1", "1500");
+  flushSettings();
+  EXPECT_EQ(file().content, "CurFreq1 = 1500\r\n[Main]\r\nPort = COM5\r\nBaudRate = 1200\r\nCurFreq1 = 42\r\n");
+}
+
+TEST_F(LoadSettingsTest, TwoCurFreq1EntriesTheFirstIsReadAndRewritten) {
+  file().content = "CurFreq1 = 1100\r\nCurFreq1 = 2200\r\n";
+  loadSettings();
+  EXPECT_EQ(appState.Channel1.Freq, 1100);
+  writeSetting("CurFreq1", "3300");
+  flushSettings();
+  EXPECT_EQ(file().content, "CurFreq1 = 3300\r\nCurFreq1 = 2200\r\n");
+}
+
+TEST_F(LoadSettingsTest, LowerCaseKeyIsReadAndTakesTheProgramsCaseWhenWritten) {
+  file().content = "curfreq1 = 1234\r\n";
+  loadSettings();
+  EXPECT_EQ(appState.Channel1.Freq, 1234);
+  writeSetting("CurFreq1", "1500");
+  flushSettings();
+  EXPECT_EQ(file().content, "CurFreq1 = 1500\r\n");
+}
+
+TEST_F(LoadSettingsTest, LineEndsAndSpacingDoNotChangeTheValues) {
+  const char* files[] = {
+      "Port = COM2\r\nCycle = 5\r\nhello\r\nForm2 = 3\r\n",
+      "Port = COM2\nCycle = 5\nhello\nForm2 = 3\n",
+      "Port = COM2\rCycle = 5\rhello\rForm2 = 3\r",
+      "  Port=COM2\r\n\r\n\tCycle  =  5  \r\nhello\n\n\rForm2\t=\t3 \t",
+  };
+  for (const char* content : files) {
+    flushSettings();
+    resetFakePlatform();
+    resetAppState();
+    file().content = content;
+    loadSettings();
+    EXPECT_EQ(portName(), "COM2") << content;
+    EXPECT_EQ(appState.Cycle, 5) << content;
+    EXPECT_EQ(appState.Channel2.Form, 3) << content;
+    EXPECT_EQ(appState.BaudRate, 9600) << content;
+  }
+}
+
+TEST_F(LoadSettingsTest, ReadOnlyFileIsUsedAndNeverWritten) {
+  const std::string content = "CurFreq1 = 1500\r\n";
+  file().content = content;
+  file().refusedModes = {FileOpenMode::ReadWriteShareRead};
+  loadSettings();
+  EXPECT_EQ(appState.Channel1.Freq, 1500);
+  EXPECT_TRUE(callsStartingWith("fileCreate").empty());
+  writeSetting("CurFreq1", "1600");
+  flushSettings();
+  EXPECT_EQ(file().content, content);
+  EXPECT_TRUE(callsStartingWith("fileWriteAll").empty());
+}
+
+}  // namespace

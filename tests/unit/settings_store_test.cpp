@@ -1,0 +1,257 @@
+// The settings store over the fake file: opening, reading, writing, flushing.
+#include "settings/settings_store.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/fakes/fake_platform.h"
+
+namespace {
+
+const char kName[] = "wavedesk.ini";
+
+class SettingsStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    flushSettings();  // close what an earlier test left open, before the fake forgets its files
+    resetFakePlatform();
+  }
+  void TearDown() override { flushSettings(); }
+
+  static FakeFile& file() { return fake.files[kName]; }
+};
+
+using Calls = std::vector<std::string>;
+
+TEST_F(SettingsStoreTest, OpenTriesTheThreeWaysInOrder) {
+  const std::string rw = std::string("fileOpenExisting ") + kName + " ReadWriteShareRead";
+  const std::string ro = std::string("fileOpenExisting ") + kName + " ReadOnlyShareRead";
+  const std::string roShared = std::string("fileOpenExisting ") + kName + " ReadOnlyShareReadWrite";
+  struct Case {
+    std::set<FileOpenMode> refused;
+    Calls opens;
+    bool writable;
+  } cases[] = {
+      {{}, {rw}, true},
+      {{FileOpenMode::ReadWriteShareRead}, {rw, ro}, false},
+      {{FileOpenMode::ReadWriteShareRead, FileOpenMode::ReadOnlyShareRead}, {rw, ro, roShared}, false},
+      {{FileOpenMode::ReadWriteShareRead, FileOpenMode::ReadOnlyShareReadWrite}, {rw, ro}, false},
+  };
+  for (const Case& c : cases) {
+    resetFakePlatform();
+    file().content = "Port = COM2\r\n";
+    file().refusedModes = c.refused;
+    ASSERT_TRUE(openSettingsFile(kName));
+    EXPECT_EQ(callsStartingWith("fileOpenExisting"), c.opens);
+    EXPECT_EQ(readSetting("Port", "COM1"), "COM2");
+    writeSetting("Port", "COM3");
+    flushSettings();
+    EXPECT_EQ(file().writeCount, c.writable ? 1 : 0);
+    EXPECT_EQ(file().content, c.writable ? "Port = COM3\r\n" : "Port = COM2\r\n");
+    EXPECT_EQ(callsStartingWith("fileClose").size(), 1u);
+  }
+}
+
+TEST_F(SettingsStoreTest, OpenFailsWhenNoWayWorks) {
+  struct Case {
+    bool exists;
+    bool isDirectory;
+    std::set<FileOpenMode> refused;
+  } cases[] = {
+      {false, false, {}},
+      {true, true, {}},
+      {true, false, {FileOpenMode::ReadWriteShareRead, FileOpenMode::ReadOnlyShareRead,
+                     FileOpenMode::ReadOnlyShareReadWrite}},
+  };
+  for (const Case& c : cases) {
+    resetFakePlatform();
+    if (c.exists) {
+      file().isDirectory = c.isDirectory;
+      file().refusedModes = c.refused;
+    }
+    EXPECT_FALSE(openSettingsFile(kName));
+    EXPECT_EQ(callsStartingWith("fileOpenExisting").size(), 3u);
+    EXPECT_TRUE(callsStartingWith("fileReadAll").empty());
+    EXPECT_TRUE(callsStartingWith("fileCreate").empty());  // opening never creates
+    EXPECT_EQ(readSetting("Port", "COM1"), "COM1");
+    writeSetting("Port", "COM3");
+    flushSettings();
+    EXPECT_TRUE(callsStartingWith("fileWriteAll").empty());
+  }
+}
+
+TEST_F(SettingsStoreTest, SecondCopyOfTheProgramGetsTheFileReadOnly) {
+  // The first copy holds the file for writing and shares it for reading only.
+  file().content = "CurFreq1 = 1500\r\n";
+  file().refusedModes = {FileOpenMode::ReadWriteShareRead, FileOpenMode::ReadOnlyShareRead};
+  ASSERT_TRUE(openSettingsFile(kName));
+  EXPECT_EQ(readSetting("CurFreq1", "1000"), "1500");
+  writeSetting("CurFreq1", "1750");
+  EXPECT_EQ(readSetting("CurFreq1", "1000"), "1750");  // the run sees its own writes
+  flushSettings();
+  EXPECT_EQ(file().writeCount, 0);
+  EXPECT_TRUE(callsStartingWith("fileWriteAll").empty());
+  EXPECT_EQ(file().content, "CurFreq1 = 1500\r\n");
+}
+
+TEST_F(SettingsStoreTest, UnmodifiedFileStaysByteForByte) {
+  const std::string messy = "\r\n\r\n  ; notes\r\n;raw\n Cycle=10  \r\nhello\r[Main] x\n\n";
+  file().content = messy;
+  ASSERT_TRUE(openSettingsFile(kName));
+  EXPECT_EQ(readSetting("Cycle", "1"), "10");
+  flushSettings();
+  EXPECT_EQ(file().content, messy);
+  EXPECT_TRUE(callsStartingWith("fileWriteAll").empty());
+  EXPECT_EQ(callsStartingWith("fileClose").size(), 1u);
+}
+
+TEST_F(SettingsStoreTest, WritingTheSameValueStillRewritesTheFile) {
+  file().content = "Cycle=10\r\n\r\n;note\r\n";
+  ASSERT_TRUE(openSettingsFile(kName));
+  writeSetting("Cycle", readSetting("Cycle", "1"));
+  flushSettings();
+  EXPECT_EQ(file().writeCount, 1);
+  EXPECT_EQ(file().content, "Cycle = 10\r\n; note\r\n");
+}
+
+TEST_F(SettingsStoreTest, WrittenFileIsCutToItsNewLength) {
+  file().content = "Port = COM1\r\n\r\n\r\n\r\n; a long comment that the rewrite keeps\r\n\r\n\r\n";
+  ASSERT_TRUE(openSettingsFile(kName));
+  writeSetting("Port", "COM2");
+  flushSettings();
+  EXPECT_EQ(file().content, "Port = COM2\r\n; a long comment that the rewrite keeps\r\n");
+}
+
+TEST_F(SettingsStoreTest, EmptyFileOpensAsAnEmptyStore) {
+  file().content = "";
+  ASSERT_TRUE(openSettingsFile(kName));
+  EXPECT_EQ(readSetting("Port", "COM1"), "COM1");
+  writeSetting("CurFreq1", "1500");
+  writeSetting("Form1", "1");
+  flushSettings();
+  EXPECT_EQ(file().content, "CurFreq1 = 1500\r\nForm1 = 1\r\n");
+}
+
+TEST_F(SettingsStoreTest, MissingKeyIsNotAdded) {
+  file().content = "Port = COM1\r\nCurFreq1 = 1000\r\n";
+  ASSERT_TRUE(openSettingsFile(kName));
+  EXPECT_EQ(readSetting("BaudRate", "9600"), "9600");
+  writeSetting("CurFreq1", "1200");
+  flushSettings();
+  EXPECT_EQ(file().content, "Port = COM1\r\nCurFreq1 = 1200\r\n");
+}
+
+TEST_F(SettingsStoreTest, CreatedFileStaysEmptyUntilFlush) {
+  file().content = "old = content\r\n";  // creating empties an existing file
+  ASSERT_TRUE(createSettingsFile(kName));
+  EXPECT_EQ(file().content, "");
+  EXPECT_EQ(readSetting("old", "default"), "default");
+  flushSettings();  // unmodified: nothing to write
+  EXPECT_EQ(file().content, "");
+  EXPECT_TRUE(callsStartingWith("fileWriteAll").empty());
+
+  ASSERT_TRUE(createSettingsFile(kName));
+  writeSetting("Port", "COM1");
+  EXPECT_EQ(file().content, "");
+  flushSettings();
+  EXPECT_EQ(file().content, "Port = COM1\r\n");
+}
+
+TEST_F(SettingsStoreTest, CreateFailsWhereNoFileCanBeMade) {
+  fake.createRefused = true;
+  EXPECT_FALSE(createSettingsFile(kName));
+  resetFakePlatform();
+  file().isDirectory = true;
+  EXPECT_FALSE(createSettingsFile(kName));
+  writeSetting("Port", "COM1");
+  flushSettings();
+  EXPECT_TRUE(callsStartingWith("fileWriteAll").empty());
+}
+
+TEST_F(SettingsStoreTest, FlushClosesTheStore) {
+  file().content = "Port = COM2\r\n";
+  ASSERT_TRUE(openSettingsFile(kName));
+  writeSetting("Port", "COM3");
+  flushSettings();
+  EXPECT_EQ(readSetting("Port", "COM1"), "COM1");
+  writeSetting("Port", "COM4");
+  flushSettings();
+  EXPECT_EQ(file().writeCount, 1);
+  EXPECT_EQ(file().content, "Port = COM3\r\n");
+  EXPECT_EQ(callsStartingWith("fileClose").size(), 1u);
+}
+
+TEST_F(SettingsStoreTest, OpeningAgainFirstFlushesTheOpenFile) {
+  fake.files["first.ini"].content = "A = 1\r\n";
+  fake.files["second.ini"].content = "B = 2\r\n";
+  ASSERT_TRUE(openSettingsFile("first.ini"));
+  writeSetting("A", "9");
+  ASSERT_TRUE(openSettingsFile("second.ini"));
+  EXPECT_EQ(fake.files["first.ini"].content, "A = 9\r\n");
+  EXPECT_EQ(readSetting("A", "none"), "none");
+  EXPECT_EQ(readSetting("B", "none"), "2");
+
+  writeSetting("B", "8");
+  ASSERT_TRUE(createSettingsFile("third.ini"));
+  EXPECT_EQ(fake.files["second.ini"].content, "B = 8\r\n");
+  EXPECT_EQ(readSetting("B", "none"), "none");
+  EXPECT_EQ(callsStartingWith("fileClose").size(), 2u);
+}
+
+TEST_F(SettingsStoreTest, UnreadableFileRunsOnDefaultsAndIsNeverWritten) {
+  file().content = "Port = COM2\r\n";
+  file().readFails = true;
+  ASSERT_TRUE(openSettingsFile(kName));  // the file is there: no new one is created over it
+  EXPECT_EQ(readSetting("Port", "COM1"), "COM1");
+  writeSetting("Port", "COM3");
+  flushSettings();
+  EXPECT_TRUE(callsStartingWith("fileWriteAll").empty());
+  EXPECT_EQ(file().content, "Port = COM2\r\n");
+  EXPECT_EQ(callsStartingWith("fileClose").size(), 1u);
+}
+
+TEST_F(SettingsStoreTest, KeysReadAndWrittenInTheTopSectionOnly) {
+  file().content = "; top\r\ncurfreq1 = 100\r\nCurFreq1 = 200\r\n[Main]\r\nForm1 = 3\r\n";
+  ASSERT_TRUE(openSettingsFile(kName));
+  EXPECT_EQ(readSetting("CurFreq1", "1000"), "100");
+  EXPECT_EQ(readSetting("Form1", "1"), "1");
+  writeSetting("CurFreq1", "150");
+  writeSetting("Form1", "2");
+  flushSettings();
+  EXPECT_EQ(file().content,
+            "; top\r\nCurFreq1 = 150\r\nCurFreq1 = 200\r\nForm1 = 2\r\n[Main]\r\nForm1 = 3\r\n");
+}
+
+TEST_F(SettingsStoreTest, Utf8FileRoundTrip) {
+  const std::string marked = "\xEF\xBB\xBFPort = COM2\r\nName = caf\xC3\xA9 \xD0\x96\r\n";
+  file().content = marked;
+  ASSERT_TRUE(openSettingsFile(kName));
+  EXPECT_EQ(readSetting("Name", ""), "caf\xE9 ?");
+  flushSettings();
+  EXPECT_EQ(file().content, marked);  // unmodified: untouched
+
+  ASSERT_TRUE(openSettingsFile(kName));
+  writeSetting("Port", "COM3");
+  writeSetting("Text", "\xE9");
+  flushSettings();
+  EXPECT_EQ(file().content, "\xEF\xBB\xBF\r\nPort = COM3\r\nName = caf\xC3\xA9 \xD0\x96\r\nText = \xC3\xA9\r\n");
+
+  ASSERT_TRUE(openSettingsFile(kName));
+  EXPECT_EQ(readSetting("Port", ""), "COM3");
+  EXPECT_EQ(readSetting("Text", ""), "\xE9");
+}
+
+TEST_F(SettingsStoreTest, Utf8FileWithInvalidBytesReadsThemAsQuestionMarks) {
+  std::string content = "\xEF\xBB\xBF";
+  for (int b = 0x80; b < 0x100; ++b) content += std::string("K") + std::to_string(b) + " = <" + char(b) + ">\n";
+  file().content = content;
+  ASSERT_TRUE(openSettingsFile(kName));
+  for (int b = 0x80; b < 0x100; ++b) {
+    EXPECT_EQ(readSetting(("K" + std::to_string(b)).c_str(), ""), "<?>") << b;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+#include "tools/virtual-generator/options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "tools/virtual-generator/line_settings.h"
+
+namespace {
+
+bool wholeNumber(const std::string& text, long minimum, long* value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || v < minimum) return false;
+  *value = v;
+  return true;
+}
+
+bool positiveSeconds(const std::string& text, double* value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (*end != '\0' || !(v > 0) || !std::isfinite(v)) return false;
+  *value = v;
+  return true;
+}
+
+bool setSource(Options* options, SourceMode mode, const std::string& source, std::string* error) {
+  if (options->mode != SourceMode::None) {
+    *error = "give only one of --pty LINK, --replay FILE or DEVICE";
+    return false;
+  }
+  if (source.empty()) {
+    *error = "empty path";
+    return false;
+  }
+  options->mode = mode;
+  options->source = source;
+  return true;
+}
+
+}  // namespace
+
+bool parseOptions(int argc, const char* const* argv, Options* options, std::string* error) {
+  *options = Options{};
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    std::string value;
+    bool hasInlineValue = false;
+    const std::size_t equals = arg.find('=');
+    if (arg.compare(0, 2, "--") == 0 && equals != std::string::npos) {
+      value = arg.substr(equals + 1);
+      arg.resize(equals);
+      hasInlineValue = true;
+    }
+    auto takeValue = [&]() -> bool {
+      if (hasInlineValue) return true;
+      if (i + 1 >= argc) {
+        *error = arg + " needs a value";
+        return false;
+      }
+      value = argv[++i];
+      return true;
+    };
+    auto bad = [&](const char* what) {
+      *error = arg + ": " + what + ", not '" + value + "'";
+      return false;
+    };
+
+    if (arg == "-h" || arg == "--help") {
+      options->help = true;
+    } else if (arg == "--no-resync") {
+      options->resync = false;
+    } else if (arg == "--pty" || arg == "--replay") {
+      if (!takeValue()) return false;
+      if (!setSource(options, arg == "--pty" ? SourceMode::Pty : SourceMode::Replay, value, error)) return false;
+    } else if (arg == "--ini") {
+      if (!takeValue()) return false;
+      if (value.empty()) return bad("expected a file name");
+      options->ini = value;
+    } else if (arg == "--out") {
+      if (!takeValue()) return false;
+      if (value.empty()) return bad("expected a file name");
+      options->outFile = value;
+    } else if (arg == "--baud") {
+      if (!takeValue()) return false;
+      speed_t code;
+      if (!wholeNumber(value, 1, &options->baud) || !speedCodeOf(options->baud, &code))
+        return bad("expected a standard baud rate such as 9600");
+    } else if (arg == "--gap") {
+      if (!takeValue()) return false;
+      if (!wholeNumber(value, 1, &options->gapMillis)) return bad("expected milliseconds, at least 1");
+    } else if (arg == "--frames") {
+      if (!takeValue()) return false;
+      if (!wholeNumber(value, 1, &options->maxFrames)) return bad("expected a count, at least 1");
+    } else if (arg == "--timeout") {
+      if (!takeValue()) return false;
+      if (!positiveSeconds(value, &options->timeoutSeconds)) return bad("expected seconds, more than 0");
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      *error = "unknown option " + arg;
+      return false;
+    } else {
+      if (!setSource(options, SourceMode::Device, arg, error)) return false;
+    }
+  }
+  if (options->help) return true;
+  if (options->mode == SourceMode::None) {
+    *error = "give --pty LINK, --replay FILE or DEVICE";
+    return false;
+  }
+  if (options->baud != 0 && options->mode != SourceMode::Device) {
+    *error = "--baud applies to DEVICE only";
+    return false;
+  }
+  return true;
+}
+
+const char* usageText() {
+  return "Usage: wavedesk-vgen [OPTIONS] --pty LINK\n"
+         "       wavedesk-vgen [OPTIONS] DEVICE\n"
+         "       wavedesk-vgen [OPTIONS] --replay FILE\n"
+         "\n"
+         "Plays the DDS generator at the far end of the panel's serial line: splits the\n"
+         "bytes it receives into five-byte command frames and prints one line per frame,\n"
+         "  frame ch=1 word=2147484 bytes=03 9C C4 20 00 freq=1000.000164 Hz\n"
+         "with the frequency the generator would put out for the settings in --ini.\n"
+         "\n"
+         "Sources:\n"
+         "  --pty LINK         create a pty pair, symlink the panel's side to LINK (for\n"
+         "                     Wine: ln -s LINK ~/.wine/dosdevices/com1) and listen on it;\n"
+         "                     the panel may open and close LINK any number of times\n"
+         "  DEVICE             read an existing serial device or pty (for instance one end\n"
+         "                     of a socat pty pair), read-only; its line settings are left\n"
+         "                     as they are unless --baud is given\n"
+         "  --replay FILE      decode a recorded byte stream (\"-\": standard input), then exit\n"
+         "\n"
+         "Options:\n"
+         "  --ini FILE         settings file to take GenFreq, Cycle and AccumLen from\n"
+         "                     (default ./wavedesk.ini; never written; a missing file or\n"
+         "                     key gives 20000000, 10, 32)\n"
+         "  --baud N           DEVICE only: set the device raw, 8 data bits, no parity,\n"
+         "                     one stop bit, at N baud\n"
+         "  --gap MS           idle time after which an unfinished frame is reported as\n"
+         "                     partial and the next byte starts a new frame (default 200)\n"
+         "  --no-resync        never give up an unfinished frame on an idle gap\n"
+         "  --frames N         exit after N frames\n"
+         "  --timeout SECONDS  exit after SECONDS (fractions allowed)\n"
+         "  --out FILE         also append every line to FILE\n"
+         "  -h, --help         show this text\n"
+         "\n"
+         "Other lines: 'settings ...' (the values in use), 'listening on LINK (/dev/pts/N)',\n"
+         "'line speed=9600 data=8 parity=none stop=1' (at the start and each time the\n"
+         "line settings change; a Linux pty keeps only speed and stop bits and always\n"
+         "shows data=8 parity=none), 'warning: ...', 'partial frame: 2 bytes 03 9C'\n"
+         "(bytes that never became a frame) and, last, 'end frames=N reason=R' with R\n"
+         "one of end-of-stream, frames, timeout, signal, error. SIGINT, SIGTERM and\n"
+         "SIGHUP end the program cleanly.\n"
+         "Exit status: 0 after a normal end, 1 when the source cannot be opened, 2 for a\n"
+         "bad command line.\n";
+}

@@ -1,0 +1,78 @@
+#pragma once
+// Move-only owners of the GDI objects the window layer makes, so that every
+// font, picture, brush and device context is given back exactly once.
+#include <windows.h>
+
+#include <utility>
+
+template <typename Handle, typename Release>
+class OwnedHandle {
+ public:
+  OwnedHandle() = default;
+  explicit OwnedHandle(Handle handle) : handle_(handle) {}
+  ~OwnedHandle() { reset(); }
+
+  OwnedHandle(const OwnedHandle&) = delete;
+  OwnedHandle& operator=(const OwnedHandle&) = delete;
+  OwnedHandle(OwnedHandle&& other) noexcept : handle_(other.release()) {}
+  OwnedHandle& operator=(OwnedHandle&& other) noexcept {
+    if (this != &other) reset(other.release());
+    return *this;
+  }
+
+  Handle get() const { return handle_; }
+  explicit operator bool() const { return handle_ != nullptr; }
+
+  Handle release() { return std::exchange(handle_, nullptr); }
+  void reset(Handle handle = nullptr) {
+    if (handle_ != nullptr) Release{}(handle_);
+    handle_ = handle;
+  }
+
+ private:
+  Handle handle_ = nullptr;
+};
+
+struct DeleteGdiObject {
+  void operator()(HGDIOBJ object) const { DeleteObject(object); }
+};
+struct DestroyIconObject {
+  void operator()(HICON icon) const { DestroyIcon(icon); }
+};
+
+using FontHandle = OwnedHandle<HFONT, DeleteGdiObject>;
+using BitmapHandle = OwnedHandle<HBITMAP, DeleteGdiObject>;
+using BrushHandle = OwnedHandle<HBRUSH, DeleteGdiObject>;
+using IconHandle = OwnedHandle<HICON, DestroyIconObject>;
+
+// The device context of a window (nullptr: the screen), from GetDC to ReleaseDC.
+class WindowDc {
+ public:
+  explicit WindowDc(HWND window) : window_(window), dc_(GetDC(window)) {}
+  ~WindowDc() { reset(); }
+
+  WindowDc(const WindowDc&) = delete;
+  WindowDc& operator=(const WindowDc&) = delete;
+  WindowDc(WindowDc&& other) noexcept
+      : window_(std::exchange(other.window_, nullptr)), dc_(std::exchange(other.dc_, nullptr)) {}
+  WindowDc& operator=(WindowDc&& other) noexcept {
+    if (this != &other) {
+      reset();
+      window_ = std::exchange(other.window_, nullptr);
+      dc_ = std::exchange(other.dc_, nullptr);
+    }
+    return *this;
+  }
+
+  HDC get() const { return dc_; }
+  explicit operator bool() const { return dc_ != nullptr; }
+
+ private:
+  void reset() {
+    if (dc_ != nullptr) ReleaseDC(window_, dc_);
+    dc_ = nullptr;
+  }
+
+  HWND window_ = nullptr;
+  HDC dc_ = nullptr;
+};

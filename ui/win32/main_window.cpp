@@ -1,0 +1,170 @@
+// The main window: its class, its creation with all controls, the window
+// procedure that turns control notifications and the close request into
+// pending events, and its release.
+#include "ui/win32/main_window.h"
+
+#include <commctrl.h>
+
+#include <string>
+
+#include "ui/win32/field_colours.h"
+#include "ui/win32/fonts.h"
+#include "ui/win32/picture_toggle.h"
+#include "ui/win32/pictures.h"
+#include "ui/win32/text_1251.h"
+
+MainWindowRecord mainWindow;
+
+namespace {
+
+constexpr wchar_t kMainWindowClass[] = L"WavedeskMainWindow";
+
+void queueEvent(UiEventKind kind, int32_t control) { mainWindow.pending.push_back(UiEvent{kind, control}); }
+
+LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND:
+      // Every notification of a control is an event; menus and accelerators
+      // (no control window) do not exist here.
+      if (lParam != 0) {
+        queueEvent(UiEventKind::Control, LOWORD(wParam));
+        return 0;
+      }
+      break;
+
+    case WM_CLOSE:
+      // The close button, the window menu and Alt+F4: the event loop decides,
+      // and the window stays until the program releases it.
+      queueEvent(UiEventKind::Close, 0);
+      return 0;
+
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC: {
+      const LRESULT systemBrush = DefWindowProcW(window, message, wParam, lParam);
+      return fieldColours(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam), systemBrush);
+    }
+
+    case WM_NOTIFY: {
+      const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+      if (header->code == NM_CUSTOMDRAW) {
+        const ControlRecord* control = findControl(header->hwndFrom);
+        if (control != nullptr && control->kind == ControlKind::PictureToggle)
+          return customDrawPictureToggle(*reinterpret_cast<const NMCUSTOMDRAW*>(lParam), *control);
+      }
+      break;
+    }
+
+    case WM_ACTIVATE:
+      // Like a dialog, the window keeps the focused control while another
+      // window is active.
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        const HWND focus = GetFocus();
+        mainWindow.focusWhileInactive = findControl(focus) ? focus : nullptr;
+      } else if (mainWindow.focusWhileInactive != nullptr && IsWindow(mainWindow.focusWhileInactive)) {
+        SetFocus(mainWindow.focusWhileInactive);
+        return 0;
+      }
+      break;
+
+    default:
+      break;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+bool registerMainWindowClass(HINSTANCE instance) {
+  WNDCLASSEXW windowClass{};
+  if (GetClassInfoExW(instance, kMainWindowClass, &windowClass)) return true;
+  windowClass.cbSize = sizeof(windowClass);
+  windowClass.lpfnWndProc = mainWindowProc;
+  windowClass.hInstance = instance;
+  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
+  windowClass.lpszClassName = kMainWindowClass;
+  return RegisterClassExW(&windowClass) != 0;
+}
+
+void setFont(HWND control, int font) {
+  HFONT handle = font == kDefaultGuiFont ? static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)) : fontHandle(font);
+  // A font that was not made leaves the control with the system font.
+  if (handle != nullptr) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(handle), TRUE);
+}
+
+// Creates one control of the table and sets it up before the next is made.
+void createControl(const ControlSpec& spec, HINSTANCE instance) {
+  const ControlForm form = controlForm(spec.kind);
+  const std::wstring caption = wideFrom1251(spec.caption);
+  const HWND window = CreateWindowExW(form.exStyle, form.className, caption.c_str(), WS_CHILD | WS_VISIBLE | form.style,
+                                      spec.x, spec.y, spec.width, spec.height, mainWindow.window,
+                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), instance, nullptr);
+  if (window == nullptr) return;
+  ControlRecord& record = mainWindow.controls[static_cast<size_t>(spec.id)];
+  record.window = window;
+  record.kind = spec.kind;
+
+  switch (spec.kind) {
+    case ControlKind::DigitField:
+      setTextColourOf(record, kFieldTextColour);
+      setBackgroundOf(record, kFieldBackground);
+      setFont(window, spec.font);
+      break;
+    case ControlKind::PictureToggle:
+      record.normalPicture = pictureIcon(spec.normalPicture);
+      record.pressedPicture = pictureIcon(spec.pressedPicture);
+      InvalidateRect(window, nullptr, FALSE);
+      break;
+    case ControlKind::PictureDisplay:
+      // A missing picture leaves the display empty at its own size.
+      if (HBITMAP picture = pictureBitmap(spec.normalPicture))
+        SendMessageW(window, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture));
+      break;
+    default:
+      setFont(window, spec.font);
+      break;
+  }
+}
+
+}  // namespace
+
+ControlRecord* findControl(int32_t control) {
+  if (control < 0 || control >= kControlSlots) return nullptr;
+  ControlRecord& record = mainWindow.controls[static_cast<size_t>(control)];
+  return record.window != nullptr ? &record : nullptr;
+}
+
+ControlRecord* findControl(HWND window) {
+  if (window == nullptr) return nullptr;
+  for (ControlRecord& record : mainWindow.controls)
+    if (record.window == window) return &record;
+  return nullptr;
+}
+
+bool buildMainWindow() {
+  if (mainWindow.window != nullptr) return true;
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  if (!registerMainWindowClass(instance)) return false;
+
+  RECT outer{0, 0, kMainClientWidth, kMainClientHeight};
+  AdjustWindowRectEx(&outer, kMainWindowStyle, FALSE, kMainWindowExStyle);
+  const std::wstring title = wideFrom1251(TEXT_WINDOW_TITLE);
+  mainWindow.window = CreateWindowExW(kMainWindowExStyle, kMainWindowClass, title.c_str(), kMainWindowStyle,
+                                      kMainWindowX, kMainWindowY, outer.right - outer.left, outer.bottom - outer.top,
+                                      nullptr, nullptr, instance, nullptr);
+  if (mainWindow.window == nullptr) return false;
+
+  // Shown before any control exists; the controls appear as they are made.
+  ShowWindow(mainWindow.window, SW_SHOWNORMAL);
+  UpdateWindow(mainWindow.window);
+  for (const ControlSpec& spec : kControlLayout) createControl(spec, instance);
+  return true;
+}
+
+void releaseMainWindow() {
+  if (mainWindow.window != nullptr) DestroyWindow(mainWindow.window);  // with its controls
+  mainWindow.window = nullptr;
+  mainWindow.controls = {};
+  mainWindow.fieldBrush.reset();
+  mainWindow.pending.clear();
+  mainWindow.focusWhileInactive = nullptr;
+  UnregisterClassW(kMainWindowClass, GetModuleHandleW(nullptr));
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The main window record: the window, its controls, the field colours and
+// the events that wait to be handed to the event loop.
+#include <windows.h>
+
+#include <array>
+#include <cstdint>
+#include <deque>
+
+#include "ui/view.h"
+#include "ui/win32/control_layout.h"
+#include "ui/win32/gdi_handles.h"
+
+struct ControlRecord {
+  HWND window = nullptr;
+  ControlKind kind = ControlKind::Caption;
+  // Digit fields: a colour that was never set stays the system's.
+  bool hasTextColour = false;
+  COLORREF textColour = 0;
+  bool hasBackground = false;
+  COLORREF background = 0;
+  // Picture toggles.
+  HICON normalPicture = nullptr;
+  HICON pressedPicture = nullptr;
+};
+
+struct MainWindowRecord {
+  HWND window = nullptr;
+  std::array<ControlRecord, kControlSlots> controls;  // indexed by control number
+  BrushHandle fieldBrush;                             // the fields' background, made once
+  COLORREF fieldBrushColour = 0;
+  std::deque<UiEvent> pending;  // oldest first
+  HWND focusWhileInactive = nullptr;  // focused control, given back on activation
+};
+
+extern MainWindowRecord mainWindow;
+
+// The record of an existing control; nullptr for any other number.
+ControlRecord* findControl(int32_t control);
+// The record of the control with this window; nullptr for any other window.
+ControlRecord* findControl(HWND window);

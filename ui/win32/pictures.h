@@ -1,0 +1,10 @@
+#pragma once
+// The built-in pictures, made once at start-up from their ICO and BMP blocks.
+#include <windows.h>
+
+// The icon of picture `number`; nullptr when it is no icon or was not made.
+HICON pictureIcon(int number);
+// The bitmap of picture `number`; nullptr when it is no bitmap or was not made.
+HBITMAP pictureBitmap(int number);
+
+constexpr int kPictureSize = 16;  // every icon is 16 x 16 pixels

@@ -1,0 +1,48 @@
+#include "ui/win32/tab_focus.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "ui/win32/main_window.h"
+
+namespace {
+
+// Enabled, visible controls with WS_TABSTOP, in creation order.
+std::vector<HWND> tabStops() {
+  std::vector<HWND> stops;
+  for (const ControlSpec& spec : kControlLayout) {
+    const ControlRecord* control = findControl(spec.id);
+    if (control == nullptr) continue;
+    const HWND window = control->window;
+    if ((GetWindowLongW(window, GWL_STYLE) & WS_TABSTOP) && IsWindowVisible(window) && IsWindowEnabled(window))
+      stops.push_back(window);
+  }
+  return stops;
+}
+
+}  // namespace
+
+bool isTabKey(const MSG& message) {
+  if (message.message != WM_KEYDOWN || message.wParam != VK_TAB || mainWindow.window == nullptr) return false;
+  return message.hwnd == mainWindow.window || IsChild(mainWindow.window, message.hwnd);
+}
+
+void moveFocus(bool backwards) {
+  const std::vector<HWND> stops = tabStops();
+  if (stops.empty()) return;
+  const size_t count = stops.size();
+  const auto current = std::find(stops.begin(), stops.end(), GetFocus());
+  size_t next;
+  if (current == stops.end()) {
+    next = backwards ? count - 1 : 0;  // no control has the focus yet
+  } else {
+    const size_t index = static_cast<size_t>(current - stops.begin());
+    next = backwards ? (index + count - 1) % count : (index + 1) % count;
+  }
+  const HWND target = stops[next];
+  SetFocus(target);
+  // As in a dialog: a field reached by Tab has its text selected, and the
+  // focus cue shows from the first key press on.
+  if (SendMessageW(target, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageW(target, EM_SETSEL, 0, -1);
+  SendMessageW(mainWindow.window, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+}
