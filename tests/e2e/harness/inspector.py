@@ -147,10 +147,10 @@ class Inspector:
         scratch.mkdir(parents=True, exist_ok=True)
         self._numbers = itertools.count()
 
-    def _call(self, command, *args, timeout=30):
+    def _call(self, command, *args, timeout=30, extra_env=None):
         out_path = self.scratch / f"inspect-{next(self._numbers)}.json"
         code, output = self.session.run(self.exe, [command, *args], cwd=self.scratch, out_path=out_path,
-                                        timeout=timeout)
+                                        timeout=timeout, extra_env=extra_env)
         try:
             data = json.loads(output)
         except json.JSONDecodeError:
@@ -191,6 +191,11 @@ class Inspector:
     def close_hwnd(self, hwnd):
         return self._call("close-hwnd", str(hwnd))["found"]
 
+    def locale(self, extra_env=None):
+        """{acp, oemcp, user_lcid, system_lcid, ui_language} of a Wine process
+        started with these variables on top of the session's."""
+        return self._call("locale", extra_env=extra_env)
+
     # ---- message boxes ---------------------------------------------------
 
     def msgbox(self, title):
@@ -205,3 +210,9 @@ class Inspector:
     def press_ok(self, title):
         """Reports a click on OK to the message box; False if there is no such box."""
         return self._call("press-ok", _text_argument(title))["found"]
+
+    # ---- the clipboard --------------------------------------------------------
+
+    def set_clipboard(self, text):
+        """Puts text on the Windows clipboard, as a copy in another program does."""
+        return self._call("set-clipboard", _text_argument(text))["done"]

@@ -192,10 +192,12 @@ class Panel:
         """The settings file's modification time is no longer the one write_settings gave it."""
         return self.settings_path.stat().st_mtime_ns != OLD_MTIME_NS
 
-    def run_panel(self):
-        """Starts `wine wavedesk.exe` with the working directory as current directory."""
+    def run_panel(self, extra_env=None):
+        """Starts `wine wavedesk.exe` with the working directory as current
+        directory; extra_env: variables on top of the session's (e.g. LANG)."""
         log_path = self.scratch / f"panel-{next(self._numbers)}.log"
-        run = PanelRun(self, self.session.spawn(self.exe, cwd=self.workdir, log_path=log_path), log_path)
+        process = self.session.spawn(self.exe, cwd=self.workdir, log_path=log_path, extra_env=extra_env)
+        run = PanelRun(self, process, log_path)
         self._runs.append(run)
         return run
 

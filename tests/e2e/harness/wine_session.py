@@ -171,18 +171,22 @@ class WineSession:
 
     # ---- running programs ------------------------------------------------
 
-    def spawn(self, program, args=(), *, cwd, log_path):
-        """Starts `wine program args` in cwd with stdout and stderr in log_path."""
-        with open(log_path, "ab") as log:
-            return subprocess.Popen(["wine", str(program), *map(str, args)], env=self.env, cwd=cwd,
-                                    stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+    def _env_with(self, extra_env):
+        return dict(self.env, **extra_env) if extra_env else self.env
 
-    def run(self, program, args=(), *, cwd, out_path, timeout=30):
+    def spawn(self, program, args=(), *, cwd, log_path, extra_env=None):
+        """Starts `wine program args` in cwd with stdout and stderr in log_path;
+        extra_env: variables to set on top of the session's (e.g. LANG)."""
+        with open(log_path, "ab") as log:
+            return subprocess.Popen(["wine", str(program), *map(str, args)], env=self._env_with(extra_env),
+                                    cwd=cwd, stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+
+    def run(self, program, args=(), *, cwd, out_path, timeout=30, extra_env=None):
         """Runs `wine program args` to its end; returns (exit code, stdout text)."""
         err_path = Path(str(out_path) + ".err")
         with open(out_path, "wb") as out, open(err_path, "ab") as err:
-            process = subprocess.Popen(["wine", str(program), *map(str, args)], env=self.env, cwd=cwd,
-                                       stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+            process = subprocess.Popen(["wine", str(program), *map(str, args)], env=self._env_with(extra_env),
+                                       cwd=cwd, stdin=subprocess.DEVNULL, stdout=out, stderr=err)
         try:
             code = process.wait(timeout)
         except subprocess.TimeoutExpired:

@@ -13,6 +13,8 @@
 //   inspect press-ok TITLE                presses OK (button 1) of that message box
 //   inspect close TITLE_PART              posts WM_CLOSE to the window
 //   inspect close-hwnd HWND               posts WM_CLOSE to the window with this handle
+//   inspect set-clipboard TEXT            puts TEXT on the clipboard as Unicode text
+//   inspect locale                        the code pages and locales this Wine process got
 //
 // A text argument that starts with "hex:" is the hexadecimal form of its UTF-8
 // bytes, so that a caller need not care how Wine converts the command line.
@@ -22,6 +24,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -368,8 +371,21 @@ int notFound() {
 
 int usage() {
   print("{\"error\": \"usage: inspect list | window T | windows T | wait-window T SECS | msgbox T | "
-        "wait-idle HWND SECS | wait-msgbox T SECS | press-ok T | close T | close-hwnd HWND\"}");
+        "wait-idle HWND SECS | wait-msgbox T SECS | press-ok T | close T | close-hwnd HWND | locale | "
+        "set-clipboard T\"}");
   return 2;
+}
+
+// What Wine derived from the Unix locale of this process (LANG and friends).
+int localeInfo() {
+  print(JsonObject()
+            .num("acp", GetACP())
+            .num("oemcp", GetOEMCP())
+            .num("user_lcid", GetUserDefaultLCID())
+            .num("system_lcid", GetSystemDefaultLCID())
+            .num("ui_language", GetUserDefaultUILanguage())
+            .str());
+  return 0;
 }
 
 int listAll() {
@@ -396,6 +412,28 @@ int pressOk(const std::wstring& title) {
   return 0;
 }
 
+// Puts text on the clipboard the way a copy in another program does.
+bool putOnClipboard(const std::wstring& text) {
+  if (!OpenClipboard(nullptr)) return false;
+  EmptyClipboard();
+  const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+  bool done = false;
+  if (memory) {
+    std::memcpy(GlobalLock(memory), text.c_str(), bytes);
+    GlobalUnlock(memory);
+    done = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+    if (!done) GlobalFree(memory);
+  }
+  CloseClipboard();
+  return done;
+}
+
+int setClipboard(const std::wstring& text) {
+  print(JsonObject().flag("found", true).flag("done", putOnClipboard(text)).str());
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -405,6 +443,7 @@ int wmain(int argc, wchar_t** argv) {
   double seconds = argc > 3 ? _wtof(argv[3]) : 0.0;
 
   if (command == L"list") return listAll();
+  if (command == L"locale") return localeInfo();
   if (argc < 3) return usage();
 
   if (command == L"window" || command == L"wait-window") {
@@ -443,6 +482,7 @@ int wmain(int argc, wchar_t** argv) {
     return 0;
   }
   if (command == L"press-ok") return pressOk(title);
+  if (command == L"set-clipboard") return setClipboard(title);
   if (command == L"close") {
     std::vector<HWND> all = findTop(title, false, nullptr);
     return postClose(all.empty() ? nullptr : all.front());

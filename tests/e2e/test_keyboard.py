@@ -1,0 +1,83 @@
+"""The keyboard, with real key presses: Tab and Shift+Tab over the controls
+that take the focus, and what the frequency fields accept from the keys."""
+import pytest
+
+from harness.window_checks import settle
+
+FREQ_EDIT_1 = 0
+# Tab order: the fields, buttons and toggles in creation order.
+TAB_ORDER = [0, 2, 3, 5, 6, 7, 8, 10, 12, 13, 14, 15, 16, 17]
+NEVER_FOCUSED = {1: "FreqLabel1", 4: "GenFrame1", 9: "GenFrame2", 11: "FreqLabel2", 19: "LogoImage"}
+
+
+def press_and_wait_focus(run, key, expected):
+    run.panel.input.key(key)
+    window = settle(run, lambda w: w.focus == expected)
+    return window.focus
+
+
+@pytest.mark.parametrize("key, order", [
+    ("Tab", TAB_ORDER),
+    ("shift+Tab", TAB_ORDER[::-1]),
+], ids=["tab", "shift_tab"])
+def test_tab_walks_the_controls_in_creation_order_and_wraps(panel, key, order):
+    run = panel.run_panel()
+    window = run.wait_window()
+    assert window.focus is None
+    # From nothing focused to the first (Tab) or last (Shift+Tab), then once
+    # round and on over the wrap: Form2Button4 to FreqEdit1 or back.
+    walk = []
+    for expected in order + order[:1]:
+        walk.append(press_and_wait_focus(run, key, expected))
+        assert walk[-1] == expected, f"focus after {len(walk)} presses of {key}: {walk}"
+    run.close()
+    assert run.wait() == 0
+
+
+def test_clicks_on_captions_frames_and_the_logo_leave_the_focus_where_it_was(panel):
+    run = panel.run_panel()
+    window = run.wait_window()
+    assert press_and_wait_focus(run, "Tab", FREQ_EDIT_1) == FREQ_EDIT_1
+    for control_id, name in NEVER_FOCUSED.items():
+        control = window.control(control_id)
+        left, top, right, _ = control.screen
+        # A frame is clicked on its caption, the others in the middle.
+        point = (left + 20, top + 8) if name.startswith("GenFrame") else control.centre
+        panel.input.click(*point)
+        panel.input.park_mouse()
+        assert run.refresh().focus == FREQ_EDIT_1, f"a click on {name} moved the focus"
+    run.close()
+    assert run.wait() == 0
+
+
+# (keys refused, digit typed after them): the digit shows that the keys before
+# it have been handled.
+REFUSED = [("a", "5"), ("space", "6"), ("minus", "7"), ("period", "8"), ("A", "9"), ("comma", "0")]
+
+
+def test_frequency_field_takes_digits_and_refuses_other_keys(panel):
+    run = panel.run_panel()
+    window = run.wait_window()
+    assert window.control(FREQ_EDIT_1).text == "1000"
+    # Tab selects the field's text, so the first key typed replaces it.
+    assert press_and_wait_focus(run, "Tab", FREQ_EDIT_1) == FREQ_EDIT_1
+    expected = ""
+    for refused, digit in REFUSED:
+        panel.input.key(refused, digit)
+        expected += digit
+        window = settle(run, lambda w: w.control(FREQ_EDIT_1).text == expected)
+        assert window.control(FREQ_EDIT_1).text == expected, f"after {refused!r} and {digit!r}"
+    run.close()
+    assert run.wait() == 0
+
+
+def test_a_number_longer_than_the_field_scrolls_inside_it(panel):
+    digits = "12345678901234567890"   # far wider than the field's 120 pixels
+    run = panel.run_panel()
+    run.wait_window()
+    assert press_and_wait_focus(run, "Tab", FREQ_EDIT_1) == FREQ_EDIT_1
+    panel.input.type_text(digits)
+    window = settle(run, lambda w: w.control(FREQ_EDIT_1).text == digits)
+    assert window.control(FREQ_EDIT_1).text == digits
+    run.close()
+    assert run.wait() == 0
