@@ -1,0 +1,40 @@
+#!/usr/bin/python3
+"""Writes the inputs too big to commit into DIR/settings_fuzz and
+DIR/parse_number_fuzz: lines of one to a few megabytes, and a file of many
+short lines. The fuzz scripts run each once through its target."""
+import sys
+from pathlib import Path
+
+MB = 1 << 20
+
+SETTINGS = {
+    "long_value_1mb.ini": b"Port = COM1\r\nCurFreq1 = " + b"7" * MB + b"\r\nCycle = 10\r\n",
+    "long_comment_3mb_no_final_break.ini": b"; " + b"x" * (3 * MB) + b"\r\nForm1 = 2",
+    "long_key_then_open_group_at_end.ini": b"K" * MB + b" = v\r\n[" + b"g" * MB,
+    "long_blank_run_2mb.ini": b"Port = COM2" + b" \t" * MB + b"\r\n" + b"\r\n" * (MB // 4) + b"Cycle = 3",
+    "long_utf8_line_1mb.ini": b"\xef\xbb\xbfCurFreq2 = " + b"\xd0\xb9" * (MB // 2) + b"\xf0\x9f" * 1000 + b"\r\n",
+    "many_short_lines.ini": b"".join(b"Key%d = %d\r\n" % (i, i) for i in range(100_000)) + b"Port = COM3\r\n",
+}
+
+NUMBERS = {
+    "decimal_1mb": b"9" * MB,
+    "hex_1mb": b"$" + b"F" * MB,
+    "binary_1mb": b"%" + b"1" * MB,
+    "negative_zeros_then_one_1mb": b"-" + b"0" * MB + b"1",
+    "blanks_1mb_then_digits": b" \t" * (MB // 2) + b"42",
+}
+
+
+def main():
+    out = Path(sys.argv[1])
+    for target, files in (("settings_fuzz", SETTINGS), ("parse_number_fuzz", NUMBERS)):
+        folder = out / target
+        folder.mkdir(parents=True, exist_ok=True)
+        for name, data in files.items():
+            path = folder / name
+            if not path.exists() or path.stat().st_size != len(data):
+                path.write_bytes(data)
+
+
+if __name__ == "__main__":
+    main()
