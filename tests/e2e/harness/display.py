@@ -4,7 +4,7 @@ import select
 import subprocess
 import time
 
-from .util import HarnessError, run_command, tail
+from .util import HarnessError, run_command, stop_process, tail
 
 WIDTH, HEIGHT = 1024, 768
 
@@ -54,13 +54,7 @@ class VirtualScreen:
         return int(data.strip())
 
     def stop(self):
-        if self.process and self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait(5)
+        stop_process(self.process)
 
 
 class Input:

@@ -10,7 +10,7 @@ import threading
 import time
 from pathlib import Path
 
-from .util import HarnessError, tail, wait_until
+from .util import HarnessError, stop_process, tail, wait_until
 
 # Every name of at most four characters that Wine could map to a real device.
 PORT_NAMES = [f"COM{n}" for n in range(1, 10)]
@@ -41,13 +41,7 @@ class PtyPair:
         return os.path.realpath(self.app)
 
     def stop(self):
-        if self.process and self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait(5)
+        stop_process(self.process)
 
 
 class PortMap:

@@ -21,6 +21,19 @@ def wait_until(predicate, timeout, what, interval=0.02):
         time.sleep(interval)
 
 
+def stop_process(process, timeout=5):
+    """Ends a helper process started with subprocess.Popen: asks first, then
+    kills it if it has not gone within `timeout` seconds."""
+    if process is None or process.poll() is not None:
+        return
+    process.terminate()
+    try:
+        process.wait(timeout)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait(timeout)
+
+
 def tail(path, lines=20):
     """The last lines of a log file, for error messages."""
     try:
