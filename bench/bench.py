@@ -44,7 +44,7 @@ def parse_args(argv):
     parser.add_argument("--win32-dir", type=Path, required=True, help="win32 build tree")
     parser.add_argument("--runs", type=int, default=20, help="start-ups of each program (default 20)")
     parser.add_argument("--warmup", type=int, default=3, help="unrecorded start-ups of each first (default 3)")
-    parser.add_argument("--clicks", type=int, default=20, help="clicks on each program (default 20)")
+    parser.add_argument("--clicks", type=int, default=40, help="clicks on each program (default 40)")
     parser.add_argument("--idle-seconds", type=float, default=10.0)
     parser.add_argument("--repetitions", type=int, default=3, help="repetitions of each settings benchmark")
     parser.add_argument("--only", default=",".join(SECTIONS), help=f"comma list of {', '.join(SECTIONS)}")
