@@ -9,18 +9,13 @@
 #include "ui/control_ids.h"
 #include "ui/view.h"
 
-namespace {
-bool windowBuilt = false;  // whether endProgram has a window to release
-}
-
 void runProgram() {
   initGuiToolkit();
   createFonts();
   loadPictures();
   loadSettings();    // ends the program itself when the file is unusable
   openSerialLink();  // likewise when the port cannot be opened
-  windowBuilt = buildMainWindow();
-  if (!windowBuilt) {
+  if (!buildMainWindow()) {
     // Without a window no close request can ever arrive; end at once.
     endProgram();
   }
@@ -43,10 +38,7 @@ void runEventLoop() {
 void endProgram() {
   closeSerialLink();
   flushSettings();
-  if (windowBuilt) {
-    releaseMainWindow();
-    windowBuilt = false;
-  }
+  releaseMainWindow();  // the window layer knows whether one was built
   releasePictures();
   releaseFonts();
   exitProcess(0);

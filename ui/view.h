@@ -16,7 +16,8 @@ void loadPictures();
 // Opens MainWindow and creates all controls. False when the window could not
 // be opened (then no control exists).
 bool buildMainWindow();
-// Releases the window with its controls, the pictures and the fonts.
+// Releases the window with its controls, if it was built; the pictures; the
+// fonts. Each is safe to call when there is nothing to release.
 void releaseMainWindow();
 void releasePictures();
 void releaseFonts();

@@ -124,7 +124,6 @@ TEST_F(PanelTest, WindowThatCannotOpenEndsTheProgramQuietly) {
   fake.windowFails = true;
   EXPECT_EQ(run({clickOn(OnButton1)}), 0);
   EXPECT_TRUE(callsStartingWith("waitForEvent").empty());
-  EXPECT_TRUE(callsStartingWith("releaseMainWindow").empty());
   EXPECT_TRUE(fake.errorBoxes.empty());
   EXPECT_EQ(file(), defaultFileWith()) << "the new file still gets its defaults";
 }
