@@ -7,14 +7,25 @@
 #include "link/serial_link.h"
 #include "settings/settings_store.h"
 #include "ui/control_ids.h"
+#include "ui/texts.h"
 #include "ui/view.h"
+
+namespace {
+
+// A start-up step that failed: tell the user, then end as every run ends.
+[[noreturn]] void endAfterStartupError(const std::string& text) {
+  showErrorBox(text);
+  endProgram();
+}
+
+}  // namespace
 
 void runProgram() {
   initGuiToolkit();
   createFonts();
   loadPictures();
-  loadSettings();    // ends the program itself when the file is unusable
-  openSerialLink();  // likewise when the port cannot be opened
+  if (!loadSettings()) endAfterStartupError(TEXT_CANNOT_CREATE_SETTINGS);
+  if (!openSerialLink()) endAfterStartupError(TEXT_NO_ACCESS_TO + serialPortName());
   if (!buildMainWindow()) {
     // Without a window no close request can ever arrive; end at once.
     endProgram();

@@ -4,12 +4,9 @@
 #include <string>
 
 #include "app/app_state.h"
-#include "app/program.h"
 #include "link/command_frame.h"
 #include "link/serial_port.h"
 #include "link/tuning_word.h"
-#include "ui/texts.h"
-#include "ui/view.h"
 
 namespace {
 
@@ -23,27 +20,20 @@ constexpr PortTimeouts kLinkTimeouts = {
     10,   // WriteTotalTimeoutConstant
 };
 
-// The characters of PortName up to its first NUL, at most four.
-std::string portNameText() {
+}  // namespace
+
+std::string serialPortName() {
   const char* name = appState.PortName;
   std::size_t length = 0;
   while (length < sizeof appState.PortName && name[length] != '\0') ++length;
   return std::string(name, length);
 }
 
-[[noreturn]] void failOpen(const std::string& portName) {
-  showErrorBox(TEXT_NO_ACCESS_TO + portName);
-  endProgram();
-}
-
-}  // namespace
-
-void openSerialLink() {
-  const std::string portName = portNameText();
-  const std::string devicePath = "\\\\.\\" + portName;
+bool openSerialLink() {
+  const std::string devicePath = "\\\\.\\" + serialPortName();
 
   PortHandle port = portOpen(devicePath.c_str());
-  if (port == kNoPort) failOpen(portName);
+  if (port == kNoPort) return false;
 
   portSetupQueues(port, kQueueBytes, kQueueBytes);
 
@@ -51,7 +41,7 @@ void openSerialLink() {
   std::memset(&line, 0, sizeof line);
   if (!portGetLineSettings(port, &line)) {
     portClose(port);
-    failOpen(portName);
+    return false;
   }
   line.BaudRate = static_cast<uint32_t>(appState.BaudRate);
   line.ByteSize = 8;
@@ -62,12 +52,13 @@ void openSerialLink() {
   line.fRtsControl = kRtsControlDisable;
   if (!portSetLineSettings(port, line)) {
     portClose(port);
-    failOpen(portName);
+    return false;
   }
 
   portSetTimeouts(port, kLinkTimeouts);
   appState.SerialLink = port;
   portClearDtr(port);
+  return true;
 }
 
 uint64_t drainDeadlineMillis(int32_t BaudRate) {

@@ -2,10 +2,15 @@
 // The one-way line to the generator.
 #include <cstdint>
 
+#include <string>
+
 // Opens and configures the port named by PortName at BaudRate and stores it in
-// SerialLink. When the port cannot be opened it shows the error box and ends
-// the program; it does not return then.
-void openSerialLink();
+// SerialLink. False when the port cannot be opened or configured; no port is
+// held then.
+bool openSerialLink();
+
+// The port's name: the characters of PortName up to its first NUL, at most four.
+std::string serialPortName();
 
 // Computes the channel's tuning word, stores it in TuningWord1 or TuningWord2,
 // writes the command frame byte by byte and waits, for a bounded time, until

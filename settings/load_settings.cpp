@@ -1,11 +1,8 @@
 // Start-up: wavedesk.ini into AppState.
 #include "app/app_state.h"
 #include "app/numbers.h"
-#include "app/program.h"
 #include "link/tuning_word.h"
 #include "settings/settings_store.h"
-#include "ui/texts.h"
-#include "ui/view.h"
 
 namespace {
 
@@ -41,12 +38,9 @@ void setPortName(const std::string& name) {
 
 }  // namespace
 
-void loadSettings() {
+bool loadSettings() {
   if (!openSettingsFile(kSettingsFileName)) {
-    if (!createSettingsFile(kSettingsFileName)) {
-      showErrorBox(TEXT_CANNOT_CREATE_SETTINGS);
-      endProgram();
-    }
+    if (!createSettingsFile(kSettingsFileName)) return false;
     for (const Setting& setting : kSettings) writeSetting(setting.key, setting.defaultText);
   }
 
@@ -60,4 +54,5 @@ void loadSettings() {
   }
 
   appState.FreqStep = computeFreqStep(appState.GenFreq, appState.Cycle, appState.AccumLen);
+  return true;
 }

@@ -19,6 +19,6 @@ void writeSetting(const char* key, const std::string& value);
 void flushSettings();
 
 // Start-up: opens or creates wavedesk.ini, fills the settings fields of
-// AppState and derives FreqStep. Shows the error box and ends the program when
-// the file can be neither opened nor created.
-void loadSettings();
+// AppState and derives FreqStep. False, with nothing read, when the file can
+// be neither opened nor created.
+bool loadSettings();

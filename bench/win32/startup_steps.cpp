@@ -69,9 +69,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR outPath, int) {
   stamp("createFonts");
   loadPictures();
   stamp("loadPictures");
-  loadSettings();
+  if (!loadSettings()) return 1;  // the benchmark gives it a usable file and port
   stamp("loadSettings");
-  openSerialLink();
+  if (!openSerialLink()) return 1;
   stamp("openSerialLink");
   buildMainWindow();
   stamp("buildMainWindow");

@@ -136,6 +136,25 @@ TEST_F(PanelTest, SettingsFileThatCannotBeCreatedEndsBeforeThePort) {
   EXPECT_TRUE(callsStartingWith("buildMainWindow").empty());
 }
 
+TEST_F(PanelTest, PortErrorNamesThePortAsOpened) {
+  struct Case {
+    const char* file;
+    const char* message;
+  } const cases[] = {
+      {"Port = COM10\r\n", TEXT_NO_ACCESS_TO "COM1"},  // only four characters count
+      {"Port = COM7 \r\n", TEXT_NO_ACCESS_TO "COM7"},
+      {"Port =\r\n", TEXT_NO_ACCESS_TO},  // nothing after the blank
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    givenFile(c.file);
+    fake.portOpenFails = true;
+    EXPECT_EQ(run({}), 0);
+    EXPECT_EQ(fake.errorBoxes, std::vector<std::string>{c.message}) << c.file;
+    EXPECT_TRUE(callsStartingWith("buildMainWindow").empty());
+  }
+}
+
 TEST_F(PanelTest, PortThatCannotOpenStillWritesTheNewFile) {
   fake.portOpenFails = true;
   EXPECT_EQ(run({}), 0);

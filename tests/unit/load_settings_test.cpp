@@ -54,7 +54,7 @@ void expectDefaults() {
 }
 
 TEST_F(LoadSettingsTest, FirstStartCreatesAnEmptyFileAndWritesTheNineDefaultsAtTheEnd) {
-  loadSettings();
+  ASSERT_TRUE(loadSettings());
   ASSERT_EQ(fake.files.count(kName), 1u);
   EXPECT_EQ(file().content, "");  // empty on disk for the whole run
   expectDefaults();
@@ -64,7 +64,7 @@ TEST_F(LoadSettingsTest, FirstStartCreatesAnEmptyFileAndWritesTheNineDefaultsAtT
   EXPECT_EQ(file().writeCount, 1);
 }
 
-TEST_F(LoadSettingsTest, FileNeitherOpenedNorCreatedShowsTheErrorAndEndsTheProgram) {
+TEST_F(LoadSettingsTest, FileNeitherOpenedNorCreatedIsReportedAndNothingIsRead) {
   struct Case {
     bool directoryInTheWay;
     bool createRefused;
@@ -74,19 +74,12 @@ TEST_F(LoadSettingsTest, FileNeitherOpenedNorCreatedShowsTheErrorAndEndsTheProgr
     resetFakePlatform();
     if (c.directoryInTheWay) file().isDirectory = true;
     fake.createRefused = c.createRefused;
-    try {
-      loadSettings();
-      ADD_FAILURE() << "loadSettings returned";
-    } catch (const ProgramExit& exit) {
-      EXPECT_EQ(exit.code, 0);
-    }
-    EXPECT_EQ(fake.errorBoxes, std::vector<std::string>{TEXT_CANNOT_CREATE_SETTINGS});
-    EXPECT_EQ(std::string(TEXT_CANNOT_CREATE_SETTINGS),
-              "\xCD\xE5 \xEC\xEE\xE3\xF3  \xF1\xEE\xE7\xE4\xE0\xF2\xFC \xF4\xE0\xE9\xEB wavedesk.ini");
-    // endProgram also releases the (fake) port, window, pictures and fonts.
+    resetAppState();
+    EXPECT_FALSE(loadSettings());
+    EXPECT_TRUE(fake.errorBoxes.empty()) << "the controller tells the user, not the settings";
+    EXPECT_EQ(appState.BaudRate, 0) << "nothing is read";
+    flushSettings();
     EXPECT_TRUE(callsStartingWith("fileWriteAll").empty());
-    EXPECT_TRUE(callsStartingWith("portOpen").empty());
-    EXPECT_EQ(callsStartingWith("exitProcess"), std::vector<std::string>{"exitProcess 0"});
     if (c.directoryInTheWay) {
       EXPECT_TRUE(file().isDirectory);
     } else {
@@ -101,7 +94,7 @@ TEST_F(LoadSettingsTest, ExistingFileIsReadAndNotWrittenByStartUp) {
       "Port = COM3\r\nBaudRate = 19200\r\nGenFreq = 50000000\r\nCurFreq1 = 1500\r\n"
       "CurFreq2 = -7\r\nCycle = 4\r\nForm1 = 7\r\nForm2 = 3\r\nAccumLen = 24\r\n\r\n";
   file().content = content;
-  loadSettings();
+  ASSERT_TRUE(loadSettings());
   EXPECT_EQ(portName(), "COM3");
   EXPECT_EQ(appState.BaudRate, 19200);
   EXPECT_EQ(appState.GenFreq, 50000000);
@@ -143,7 +136,7 @@ TEST_F(LoadSettingsTest, NumbersKeepWhatTheLenientReadingMakesOfThem) {
     resetFakePlatform();
     resetAppState();
     file().content = std::string(c.line) + "\r\n";
-    loadSettings();
+    ASSERT_TRUE(loadSettings());
     const int32_t got = c.channelField ? appState.Channel1.*c.channelField : appState.*c.field;
     EXPECT_EQ(got, c.expected) << c.line;
   }
@@ -170,14 +163,14 @@ TEST_F(LoadSettingsTest, PortNameIsFourCharactersFilledWithNul) {
     resetFakePlatform();
     std::memset(appState.PortName, 'x', sizeof appState.PortName);  // every byte must be set
     file().content = c.file;
-    loadSettings();
+    ASSERT_TRUE(loadSettings());
     EXPECT_EQ(portName(), c.portName) << c.file;
   }
 }
 
 TEST_F(LoadSettingsTest, EmptyExistingFileGivesDefaultsAndGainsOnlyTheWrittenKeys) {
   file().content = "";
-  loadSettings();
+  ASSERT_TRUE(loadSettings());
   expectDefaults();
   writeSetting("CurFreq1", "1500");  // what a channel 1 action writes
   writeSetting("Form1", "1");
@@ -187,7 +180,7 @@ TEST_F(LoadSettingsTest, EmptyExistingFileGivesDefaultsAndGainsOnlyTheWrittenKey
 
 TEST_F(LoadSettingsTest, MissingKeyTakesItsDefaultAndIsNotAdded) {
   file().content = "Port = COM2\r\nCurFreq1 = 1200\r\n";
-  loadSettings();
+  ASSERT_TRUE(loadSettings());
   EXPECT_EQ(appState.BaudRate, 9600);
   writeSetting("CurFreq1", "1300");
   flushSettings();
@@ -196,7 +189,7 @@ TEST_F(LoadSettingsTest, MissingKeyTakesItsDefaultAndIsNotAdded) {
 
 TEST_F(LoadSettingsTest, GroupHeaderFirstHidesTheKeysAndWrittenKeysGoAboveIt) {
   file().content = "[Main]\r\nPort = COM5\r\nBaudRate = 1200\r\nCurFreq1 = 42\r\n";
-  loadSettings();
+  ASSERT_TRUE(loadSettings());
   expectDefaults();
   writeSetting("CurFreq1", "1500");
   flushSettings();
@@ -205,7 +198,7 @@ TEST_F(LoadSettingsTest, GroupHeaderFirstHidesTheKeysAndWrittenKeysGoAboveIt) {
 
 TEST_F(LoadSettingsTest, TwoCurFreq1EntriesTheFirstIsReadAndRewritten) {
   file().content = "CurFreq1 = 1100\r\nCurFreq1 = 2200\r\n";
-  loadSettings();
+  ASSERT_TRUE(loadSettings());
   EXPECT_EQ(appState.Channel1.Freq, 1100);
   writeSetting("CurFreq1", "3300");
   flushSettings();
@@ -214,7 +207,7 @@ TEST_F(LoadSettingsTest, TwoCurFreq1EntriesTheFirstIsReadAndRewritten) {
 
 TEST_F(LoadSettingsTest, LowerCaseKeyIsReadAndTakesTheProgramsCaseWhenWritten) {
   file().content = "curfreq1 = 1234\r\n";
-  loadSettings();
+  ASSERT_TRUE(loadSettings());
   EXPECT_EQ(appState.Channel1.Freq, 1234);
   writeSetting("CurFreq1", "1500");
   flushSettings();
@@ -233,7 +226,7 @@ TEST_F(LoadSettingsTest, LineEndsAndSpacingDoNotChangeTheValues) {
     resetFakePlatform();
     resetAppState();
     file().content = content;
-    loadSettings();
+    ASSERT_TRUE(loadSettings());
     EXPECT_EQ(portName(), "COM2") << content;
     EXPECT_EQ(appState.Cycle, 5) << content;
     EXPECT_EQ(appState.Channel2.Form, 3) << content;
@@ -245,7 +238,7 @@ TEST_F(LoadSettingsTest, ReadOnlyFileIsUsedAndNeverWritten) {
   const std::string content = "CurFreq1 = 1500\r\n";
   file().content = content;
   file().refusedModes = {FileOpenMode::ReadWriteShareRead};
-  loadSettings();
+  ASSERT_TRUE(loadSettings());
   EXPECT_EQ(appState.Channel1.Freq, 1500);
   EXPECT_TRUE(callsStartingWith("fileCreate").empty());
   writeSetting("CurFreq1", "1600");

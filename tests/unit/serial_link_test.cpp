@@ -7,7 +7,6 @@
 #include "app/app_state.h"
 #include "link/serial_link.h"
 #include "tests/fakes/fake_platform.h"
-#include "ui/texts.h"
 
 namespace {
 
@@ -30,16 +29,7 @@ class SerialLinkTest : public testing::Test {
     fake.driverLine.fRtsControl = 1;
   }
 
-  // Runs openSerialLink; true if it returned, false if it ended the program.
-  bool open() {
-    try {
-      openSerialLink();
-      return true;
-    } catch (const ProgramExit& e) {
-      EXPECT_EQ(e.code, 0);
-      return false;
-    }
-  }
+  bool open() { return openSerialLink(); }
 
   std::vector<std::string> portCalls() const {
     std::vector<std::string> out;
@@ -91,17 +81,15 @@ struct OpenFailure {
 
 class SerialOpenFailureTest : public SerialLinkTest, public testing::WithParamInterface<OpenFailure> {};
 
-TEST_P(SerialOpenFailureTest, ShowsNoAccessAndEndsProgram) {
+TEST_P(SerialOpenFailureTest, FailsAndHoldsNoPort) {
   const OpenFailure& f = GetParam();
   fake.portOpenFails = f.openFails;
   fake.getLineFails = f.getFails;
   fake.setLineFails = f.setFails;
   ASSERT_FALSE(open());
   EXPECT_EQ(portCalls(), f.calls);
-  EXPECT_EQ(fake.errorBoxes, std::vector<std::string>{TEXT_NO_ACCESS_TO "COM1"});
   EXPECT_EQ(appState.SerialLink, kNoPort);
-  // endProgram ran: the process ended after the box was closed.
-  EXPECT_EQ(fake.calls.back(), "exitProcess 0");
+  EXPECT_TRUE(fake.errorBoxes.empty()) << "the controller tells the user, not the link";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -118,24 +106,24 @@ INSTANTIATE_TEST_SUITE_P(
 struct PortNameCase {
   const char name[4];
   const char* path;
-  const char* message;
+  const char* text;  // the name as the error message shows it
 };
 
 class PortNameTest : public SerialLinkTest, public testing::WithParamInterface<PortNameCase> {};
 
-TEST_P(PortNameTest, DevicePathAndMessageUseTheNameUpToItsFirstNul) {
+TEST_P(PortNameTest, DevicePathAndNameStopAtTheFirstNul) {
   std::memcpy(appState.PortName, GetParam().name, 4);
   fake.portOpenFails = true;
   ASSERT_FALSE(open());
   EXPECT_EQ(fake.calls.front(), std::string("portOpen ") + GetParam().path);
-  EXPECT_EQ(fake.errorBoxes.at(0), GetParam().message);
+  EXPECT_EQ(serialPortName(), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, PortNameTest,
-                         testing::Values(PortNameCase{{'C', 'O', 'M', '7'}, "\\\\.\\COM7", TEXT_NO_ACCESS_TO "COM7"},
-                                         PortNameCase{{'C', 'O', 'M', 0}, "\\\\.\\COM", TEXT_NO_ACCESS_TO "COM"},
-                                         PortNameCase{{'C', 0, 'M', '1'}, "\\\\.\\C", TEXT_NO_ACCESS_TO "C"},
-                                         PortNameCase{{0, 0, 0, 0}, "\\\\.\\", TEXT_NO_ACCESS_TO}));
+                         testing::Values(PortNameCase{{'C', 'O', 'M', '7'}, "\\\\.\\COM7", "COM7"},
+                                         PortNameCase{{'C', 'O', 'M', 0}, "\\\\.\\COM", "COM"},
+                                         PortNameCase{{'C', 0, 'M', '1'}, "\\\\.\\C", "C"},
+                                         PortNameCase{{0, 0, 0, 0}, "\\\\.\\", ""}));
 
 TEST_F(SerialLinkTest, SendWritesFiveSingleBytesAndStoresTheWord) {
   ASSERT_TRUE(open());
