@@ -19,11 +19,11 @@ std::wstring wideFrom1251(const char* text) {
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   HWND window = openBaselineWindow(instance, L"wavedesk bench: minimal controls", baselineWindowProc);
   if (window == nullptr) return 1;
-  for (const ControlSpec& spec : kControlLayout) {
-    const ControlForm form = controlForm(spec.kind);
-    CreateWindowExW(form.exStyle, form.className, wideFrom1251(spec.caption).c_str(), WS_CHILD | WS_VISIBLE | form.style,
-                    spec.x, spec.y, spec.width, spec.height, window,
-                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), instance, nullptr);
+  for (const ControlRow& row : kControlLayout) {
+    const ControlForm form = controlForm(row.kind);
+    CreateWindowExW(form.exStyle, form.className, wideFrom1251(row.caption).c_str(), WS_CHILD | WS_VISIBLE | form.style,
+                    row.x, row.y, row.width, row.height, window,
+                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(row.id)), instance, nullptr);
   }
   return runBaselineLoop();
 }

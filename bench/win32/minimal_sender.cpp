@@ -27,9 +27,9 @@ LRESULT CALLBACK senderWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
   return baselineWindowProc(window, message, wParam, lParam);
 }
 
-const ControlSpec* setButtonSpec() {
-  for (const ControlSpec& spec : kControlLayout)
-    if (spec.id == SetButton1) return &spec;
+const ControlRow* setButtonRow() {
+  for (const ControlRow& row : kControlLayout)
+    if (row.id == SetButton1) return &row;
   return nullptr;
 }
 
@@ -55,10 +55,10 @@ bool openPort(const wchar_t* name) {
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
   if (!openPort(commandLine != nullptr && commandLine[0] != L'\0' ? commandLine : L"COM1")) return 2;
   HWND window = openBaselineWindow(instance, L"wavedesk bench: minimal sender", senderWindowProc);
-  const ControlSpec* spec = setButtonSpec();
-  if (window == nullptr || spec == nullptr) return 1;
-  CreateWindowExW(0, L"Button", L"Set", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, spec->x, spec->y,
-                  spec->width, spec->height, window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(SetButton1)),
+  const ControlRow* row = setButtonRow();
+  if (window == nullptr || row == nullptr) return 1;
+  CreateWindowExW(0, L"Button", L"Set", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, row->x, row->y,
+                  row->width, row->height, window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(SetButton1)),
                   instance, nullptr);
   const int code = runBaselineLoop();
   CloseHandle(port);

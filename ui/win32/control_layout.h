@@ -51,7 +51,7 @@ constexpr int kNoFont = 0;
 constexpr int kDefaultGuiFont = -1;  // the system's DEFAULT_GUI_FONT, set explicitly
 constexpr int kNoPicture = -1;
 
-struct ControlSpec {
+struct ControlRow {
   int32_t id;
   ControlKind kind;
   int x, y, width, height;  // in the window's client area
@@ -65,7 +65,7 @@ struct ControlSpec {
 constexpr Rgb kFieldTextColour{255, 255, 51};
 constexpr Rgb kFieldBackground{0, 0, 0};
 
-constexpr ControlSpec kControlLayout[] = {
+constexpr ControlRow kControlLayout[] = {
     {FreqEdit1, ControlKind::DigitField, 225, 50, 120, 30, "", LargeFont, kNoPicture, kNoPicture},
     {FreqLabel1, ControlKind::Caption, 100, 55, 120, 30, TEXT_FREQUENCY_HZ, LargeFont, kNoPicture, kNoPicture},
     {SetButton1, ControlKind::PushButton, 350, 50, 80, 30, TEXT_SET, kDefaultGuiFont, kNoPicture, kNoPicture},

@@ -8,13 +8,13 @@
 
 namespace {
 
-struct FontSpec {
+struct FontRow {
   FontId id;
   int points;
 };
 
 // In the order they are made.
-constexpr FontSpec kFontSpecs[] = {
+constexpr FontRow kFontRows[] = {
     {LargeFont, 16},
     {SmallFont, 14},
 };
@@ -37,7 +37,7 @@ FontHandle makeArial(int points, int pixelsPerInch) {
 void createFonts() {
   const WindowDc screen(nullptr);
   const int pixelsPerInch = screen ? GetDeviceCaps(screen.get(), LOGPIXELSY) : 96;
-  for (const FontSpec& spec : kFontSpecs) fonts[spec.id] = makeArial(spec.points, pixelsPerInch);
+  for (const FontRow& row : kFontRows) fonts[row.id] = makeArial(row.points, pixelsPerInch);
 }
 
 void releaseFonts() {

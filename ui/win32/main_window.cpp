@@ -91,35 +91,35 @@ void setFont(HWND control, int font) {
 }
 
 // Creates one control of the table and sets it up before the next is made.
-void createControl(const ControlSpec& spec, HINSTANCE instance) {
-  const ControlForm form = controlForm(spec.kind);
-  const std::wstring caption = wideFrom1251(spec.caption);
+void createControl(const ControlRow& row, HINSTANCE instance) {
+  const ControlForm form = controlForm(row.kind);
+  const std::wstring caption = wideFrom1251(row.caption);
   const HWND window = CreateWindowExW(form.exStyle, form.className, caption.c_str(), WS_CHILD | WS_VISIBLE | form.style,
-                                      spec.x, spec.y, spec.width, spec.height, mainWindow.window,
-                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), instance, nullptr);
+                                      row.x, row.y, row.width, row.height, mainWindow.window,
+                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(row.id)), instance, nullptr);
   if (window == nullptr) return;
-  ControlRecord& record = mainWindow.controls[static_cast<size_t>(spec.id)];
+  ControlRecord& record = mainWindow.controls[static_cast<size_t>(row.id)];
   record.window = window;
-  record.kind = spec.kind;
+  record.kind = row.kind;
 
-  switch (spec.kind) {
+  switch (row.kind) {
     case ControlKind::DigitField:
       setTextColourOf(record, kFieldTextColour);
       setBackgroundOf(record, kFieldBackground);
-      setFont(window, spec.font);
+      setFont(window, row.font);
       break;
     case ControlKind::PictureToggle:
-      record.normalPicture = pictureIcon(spec.normalPicture);
-      record.pressedPicture = pictureIcon(spec.pressedPicture);
+      record.normalPicture = pictureIcon(row.normalPicture);
+      record.pressedPicture = pictureIcon(row.pressedPicture);
       InvalidateRect(window, nullptr, FALSE);
       break;
     case ControlKind::PictureDisplay:
       // A missing picture leaves the display empty at its own size.
-      if (HBITMAP picture = pictureBitmap(spec.normalPicture))
+      if (HBITMAP picture = pictureBitmap(row.normalPicture))
         SendMessageW(window, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture));
       break;
     default:
-      setFont(window, spec.font);
+      setFont(window, row.font);
       break;
   }
 }
@@ -155,7 +155,7 @@ bool buildMainWindow() {
   // Shown before any control exists; the controls appear as they are made.
   ShowWindow(mainWindow.window, SW_SHOWNORMAL);
   UpdateWindow(mainWindow.window);
-  for (const ControlSpec& spec : kControlLayout) createControl(spec, instance);
+  for (const ControlRow& row : kControlLayout) createControl(row, instance);
   return true;
 }
 

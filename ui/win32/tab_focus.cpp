@@ -10,8 +10,8 @@ namespace {
 // Enabled, visible controls with WS_TABSTOP, in creation order.
 std::vector<HWND> tabStops() {
   std::vector<HWND> stops;
-  for (const ControlSpec& spec : kControlLayout) {
-    const ControlRecord* control = findControl(spec.id);
+  for (const ControlRow& row : kControlLayout) {
+    const ControlRecord* control = findControl(row.id);
     if (control == nullptr) continue;
     const HWND window = control->window;
     if ((GetWindowLongW(window, GWL_STYLE) & WS_TABSTOP) && IsWindowVisible(window) && IsWindowEnabled(window))
