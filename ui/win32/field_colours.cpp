@@ -11,14 +11,8 @@ void setTextColourOf(ControlRecord& field, Rgb colour) {
 }
 
 void setBackgroundOf(ControlRecord& field, Rgb colour) {
-  const COLORREF ref = colourRef(colour);
-  // Both fields share one background; the brush is made once for it.
-  if (!mainWindow.fieldBrush || mainWindow.fieldBrushColour != ref) {
-    mainWindow.fieldBrush.reset(CreateSolidBrush(ref));
-    mainWindow.fieldBrushColour = ref;
-  }
-  field.background = ref;
-  field.hasBackground = true;
+  field.background = colourRef(colour);
+  field.backgroundBrush.reset(CreateSolidBrush(field.background));
   if (field.window) InvalidateRect(field.window, nullptr, TRUE);
 }
 
@@ -26,7 +20,7 @@ LRESULT fieldColours(HDC dc, HWND control, LRESULT systemBrush) {
   const ControlRecord* field = findControl(control);
   if (field == nullptr || field->kind != ControlKind::DigitField) return systemBrush;
   if (field->hasTextColour) SetTextColor(dc, field->textColour);
-  if (!field->hasBackground || !mainWindow.fieldBrush) return systemBrush;
+  if (!field->backgroundBrush) return systemBrush;
   SetBkColor(dc, field->background);
-  return reinterpret_cast<LRESULT>(mainWindow.fieldBrush.get());
+  return reinterpret_cast<LRESULT>(field->backgroundBrush.get());
 }

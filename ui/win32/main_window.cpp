@@ -162,8 +162,7 @@ bool buildMainWindow() {
 void releaseMainWindow() {
   if (mainWindow.window != nullptr) DestroyWindow(mainWindow.window);  // with its controls
   mainWindow.window = nullptr;
-  mainWindow.controls = {};
-  mainWindow.fieldBrush.reset();
+  mainWindow.controls = {};  // with the fields' brushes
   mainWindow.pending.clear();
   mainWindow.focusWhileInactive = nullptr;
   UnregisterClassW(kMainWindowClass, GetModuleHandleW(nullptr));

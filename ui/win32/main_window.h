@@ -17,8 +17,8 @@ struct ControlRecord {
   // Digit fields: a colour that was never set stays the system's.
   bool hasTextColour = false;
   COLORREF textColour = 0;
-  bool hasBackground = false;
   COLORREF background = 0;
+  BrushHandle backgroundBrush;  // none until a background is set
   // Picture toggles.
   HICON normalPicture = nullptr;
   HICON pressedPicture = nullptr;
@@ -27,8 +27,6 @@ struct ControlRecord {
 struct MainWindowRecord {
   HWND window = nullptr;
   std::array<ControlRecord, kControlSlots> controls;  // indexed by control number
-  BrushHandle fieldBrush;                             // the fields' background, made once
-  COLORREF fieldBrushColour = 0;
   std::deque<UiEvent> pending;  // oldest first
   HWND focusWhileInactive = nullptr;  // focused control, given back on activation
 };
