@@ -31,13 +31,7 @@ class SerialLinkTest : public testing::Test {
 
   bool open() { return openSerialLink(); }
 
-  std::vector<std::string> portCalls() const {
-    std::vector<std::string> out;
-    for (const auto& c : fake.calls) {
-      if (c.rfind("port", 0) == 0) out.push_back(c);
-    }
-    return out;
-  }
+  static std::vector<std::string> portCalls() { return callsStartingWith("port"); }
 };
 
 TEST_F(SerialLinkTest, OpensAndConfiguresInOrder) {
