@@ -1,9 +1,11 @@
 #include "app/channel_actions.h"
 
-#include "app/app_state.h"
-#include "app/numbers.h"
+#include "base/app_state.h"
+#include "base/numbers.h"
 #include "link/serial_link.h"
+#include "settings/settings_keys.h"
 #include "settings/settings_store.h"
+#include "ui/colours.h"
 #include "ui/control_ids.h"
 #include "ui/texts.h"
 #include "ui/view.h"
@@ -24,15 +26,14 @@ struct ChannelControls {
 const ChannelControls& channelControls(int channel) {
   static const ChannelControls channels[2] = {
       {FreqEdit1, SetButton1, OnButton1, {Form1Button1, Form1Button2, Form1Button3, Form1Button4},
-       "CurFreq1", "Form1", &appState.Channel1},
+       settingKey(SettingKey::CurFreq1), settingKey(SettingKey::Form1), &appState.Channel1},
       {FreqEdit2, SetButton2, OnButton2, {Form2Button1, Form2Button2, Form2Button3, Form2Button4},
-       "CurFreq2", "Form2", &appState.Channel2},
+       settingKey(SettingKey::CurFreq2), settingKey(SettingKey::Form2), &appState.Channel2},
   };
   return channels[channel == 1 ? 0 : 1];
 }
 
-constexpr Rgb kOffTextColour{255, 255, 51};  // yellow
-constexpr Rgb kOnTextColour{68, 255, 34};    // green
+void applyChannel(int channel);
 
 void readFieldIntoFreq(const ChannelControls& c) {
   c.state->Freq = low32(parseNumber(getFieldText(c.freqEdit)));
@@ -98,6 +99,10 @@ void dispatchControlEvent(int32_t control) {
   }
 }
 
+namespace {
+
+// Records the channel's Freq and waveform in the settings store, shows Freq in
+// the channel's field and, while the channel is switched on, sends it.
 void applyChannel(int channel) {
   const ChannelControls& c = channelControls(channel);
   writeSetting(c.freqKey, formatNumber(c.state->Freq));
@@ -110,6 +115,8 @@ void applyChannel(int channel) {
   setFieldText(c.freqEdit, formatNumber(c.state->Freq));
   if (getToggleState(c.onButton) == 1) sendFrequency(channel, c.state->Freq);
 }
+
+}  // namespace
 
 void selectWaveform(int channel) {
   const ChannelControls& c = channelControls(channel);

@@ -1,49 +1,38 @@
 #include "app/program.h"
 
-#include "app/app_state.h"
 #include "app/channel_actions.h"
-#include "app/numbers.h"
 #include "app/process.h"
+#include "app/startup_steps.h"
 #include "link/serial_link.h"
 #include "settings/settings_store.h"
-#include "ui/control_ids.h"
-#include "ui/texts.h"
 #include "ui/view.h"
 
 namespace {
 
-// A start-up step that failed: tell the user, then end as every run ends.
-[[noreturn]] void endAfterStartupError(const std::string& text) {
-  showErrorBox(text);
+// A start-up step that failed: tell the user if the step has words for it,
+// then end as every run ends.
+[[noreturn]] void endAfterStartupFailure(const StartupStep& step) {
+  if (step.failureText != nullptr) showErrorBox(step.failureText());
   endProgram();
 }
 
-}  // namespace
-
-void runProgram() {
-  initGuiToolkit();
-  createFonts();
-  loadPictures();
-  if (!loadSettings()) endAfterStartupError(TEXT_CANNOT_CREATE_SETTINGS);
-  if (!openSerialLink()) endAfterStartupError(TEXT_NO_ACCESS_TO + serialPortName());
-  if (!buildMainWindow()) {
-    // Without a window no close request can ever arrive; end at once.
-    endProgram();
-  }
-  setFieldText(FreqEdit1, formatNumber(appState.Channel1.Freq));
-  setFieldText(FreqEdit2, formatNumber(appState.Channel2.Freq));
-  selectWaveform(1);
-  selectWaveform(2);
-  runEventLoop();
-  endProgram();
-}
-
+// Waits for events and dispatches control events until the window closes.
 void runEventLoop() {
   for (;;) {
     const UiEvent event = waitForEvent();
     if (event.kind == UiEventKind::Close) return;
     dispatchControlEvent(event.control);
   }
+}
+
+}  // namespace
+
+void runProgram() {
+  for (const StartupStep& step : kStartupSteps) {
+    if (!step.run()) endAfterStartupFailure(step);
+  }
+  runEventLoop();
+  endProgram();
 }
 
 void endProgram() {

@@ -4,9 +4,6 @@
 // Runs start-up, the event loop and endProgram. Never returns.
 [[noreturn]] void runProgram();
 
-// Waits for events and dispatches control events until the window closes.
-void runEventLoop();
-
 // Closes the port, writes the settings back if needed, releases the window,
 // pictures and fonts, and ends the process with exit code 0.
 [[noreturn]] void endProgram();

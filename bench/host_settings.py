@@ -1,6 +1,6 @@
 """The settings load on the host build: speed against Debian's inih with the
-Google Benchmark of tests/bench, and peak memory of a load of a large file
-with tests/bench/settings_load_peak."""
+Google Benchmark of bench/settings, and peak memory of a load of a large file
+with bench/settings/settings_load_peak."""
 import json
 import os
 import re
@@ -16,7 +16,7 @@ LOAD_FILTER = "^BM_(LoadFromDisk|InihFromDisk)/(1|100)$"
 
 def load_speed(host_dir: Path, scratch: Path, repetitions):
     """{"wavedesk": {MiB: MB/s}, "inih": {MiB: MB/s}}, medians of `repetitions` runs."""
-    exe = host_dir / "tests" / "bench" / "settings_load_bench"
+    exe = host_dir / "bench" / "settings" / "settings_load_bench"
     if not exe.is_file():
         raise BenchError(f"{exe} is missing: the host build needs libbenchmark-dev")
     out = scratch / "settings_load_bench.json"
@@ -46,7 +46,7 @@ _MAX_RSS = re.compile(r"Maximum resident set size \(kbytes\): (\d+)")
 def load_peak(host_dir: Path, scratch: Path, mib, short_lines):
     """Peak resident memory of loading a file of `mib` MiB, in MB, as the
     program's own high-water mark (VmHWM) and as /usr/bin/time sees it."""
-    exe = host_dir / "tests" / "bench" / "settings_load_peak"
+    exe = host_dir / "bench" / "settings" / "settings_load_peak"
     if not exe.is_file():
         raise BenchError(f"{exe} is missing: build the host tree")
     path = scratch / f"peak-{mib}-{'short' if short_lines else 'long'}.ini"

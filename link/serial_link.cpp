@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/app_state.h"
+#include "base/app_state.h"
 #include "link/command_frame.h"
 #include "link/serial_port.h"
 #include "link/tuning_word.h"

@@ -3,9 +3,7 @@
 // defines these over the Win32 communications interface; tests link a fake.
 #include <cstdint>
 
-// An open port, or kNoPort. Wraps the system's device handle.
-using PortHandle = std::intptr_t;
-constexpr PortHandle kNoPort = 0;
+#include "base/port_handle.h"
 
 // The driver's line settings. The named fields are the ones the link sets;
 // `driverBlock` carries the driver's whole record (a Win32 DCB) unchanged, so

@@ -1,32 +1,30 @@
 // Start-up: wavedesk.ini into AppState.
-#include "app/app_state.h"
-#include "app/numbers.h"
-#include "link/tuning_word.h"
+#include "settings/load_settings.h"
+
+#include "base/app_state.h"
+#include "base/numbers.h"
+#include "settings/settings_keys.h"
 #include "settings/settings_store.h"
 
 namespace {
 
 const char kSettingsFileName[] = "wavedesk.ini";
 
-// The nine keys with their default texts and the fields they fill, in the
-// order in which they are written into a new file and read. Port alone is
-// text (no number field).
-struct Setting {
-  const char* key;
-  const char* defaultText;
-  int32_t* numberField;
-};
-const Setting kSettings[] = {
-    {"Port", "COM1", nullptr},
-    {"BaudRate", "9600", &appState.BaudRate},
-    {"GenFreq", "20000000", &appState.GenFreq},
-    {"CurFreq1", "1000", &appState.Channel1.Freq},
-    {"CurFreq2", "2000", &appState.Channel2.Freq},
-    {"Cycle", "10", &appState.Cycle},
-    {"Form1", "1", &appState.Channel1.Form},
-    {"Form2", "1", &appState.Channel2.Form},
-    {"AccumLen", "32", &appState.AccumLen},
-};
+// The field each key fills. Port alone is text (no number field).
+int32_t* numberField(SettingKey id) {
+  switch (id) {
+    case SettingKey::Port: return nullptr;
+    case SettingKey::BaudRate: return &appState.BaudRate;
+    case SettingKey::GenFreq: return &appState.GenFreq;
+    case SettingKey::CurFreq1: return &appState.Channel1.Freq;
+    case SettingKey::CurFreq2: return &appState.Channel2.Freq;
+    case SettingKey::Cycle: return &appState.Cycle;
+    case SettingKey::Form1: return &appState.Channel1.Form;
+    case SettingKey::Form2: return &appState.Channel2.Form;
+    case SettingKey::AccumLen: return &appState.AccumLen;
+  }
+  return nullptr;
+}
 
 // PortName is four characters with no terminator: a longer name is cut, a
 // shorter one filled with NUL.
@@ -41,18 +39,16 @@ void setPortName(const std::string& name) {
 bool loadSettings() {
   if (!openSettingsFile(kSettingsFileName)) {
     if (!createSettingsFile(kSettingsFileName)) return false;
-    for (const Setting& setting : kSettings) writeSetting(setting.key, setting.defaultText);
+    for (const SettingDefault& setting : kSettingDefaults) writeSetting(setting.key, setting.defaultText);
   }
 
-  for (const Setting& setting : kSettings) {
+  for (const SettingDefault& setting : kSettingDefaults) {
     const std::string text = readSetting(setting.key, setting.defaultText);
-    if (setting.numberField != nullptr) {
-      *setting.numberField = low32(parseNumber(text));
+    if (int32_t* field = numberField(setting.id)) {
+      *field = low32(parseNumber(text));
     } else {
       setPortName(text);
     }
   }
-
-  appState.FreqStep = computeFreqStep(appState.GenFreq, appState.Cycle, appState.AccumLen);
   return true;
 }

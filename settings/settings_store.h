@@ -17,8 +17,3 @@ void writeSetting(const char* key, const std::string& value);
 // Writes the file back if it was modified and is writable, then closes it and
 // empties the store.
 void flushSettings();
-
-// Start-up: opens or creates wavedesk.ini, fills the settings fields of
-// AppState and derives FreqStep. False, with nothing read, when the file can
-// be neither opened nor created.
-bool loadSettings();

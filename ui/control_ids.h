@@ -2,7 +2,6 @@
 // Fixed numbers of the window, its controls, fonts and pictures.
 
 enum ControlId : int {
-  MainWindowId = 0,
   FreqEdit1 = 0,
   FreqLabel1 = 1,
   SetButton1 = 2,
@@ -28,4 +27,3 @@ enum FontId : int { LargeFont = 1, SmallFont = 2 };
 
 // Pictures 0-7: waveform toggles while up (grey); 8: logo; 10-17: while down (red).
 constexpr int kLogoPicture = 8;
-constexpr int kPressedPictureOffset = 10;

@@ -1,5 +1,5 @@
-// Where the panel's start-up time goes: the panel's own start-up steps, in the
-// panel's order and from the panel's libraries, each timed, then the window's
+// Where the panel's start-up time goes: the panel's own table of start-up
+// steps, walked as the panel walks it, each step timed, then the window's
 // first painting. Built with the panel's manifest so that it loads the same
 // system libraries.
 //   startup_steps.exe OUT.json     writes the times in ms, then ends the panel
@@ -7,14 +7,8 @@
 
 #include <cstdio>
 
-#include "app/app_state.h"
-#include "app/channel_actions.h"
-#include "app/numbers.h"
 #include "app/program.h"
-#include "link/serial_link.h"
-#include "settings/settings_store.h"
-#include "ui/control_ids.h"
-#include "ui/view.h"
+#include "app/startup_steps.h"
 
 namespace {
 
@@ -23,7 +17,7 @@ struct Step {
   double endMs;  // since the process was created
 };
 
-Step steps[12];
+Step steps[kStartupStepCount + 2];
 int stepCount = 0;
 LARGE_INTEGER frequency, entryCounter;
 double entryMs = 0;  // from process creation to this program's entry point
@@ -63,23 +57,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR outPath, int) {
   entryMs = fileTimeMs(now) - fileTimeMs(created);
   stamp("process start to entry point");
 
-  initGuiToolkit();
-  stamp("initGuiToolkit");
-  createFonts();
-  stamp("createFonts");
-  loadPictures();
-  stamp("loadPictures");
-  if (!loadSettings()) return 1;  // the benchmark gives it a usable file and port
-  stamp("loadSettings");
-  if (!openSerialLink()) return 1;
-  stamp("openSerialLink");
-  buildMainWindow();
-  stamp("buildMainWindow");
-  setFieldText(FreqEdit1, formatNumber(appState.Channel1.Freq));
-  setFieldText(FreqEdit2, formatNumber(appState.Channel2.Freq));
-  selectWaveform(1);
-  selectWaveform(2);
-  stamp("field texts and waveforms");
+  for (const StartupStep& step : kStartupSteps) {
+    if (!step.run()) return 1;  // the benchmark gives it a usable file, port and desktop
+    stamp(step.name);
+  }
   pumpUntilIdle();
   stamp("first painting");
 

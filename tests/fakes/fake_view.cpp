@@ -1,6 +1,7 @@
 // Fake window system: controls as plain records, a scripted event queue.
 #include "tests/fakes/fake_platform.h"
 
+#include "ui/control_ids.h"
 
 void initGuiToolkit() { fake.calls.push_back("initGuiToolkit"); }
 void createFonts() { fake.calls.push_back("createFonts"); }
@@ -43,7 +44,8 @@ void setToggleState(int32_t control, int state) {
 namespace {
 // The on/off toggles and the waveform toggles flip when clicked.
 bool isAutoToggle(int32_t control) {
-  return control == 3 || control == 10 || (control >= 5 && control <= 8) || (control >= 14 && control <= 17);
+  return control == OnButton1 || control == OnButton2 || (control >= Form1Button1 && control <= Form1Button4) ||
+         (control >= Form2Button1 && control <= Form2Button4);
 }
 }  // namespace
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "app/numbers.h"
+#include "base/numbers.h"
 #include "settings/settings_store.h"
 #include "settings/settings_text.h"
 #include "tests/fakes/fake_platform.h"

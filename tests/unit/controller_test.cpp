@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
 #include "app/program.h"
+#include "base/app_state.h"
 #include "settings/settings_store.h"
 #include "tests/fakes/fake_platform.h"
 #include "ui/control_ids.h"
@@ -118,6 +118,27 @@ TEST_F(PanelTest, FirstStartWritesTheDefaultsAtTheEnd) {
   EXPECT_EQ(control(FreqEdit1).text, "1000");
   EXPECT_EQ(control(FreqEdit2).text, "2000");
   EXPECT_EQ(formStates(1), (std::vector<int>{1, 0, 0, 0}));
+}
+
+TEST_F(PanelTest, FreqStepComesFromTheSettingsJustReadAndIsThereBeforeThePortOpens) {
+  const char kOtherGenerator[] = "GenFreq = 50000000\r\nCycle = 4\r\nAccumLen = 24\r\n";
+  struct Case {
+    const char* file;  // nullptr: first start, the defaults just written
+    bool portFails;    // the run ends at the port: the step must exist already
+    double step;
+  } const cases[] = {
+      {nullptr, false, 0.0004656612873077392578125},
+      {nullptr, true, 0.0004656612873077392578125},
+      {kOtherGenerator, false, 0.7450580596923828125},  // 50000000 / 4 / 2^24, exact
+      {kOtherGenerator, true, 0.7450580596923828125},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    if (c.file != nullptr) givenFile(c.file);
+    fake.portOpenFails = c.portFails;
+    EXPECT_EQ(run({}), 0);
+    EXPECT_EQ(appState.FreqStep, c.step) << (c.file ? c.file : "first start") << ", port fails " << c.portFails;
+  }
 }
 
 TEST_F(PanelTest, WindowThatCannotOpenEndsTheProgramQuietly) {
@@ -324,7 +345,7 @@ TEST_F(PanelTest, WaveformTogglesOfAChannelExcludeEachOther) {
 
 TEST_F(PanelTest, EventsFromFieldsAndLogoGetNoReaction) {
   run({typeInto(FreqEdit1, "55"), clickOn(FreqLabel1), clickOn(GenFrame1), clickOn(LogoImage), clickOn(18),
-       clickOn(MainWindowId), clickOn(12345), clickOn(-1)});
+       clickOn(FreqEdit1) /* 0, the window's number too */, clickOn(12345), clickOn(-1)});
   EXPECT_TRUE(fake.bytesWritten.empty());
   EXPECT_EQ(file(), defaultFileWith());
 }

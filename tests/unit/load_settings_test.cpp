@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
-#include "link/tuning_word.h"
+#include "base/app_state.h"
+#include "settings/load_settings.h"
 #include "settings/settings_store.h"
 #include "tests/fakes/fake_platform.h"
 #include "ui/texts.h"
@@ -50,7 +50,6 @@ void expectDefaults() {
   EXPECT_EQ(appState.Channel1.Form, 1);
   EXPECT_EQ(appState.Channel2.Form, 1);
   EXPECT_EQ(appState.AccumLen, 32);
-  EXPECT_EQ(appState.FreqStep, 0.0004656612873077392578125);
 }
 
 TEST_F(LoadSettingsTest, FirstStartCreatesAnEmptyFileAndWritesTheNineDefaultsAtTheEnd) {
@@ -104,7 +103,6 @@ TEST_F(LoadSettingsTest, ExistingFileIsReadAndNotWrittenByStartUp) {
   EXPECT_EQ(appState.Channel1.Form, 7);  // no range check
   EXPECT_EQ(appState.Channel2.Form, 3);
   EXPECT_EQ(appState.AccumLen, 24);
-  EXPECT_EQ(appState.FreqStep, computeFreqStep(50000000, 4, 24));
   EXPECT_TRUE(callsStartingWith("fileCreate").empty());
   flushSettings();
   EXPECT_EQ(file().content, content);

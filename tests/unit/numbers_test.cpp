@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/numbers.h"
+#include "base/numbers.h"
 
 namespace {
 

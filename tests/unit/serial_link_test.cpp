@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "app/app_state.h"
+#include "base/app_state.h"
 #include "link/serial_link.h"
 #include "tests/fakes/fake_platform.h"
 

@@ -3,17 +3,26 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/numbers.h"
+#include "base/numbers.h"
 #include "link/tuning_word.h"
+#include "settings/settings_keys.h"
 #include "settings/settings_store.h"
+
+namespace {
+
+int32_t readNumberSetting(SettingKey id) {
+  return low32(parseNumber(readSetting(settingKey(id), settingDefaultText(id))));
+}
+
+}  // namespace
 
 GeneratorSettings readGeneratorSettings(const char* path) {
   GeneratorSettings settings{};
   settings.fileFound = openSettingsFile(path);
   // With no file open the store hands back the defaults, as the panel's would.
-  settings.GenFreq = low32(parseNumber(readSetting("GenFreq", "20000000")));
-  settings.Cycle = low32(parseNumber(readSetting("Cycle", "10")));
-  settings.AccumLen = low32(parseNumber(readSetting("AccumLen", "32")));
+  settings.GenFreq = readNumberSetting(SettingKey::GenFreq);
+  settings.Cycle = readNumberSetting(SettingKey::Cycle);
+  settings.AccumLen = readNumberSetting(SettingKey::AccumLen);
   flushSettings();  // nothing was written, so this only closes the file
   return settings;
 }

@@ -12,7 +12,7 @@ struct GeneratorSettings {
 };
 
 // Reads GenFreq, Cycle and AccumLen from the top section of the file the way
-// the panel does (defaults 20000000, 10 and 32 for missing keys or file).
+// the panel does (the panel's defaults for missing keys or file).
 GeneratorSettings readGeneratorSettings(const char* path);
 
 // Hertz per tuning-word unit for these settings.

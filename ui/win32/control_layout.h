@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "ui/colours.h"
 #include "ui/control_ids.h"
 #include "ui/texts.h"
 #include "ui/view.h"
@@ -60,10 +61,6 @@ struct ControlRow {
   int normalPicture;        // picture toggles: while up; picture display: its picture
   int pressedPicture;       // picture toggles: while down or held
 };
-
-// The colours a digit field starts with.
-constexpr Rgb kFieldTextColour{255, 255, 51};
-constexpr Rgb kFieldBackground{0, 0, 0};
 
 constexpr ControlRow kControlLayout[] = {
     {FreqEdit1, ControlKind::DigitField, 225, 50, 120, 30, "", LargeFont, kNoPicture, kNoPicture},

@@ -45,34 +45,22 @@ using BitmapHandle = OwnedHandle<HBITMAP, DeleteGdiObject>;
 using BrushHandle = OwnedHandle<HBRUSH, DeleteGdiObject>;
 using IconHandle = OwnedHandle<HICON, DestroyIconObject>;
 
-// The device context of a window (nullptr: the screen), from GetDC to ReleaseDC.
+// The device context of a window (nullptr: the screen), from GetDC to
+// ReleaseDC, for the span of one block: it is neither copied nor moved.
 class WindowDc {
  public:
   explicit WindowDc(HWND window) : window_(window), dc_(GetDC(window)) {}
-  ~WindowDc() { reset(); }
+  ~WindowDc() {
+    if (dc_ != nullptr) ReleaseDC(window_, dc_);
+  }
 
   WindowDc(const WindowDc&) = delete;
   WindowDc& operator=(const WindowDc&) = delete;
-  WindowDc(WindowDc&& other) noexcept
-      : window_(std::exchange(other.window_, nullptr)), dc_(std::exchange(other.dc_, nullptr)) {}
-  WindowDc& operator=(WindowDc&& other) noexcept {
-    if (this != &other) {
-      reset();
-      window_ = std::exchange(other.window_, nullptr);
-      dc_ = std::exchange(other.dc_, nullptr);
-    }
-    return *this;
-  }
 
   HDC get() const { return dc_; }
   explicit operator bool() const { return dc_ != nullptr; }
 
  private:
-  void reset() {
-    if (dc_ != nullptr) ReleaseDC(window_, dc_);
-    dc_ = nullptr;
-  }
-
   HWND window_ = nullptr;
   HDC dc_ = nullptr;
 };

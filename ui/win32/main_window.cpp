@@ -104,7 +104,7 @@ void createControl(const ControlRow& row, HINSTANCE instance) {
 
   switch (row.kind) {
     case ControlKind::DigitField:
-      setTextColourOf(record, kFieldTextColour);
+      setTextColourOf(record, kOffTextColour);  // every channel starts switched off
       setBackgroundOf(record, kFieldBackground);
       setFont(window, row.font);
       break;

@@ -3,7 +3,7 @@
 // and lives until the process ends.
 #include <cstdint>
 
-#include "link/serial_port.h"
+#include "base/port_handle.h"
 
 struct ChannelState {
   int32_t Freq;  // hertz, any 32-bit value

@@ -7,8 +7,9 @@
 #include <fstream>
 #include <string>
 
+#include "bench/settings/settings_bench_file.h"
+#include "settings/settings_keys.h"
 #include "settings/settings_text.h"
-#include "tests/bench/settings_bench_file.h"
 
 namespace {
 
@@ -44,14 +45,14 @@ int main(int argc, char** argv) {
   SettingsText text;
   if (!parseSettingsText(std::move(content), &text)) return 1;
   int found = 0;
-  for (const char* key : kBenchKeys) {
+  for (const SettingDefault& setting : kSettingDefaults) {
     std::string value;
-    found += lookupSetting(text, key, &value) ? 1 : 0;
+    found += lookupSetting(text, setting.key, &value) ? 1 : 0;
   }
   const long peak = statusKb("VmHWM");
   std::printf("file %.0f kB, %zu items (%zu bytes each, capacity %zu), %d of 9 keys\n", fileKb, text.items.size(),
               sizeof(SettingsItem), text.items.capacity(), found);
   std::printf("peak resident %ld kB before the load, %ld kB after: %.2f x the file size\n", before, peak,
               static_cast<double>(peak) / fileKb);
-  return found == 9 ? 0 : 1;
+  return found == static_cast<int>(kSettingCount) ? 0 : 1;
 }

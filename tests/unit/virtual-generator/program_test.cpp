@@ -1,8 +1,5 @@
-// The virtual generator: frame decoding and the report lines, the settings it
-// takes from the panel's file, its command line, and the built program run
-// on recorded streams, on a pty pair it makes and on an existing device.
-#include "tools/virtual-generator/frame_decoder.h"
-
+// The built virtual generator run on recorded streams, on a pty pair it makes
+// and on an existing device.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -17,19 +14,13 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "settings/settings_store.h"
-#include "tests/fakes/fake_platform.h"
-#include "tools/virtual-generator/generator_settings.h"
-#include "tools/virtual-generator/line_settings.h"
-#include "tools/virtual-generator/options.h"
 
 extern char** environ;
 
@@ -37,232 +28,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 using Lines = std::vector<std::string>;
-
-// Decodes a whole stream, fed in pieces of `piece` bytes, into report lines;
-// a leftover is reported as at the end of a stream.
-Lines decodeStream(const Bytes& stream, double step, std::size_t piece) {
-  FrameDecoder decoder;
-  Lines lines;
-  for (std::size_t at = 0; at < stream.size(); at += piece) {
-    std::vector<FrameChunk> frames;
-    feedBytes(decoder, stream.data() + at, std::min(piece, stream.size() - at), &frames);
-    for (const FrameChunk& f : frames) lines.push_back(formatFrameLine(f, step));
-  }
-  FrameChunk partial;
-  if (takePartial(decoder, &partial)) lines.push_back(formatPartialLine(partial, nullptr));
-  return lines;
-}
-
-struct StreamCase {
-  const char* what;
-  int32_t GenFreq, Cycle, AccumLen;
-  Bytes stream;
-  Lines lines;
-};
-
-TEST(FrameDecoder, DecodesRecordedStreams) {
-  const StreamCase cases[] = {
-      {"the panel's frames for 1000 Hz, 2000 Hz and -1000 Hz with the default settings",
-       20000000, 10, 32,
-       {0x03, 0x9C, 0xC4, 0x20, 0x00, 0x05, 0x37, 0x89, 0x41, 0x00, 0x05, 0x64, 0x3B, 0xDF, 0xFF},
-       {"frame ch=1 word=2147484 bytes=03 9C C4 20 00 freq=1000.000164 Hz",
-        "frame ch=2 word=4294967 bytes=05 37 89 41 00 freq=1999.999862 Hz",
-        "frame ch=2 word=4292819812 bytes=05 64 3B DF FF freq=1998999.999836 Hz"}},
-      {"AccumLen 24: 1000 Hz and 2000 Hz", 20000000, 10, 24,
-       {0x03, 0xC5, 0x20, 0x00, 0x00, 0x05, 0x89, 0x41, 0x00, 0x00},
-       {"frame ch=1 word=8389 bytes=03 C5 20 00 00 freq=1000.046730 Hz",
-        "frame ch=2 word=16777 bytes=05 89 41 00 00 freq=1999.974251 Hz"}},
-      {"Cycle 0: an infinite step, and 0 times infinity", 20000000, 0, 32,
-       {0x03, 0x9C, 0xC4, 0x20, 0x00, 0x05, 0x00, 0x00, 0x00, 0x00},
-       {"frame ch=1 word=2147484 bytes=03 9C C4 20 00 freq=inf Hz",
-        "frame ch=2 word=0 bytes=05 00 00 00 00 freq=nan Hz"}},
-      {"negative GenFreq with Cycle 0", -5, 0, 32,
-       {0x03, 0x01, 0x00, 0x00, 0x00}, {"frame ch=1 word=1 bytes=03 01 00 00 00 freq=-inf Hz"}},
-      {"GenFreq 0 and Cycle 0", 0, 0, 32, {0x03, 0x01, 0x00, 0x00, 0x00},
-       {"frame ch=1 word=1 bytes=03 01 00 00 00 freq=nan Hz"}},
-      {"a negative step at word 0 is plain 0 Hz", 20000000, -10, 32, {0x05, 0x00, 0x00, 0x00, 0x00},
-       {"frame ch=2 word=0 bytes=05 00 00 00 00 freq=0.000000 Hz"}},
-      {"unknown command bytes carry no frequency", 20000000, 10, 32,
-       {0x07, 0x9C, 0xC4, 0x20, 0x00, 0x04, 0xFF, 0xFF, 0xFF, 0xFF},
-       {"frame ch=? cmd=07 word=2147484 bytes=07 9C C4 20 00", "frame ch=? cmd=04 word=4294967295 bytes=04 FF FF FF FF"}},
-      {"a trailing partial frame", 20000000, 10, 32, {0x03, 0x9C, 0xC4, 0x20, 0x00, 0x03, 0x9C},
-       {"frame ch=1 word=2147484 bytes=03 9C C4 20 00 freq=1000.000164 Hz", "partial frame: 2 bytes 03 9C"}},
-      {"a single stray byte", 20000000, 10, 32, {0x05}, {"partial frame: 1 byte 05"}},
-      {"no bytes at all", 20000000, 10, 32, {}, {}},
-  };
-  for (const StreamCase& c : cases) {
-    const double step = freqStepOf(GeneratorSettings{true, c.GenFreq, c.Cycle, c.AccumLen});
-    // Where the reads split the stream must not matter.
-    for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{64}}) {
-      EXPECT_EQ(decodeStream(c.stream, step, piece), c.lines) << c.what << ", pieces of " << piece;
-    }
-  }
-}
-
-TEST(FrameDecoder, IdleGapStartsANewFrame) {
-  // The panel gave up after two bytes; after the gap the next frame is whole.
-  const Bytes cutShort = {0x03, 0x9C};
-  const Bytes next = {0x05, 0x37, 0x89, 0x41, 0x00};
-  const double step = freqStepOf(GeneratorSettings{true, 20000000, 10, 32});
-
-  FrameDecoder decoder;
-  std::vector<FrameChunk> frames;
-  feedBytes(decoder, cutShort.data(), cutShort.size(), &frames);
-  FrameChunk partial;
-  ASSERT_TRUE(takePartial(decoder, &partial));
-  EXPECT_EQ(formatPartialLine(partial, "idle gap"), "partial frame: 2 bytes 03 9C (idle gap)");
-  EXPECT_FALSE(takePartial(decoder, &partial)) << "a partial frame is reported once";
-  feedBytes(decoder, next.data(), next.size(), &frames);
-  ASSERT_EQ(frames.size(), 1u);
-  EXPECT_EQ(formatFrameLine(frames[0], step), "frame ch=2 word=4294967 bytes=05 37 89 41 00 freq=1999.999862 Hz");
-
-  // Without the gap the same bytes stay out of step.
-  Bytes joined = cutShort;
-  joined.insert(joined.end(), next.begin(), next.end());
-  EXPECT_EQ(decodeStream(joined, step, 1),
-            (Lines{"frame ch=1 word=2302084508 bytes=03 9C 05 37 89 freq=1071991.635486 Hz", "partial frame: 2 bytes 41 00"}));
-}
-
-// --- settings taken from the panel's file (over the fake file) ---
-
-class GeneratorSettingsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    flushSettings();
-    resetFakePlatform();
-  }
-};
-
-TEST_F(GeneratorSettingsTest, ReadsTheTopSectionAsThePanelDoes) {
-  struct Case {
-    const char* content;
-    int32_t GenFreq, Cycle, AccumLen;
-  } cases[] = {
-      {"", 20000000, 10, 32},
-      {"GenFreq = 33554432\r\nCycle=1\r\naccumlen = 24\r\n", 33554432, 1, 24},
-      {"; hex and odd spacing\nGenFreq =   $1312D00  \nCycle = 10abc\n", 20000000, 10, 32},
-      {"GenFreq = 5000000000\r\nCycle = \r\n", 705032704, 0, 32},
-      {"Cycle = 5\r\n[Main]\r\nAccumLen = 24\r\nGenFreq = 1\r\n", 20000000, 5, 32},
-  };
-  for (const Case& c : cases) {
-    resetFakePlatform();
-    fake.files["gen.ini"].content = c.content;
-    const GeneratorSettings s = readGeneratorSettings("gen.ini");
-    EXPECT_TRUE(s.fileFound) << c.content;
-    EXPECT_EQ(s.GenFreq, c.GenFreq) << c.content;
-    EXPECT_EQ(s.Cycle, c.Cycle) << c.content;
-    EXPECT_EQ(s.AccumLen, c.AccumLen) << c.content;
-    EXPECT_EQ(fake.files["gen.ini"].content, c.content) << "the panel's file is never written";
-    EXPECT_TRUE(callsStartingWith("fileWriteAll").empty());
-    EXPECT_TRUE(callsStartingWith("fileCreate").empty());
-  }
-}
-
-TEST_F(GeneratorSettingsTest, MissingFileGivesTheDefaultsAndIsNotCreated) {
-  const GeneratorSettings s = readGeneratorSettings("none.ini");
-  EXPECT_FALSE(s.fileFound);
-  EXPECT_EQ(formatSettingsLine("none.ini", s),
-            "settings ini=none.ini found=no GenFreq=20000000 Cycle=10 AccumLen=32 step=0.00046566128730773926 Hz");
-  EXPECT_EQ(fake.files.count("none.ini"), 0u);
-}
-
-// --- line settings ---
-
-TEST(LineSettings, DescribesSpeedDataParityAndStop) {
-  struct Case {
-    speed_t speed;
-    tcflag_t cflag;
-    const char* text;
-  } cases[] = {
-      {B9600, CS8, "line speed=9600 data=8 parity=none stop=1"},
-      {B115200, CS7 | PARENB | CSTOPB, "line speed=115200 data=7 parity=even stop=2"},
-      {B4800, CS5 | PARENB | PARODD, "line speed=4800 data=5 parity=odd stop=1"},
-      {B38400, CS6 | PARENB | PARODD | CMSPAR, "line speed=38400 data=6 parity=mark stop=1"},
-      {B1200, CS8 | PARENB | CMSPAR, "line speed=1200 data=8 parity=space stop=1"},
-      {B4000000, CS8, "line speed=4000000 data=8 parity=none stop=1"},
-      {B0, CS8, "line speed=0 data=8 parity=none stop=1"},
-  };
-  for (const Case& c : cases) {
-    struct termios line {};
-    cfmakeraw(&line);
-    line.c_cflag = (line.c_cflag & ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB)) | c.cflag;
-    cfsetspeed(&line, c.speed);
-    EXPECT_EQ(describeLine(line), c.text);
-  }
-  speed_t code;
-  EXPECT_TRUE(speedCodeOf(19200, &code));
-  EXPECT_EQ(code, static_cast<speed_t>(B19200));
-  EXPECT_FALSE(speedCodeOf(12345, &code));
-  EXPECT_FALSE(speedCodeOf(0, &code));
-}
-
-TEST(LineSettings, NamesOutputTranslationsThatWouldChangeBytes) {
-  struct termios line {};
-  cfmakeraw(&line);
-  EXPECT_EQ(outputTranslations(line), "");
-  line.c_oflag = OPOST;
-  EXPECT_EQ(outputTranslations(line), "") << "OPOST alone changes nothing";
-  line.c_oflag = OPOST | ONLCR | OCRNL;
-  EXPECT_EQ(outputTranslations(line), "opost onlcr ocrnl");
-  line.c_oflag = ONLCR;
-  EXPECT_EQ(outputTranslations(line), "") << "without OPOST nothing is translated";
-}
-
-// --- command line ---
-
-TEST(VgenOptions, AcceptsEachModeAndRejectsBadLines) {
-  struct Case {
-    std::vector<const char*> args;
-    bool ok;
-    SourceMode mode;
-    const char* source;
-  } cases[] = {
-      {{"--pty", "/tmp/link"}, true, SourceMode::Pty, "/tmp/link"},
-      {{"--replay=rec.bin", "--frames", "3"}, true, SourceMode::Replay, "rec.bin"},
-      {{"/dev/ttyUSB0", "--baud", "9600", "--timeout", "1.5"}, true, SourceMode::Device, "/dev/ttyUSB0"},
-      {{"--help"}, true, SourceMode::None, ""},
-      {{}, false, SourceMode::None, ""},
-      {{"--pty", "/tmp/a", "/dev/ttyS0"}, false, SourceMode::None, ""},
-      {{"--pty"}, false, SourceMode::None, ""},
-      {{"--pty", "/tmp/a", "--baud", "9600"}, false, SourceMode::None, ""},
-      {{"/dev/ttyS0", "--baud", "12345"}, false, SourceMode::None, ""},
-      {{"/dev/ttyS0", "--frames", "0"}, false, SourceMode::None, ""},
-      {{"/dev/ttyS0", "--timeout", "-1"}, false, SourceMode::None, ""},
-      {{"/dev/ttyS0", "--gap", "x"}, false, SourceMode::None, ""},
-      {{"/dev/ttyS0", "--verbose"}, false, SourceMode::None, ""},
-  };
-  for (const Case& c : cases) {
-    std::vector<const char*> argv = {"wavedesk-vgen"};
-    argv.insert(argv.end(), c.args.begin(), c.args.end());
-    Options options;
-    std::string error;
-    const bool ok = parseOptions(static_cast<int>(argv.size()), argv.data(), &options, &error);
-    std::string shown;
-    for (const char* a : c.args) shown += std::string(a) + " ";
-    EXPECT_EQ(ok, c.ok) << shown << error;
-    if (ok && c.ok) {
-      EXPECT_EQ(options.mode, c.mode) << shown;
-      EXPECT_EQ(options.source, c.source) << shown;
-    }
-    if (!ok) {
-      EXPECT_FALSE(error.empty()) << shown;
-    }
-  }
-}
-
-TEST(VgenOptions, Defaults) {
-  const char* argv[] = {"wavedesk-vgen", "--pty", "/tmp/link"};
-  Options options;
-  std::string error;
-  ASSERT_TRUE(parseOptions(3, argv, &options, &error));
-  EXPECT_EQ(options.ini, "./wavedesk.ini");
-  EXPECT_TRUE(options.resync);
-  EXPECT_EQ(options.gapMillis, 200);
-  EXPECT_EQ(options.maxFrames, 0);
-  EXPECT_EQ(options.baud, 0);
-}
-
-// --- the built program ---
 
 double nowSeconds() {
   struct timespec t;

@@ -1,14 +1,12 @@
-#include "tests/bench/settings_bench_file.h"
+#include "bench/settings/settings_bench_file.h"
 
 #include <fstream>
 
-const char* const kBenchKeys[9] = {"Port",  "BaudRate", "GenFreq", "CurFreq1", "CurFreq2",
-                                   "Cycle", "Form1",    "Form2",   "AccumLen"};
+#include "settings/settings_keys.h"
 
 std::string makeBenchSettingsFile(std::size_t bytes, bool shortLines) {
-  const std::string tail =
-      "Port = COM1\r\nBaudRate = 9600\r\nGenFreq = 20000000\r\nCurFreq1 = 1000\r\nCurFreq2 = 2000\r\n"
-      "Cycle = 10\r\nForm1 = 1\r\nForm2 = 1\r\nAccumLen = 32\r\n";
+  std::string tail;
+  for (const SettingDefault& setting : kSettingDefaults) tail += std::string(setting.key) + " = " + setting.defaultText + "\r\n";
   std::string out;
   out.reserve(bytes + 128);
   for (unsigned long n = 0; out.size() + tail.size() < bytes; ++n) {

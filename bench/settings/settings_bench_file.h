@@ -4,13 +4,10 @@
 #include <cstddef>
 #include <string>
 
-// The nine keys of the program, in the order loadSettings reads them.
-extern const char* const kBenchKeys[9];
-
 // A settings file of about `bytes` bytes: a long run of other entries and
-// comments (CR LF line ends, a few empty lines), then the nine keys. With
-// `shortLines` the run is made of lines of about ten bytes, the case that
-// costs the most memory per byte of file.
+// comments (CR LF line ends, a few empty lines), then the nine keys with
+// their defaults. With `shortLines` the run is made of lines of about ten
+// bytes, the case that costs the most memory per byte of file.
 std::string makeBenchSettingsFile(std::size_t bytes, bool shortLines);
 
 // The whole file in one buffer, read with plain C++ I/O; false on failure.

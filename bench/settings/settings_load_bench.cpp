@@ -6,9 +6,10 @@
 #include <map>
 #include <string>
 
+#include "bench/settings/settings_bench_file.h"
+#include "settings/settings_keys.h"
 #include "settings/settings_store.h"
 #include "settings/settings_text.h"
-#include "tests/bench/settings_bench_file.h"
 #include "tests/fakes/fake_platform.h"
 
 #ifdef WAVEDESK_BENCH_INIH
@@ -47,9 +48,9 @@ std::string benchPath(std::size_t bytes) {
 }
 
 void readNineKeys(const SettingsText& text) {
-  for (const char* key : kBenchKeys) {
+  for (const SettingDefault& setting : kSettingDefaults) {
     std::string value;
-    benchmark::DoNotOptimize(lookupSetting(text, key, &value));
+    benchmark::DoNotOptimize(lookupSetting(text, setting.key, &value));
     benchmark::DoNotOptimize(value);
   }
 }
@@ -63,7 +64,7 @@ void BM_LoadThroughStore(benchmark::State& state) {
   for (auto _ : state) {
     fake.calls.clear();
     if (!openSettingsFile("bench.ini")) state.SkipWithError("open failed");
-    for (const char* key : kBenchKeys) benchmark::DoNotOptimize(readSetting(key, ""));
+    for (const SettingDefault& setting : kSettingDefaults) benchmark::DoNotOptimize(readSetting(setting.key, ""));
     flushSettings();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
@@ -105,14 +106,14 @@ void BM_LoadFromDisk(benchmark::State& state) {
 #ifdef WAVEDESK_BENCH_INIH
 // For comparison: inih over the same file, keeping the nine keys' values.
 struct InihNine {
-  std::string values[9];
+  std::string values[kSettingCount];
 };
 
 int inihKeepNine(void* user, const char* section, const char* name, const char* value) {
   if (section[0] != '\0') return 1;  // the top section only, as the store reads
   InihNine* nine = static_cast<InihNine*>(user);
-  for (int i = 0; i < 9; ++i) {
-    if (strcasecmp(name, kBenchKeys[i]) == 0) {
+  for (std::size_t i = 0; i < kSettingCount; ++i) {
+    if (strcasecmp(name, kSettingDefaults[i].key) == 0) {
       if (nine->values[i].empty()) nine->values[i] = value;
       break;
     }
