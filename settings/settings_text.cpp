@@ -1,3 +1,10 @@
+// Why the scan and the items are as they are: a 32-bit panel takes a large
+// wavedesk.ini in one block. Eight-byte items that point into the file's own
+// bytes hold a 100 MiB file's load to 1.2 (long lines) and 1.7 (ten-byte
+// lines) times its size at the peak, where items that also kept the value's
+// place (16 bytes) took 1.4 and 2.3; the word-wise search for line breaks
+// parses about 1.7 GB/s, byte by byte 1.2 GB/s; inih on the same files reads
+// 0.21 GB/s (bench/settings, host build; see bench/README.md).
 #include "settings/settings_text.h"
 
 #include <cstring>
