@@ -52,7 +52,7 @@ bool showStoredChannels() {
 
 }  // namespace
 
-const StartupStep kStartupSteps[kStartupStepCount] = {
+constexpr StartupStep kStartupSteps[kStartupStepCount] = {
     {"initGuiToolkit", startGuiToolkit, nullptr},
     {"createFonts", makeFonts, nullptr},
     {"loadPictures", makePictures, nullptr},
@@ -62,3 +62,11 @@ const StartupStep kStartupSteps[kStartupStepCount] = {
     {"buildMainWindow", buildMainWindow, nullptr},
     {"field texts and waveforms", showStoredChannels, nullptr},
 };
+
+// A count larger than the rows would leave empty steps at the end.
+constexpr bool everyStepHasAName() {
+  for (const StartupStep& step : kStartupSteps)
+    if (step.name == nullptr) return false;
+  return true;
+}
+static_assert(everyStepHasAName(), "kStartupStepCount is more than the rows");
