@@ -2,7 +2,12 @@
 session of its own on a screen of that density: the window and all controls
 at the 96-DPI layout scaled by MulDiv, every text whole inside its control,
 the pictures sharp (each pixel repeated by a whole factor) at their scaled
-places, and the held toggle's picture moved by the scaled offset."""
+places, and the held toggle's picture moved by the scaled offset.
+$WAVEDESK_E2E_SCREENSHOTS, when set, receives panel-DPIdpi.png: the whole
+window after start-up."""
+import os
+from pathlib import Path
+
 import pytest
 
 from conftest import REPO, panel_exe
@@ -11,7 +16,7 @@ from harness.dpi import (box_size, dpi_session, font_pixels, fresh_panel, ink_bo
                          scaled_all)
 from harness.screenshots import take_screenshot
 from harness.window_checks import (WAVEFORM_TOGGLES, area, client_pixels, control_pixels, decode_bmp24, mouse_down,
-                                   mouse_up_at, screenshot_until, settings_with)
+                                   mouse_up_at, outer_pixels, save_png, screenshot_until, settings_with)
 from test_main_window import CONTROLS, check_controls, check_toggles, check_window
 from test_window_pictures import GREY_LINE, PICTURE_SIZE, RED_LINE, expected_picture
 
@@ -93,7 +98,11 @@ def test_window_and_every_control_scale_and_every_text_is_whole(dense_panel):
     check_controls(window, ("1000", "2000"), dpi)
     check_toggles(window, (1, 1))
 
-    client = client_pixels(take_screenshot(session.screen.display, panel.scratch / "texts.png"), window)
+    shot = take_screenshot(session.screen.display, panel.scratch / "texts.png")
+    keep = os.environ.get("WAVEDESK_E2E_SCREENSHOTS")
+    if keep:
+        save_png(outer_pixels(shot, window), Path(keep) / f"panel-{dpi}dpi.png")
+    client = client_pixels(shot, window)
     for control_id, (font, colour, look) in TEXTS.items():
         text = window.control(control_id).text
         where = f"{CONTROLS[control_id][0]} ({text!r}) at {dpi} DPI"
