@@ -2,7 +2,8 @@
 session of its own on a screen of that density: the window and all controls
 at the 96-DPI layout scaled by MulDiv, every text whole inside its control,
 the pictures sharp (each pixel repeated by a whole factor) at their scaled
-places, and the held toggle's picture moved by the scaled offset.
+places, the held toggle's picture moved by the scaled offset, and clicks
+where the controls are seen doing what they do at 96.
 $WAVEDESK_E2E_SCREENSHOTS, when set, receives panel-DPIdpi.png: the whole
 window after start-up."""
 import os
@@ -16,7 +17,7 @@ from harness.dpi import (box_size, dpi_session, font_pixels, fresh_panel, ink_bo
                          scaled_all)
 from harness.screenshots import take_screenshot
 from harness.window_checks import (WAVEFORM_TOGGLES, area, client_pixels, control_pixels, decode_bmp24, mouse_down,
-                                   mouse_up_at, outer_pixels, save_png, screenshot_until, settings_with)
+                                   mouse_up_at, outer_pixels, save_png, screenshot_until, settings_with, settle)
 from test_main_window import CONTROLS, check_controls, check_toggles, check_window
 from test_window_pictures import GREY_LINE, PICTURE_SIZE, RED_LINE, expected_picture
 
@@ -200,3 +201,30 @@ def test_held_toggle_moves_its_pressed_picture_by_the_scaled_offset(dense_panel)
     assert not wrong, f"released at {dpi} DPI: {describe(wrong)}"
     run.close()
     assert run.wait() == 0
+
+
+# Channel 1 switched on with the first start's 1000 Hz.
+FRAME_1000_HZ = bytes.fromhex("03 9C C4 20 00")
+GREEN = (68, 255, 34)
+
+
+def test_clicks_where_the_controls_are_seen_do_what_they_do_at_96(dense_panel):
+    dpi, session, panel = dense_panel
+    session.gen.drain()
+    run = panel.run_panel()
+    run.wait_window()
+    window = run.click(3)   # OnButton1
+    window = settle(run, lambda w: w.control(3).text == "Выкл.")
+    assert window.control(3).text == "Выкл." and window.control(3).down
+    assert session.gen.wait_for(len(FRAME_1000_HZ)) == FRAME_1000_HZ
+    window = run.click(WAVEFORM_TOGGLES[1][2])   # sawtooth
+    window = settle(run, lambda w: [w.control(c).down for c in WAVEFORM_TOGGLES[1]] == [False, False, True, False])
+    assert [window.control(c).down for c in WAVEFORM_TOGGLES[1]] == [False, False, True, False]
+    shot = screenshot_until(session.screen.display, panel.scratch / "on.png",
+                            lambda s: YELLOW not in control_pixels(client_pixels(s, window), window.control(0)).colours())
+    colours = control_pixels(client_pixels(shot, window), window.control(0)).colours()
+    assert GREEN in colours and YELLOW not in colours, f"field 1 at {dpi} DPI: colours {colours}"
+    run.close()
+    assert run.wait() == 0
+    assert session.gen.received() == FRAME_1000_HZ   # the waveform is not sent
+    assert b"Form1 = 3" in panel.settings_bytes()

@@ -501,6 +501,8 @@ int setClipboard(const std::wstring& text) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  // Coordinates and fonts as the DPI-aware panel has them, on any display.
+  SetProcessDPIAware();
   if (argc < 2) return usage();
   std::wstring command = argv[1];
   std::wstring title = argc > 2 ? textArgument(argv[2]) : std::wstring();
