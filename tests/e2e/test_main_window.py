@@ -1,11 +1,12 @@
 """The main window and its controls, read from the running panel through the
 window system; the sizes of its fonts, measured in screenshots at 96 and 120
-pixels per inch; its texts under an English and a Russian locale; and the
-three ways a user closes it."""
+pixels per inch (the layout grows with them); its texts under an English and
+a Russian locale; and the three ways a user closes it."""
 import dataclasses
 
 import pytest
 
+from harness.dpi import LAYOUT_DPI, scaled_all
 from harness.panel_texts import MAIN_TITLE
 from harness.screenshots import take_screenshot
 from harness.window_checks import (
@@ -65,11 +66,12 @@ CLIENT_SIZE = (450, 292)
 OUTER_TOP_LEFT = (260, 201)
 
 
-def check_window(window):
+def check_window(window, dpi=LAYOUT_DPI):
+    """At other pixels per inch than 96 the place and size scale with them."""
     assert window.title == MAIN_TITLE
-    assert window.rect[:2] == OUTER_TOP_LEFT
+    assert window.rect[:2] == scaled_all(OUTER_TOP_LEFT, dpi)
     left, top, right, bottom = window.client
-    assert (right - left, bottom - top) == CLIENT_SIZE
+    assert (right - left, bottom - top) == scaled_all(CLIENT_SIZE, dpi)
     for bit in (WS_CAPTION, WS_SYSMENU, WS_THICKFRAME, WS_VISIBLE):
         assert window.style & bit == bit, f"style {window.style:#x} lacks {bit:#x}"
     assert window.style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX) == 0, f"style {window.style:#x}"
@@ -78,9 +80,9 @@ def check_window(window):
     assert window.visible and not window.iconic and not window.zoomed
 
 
-def check_controls(window, field_texts):
+def check_controls(window, field_texts, dpi=LAYOUT_DPI):
     """Every control of the table, with nothing more, nothing less, and the
-    texts of the two frequency fields."""
+    texts of the two frequency fields; each rectangle scaled to `dpi`."""
     assert sorted(c.id for c in window.children()) == sorted(CONTROLS)
     texts = {FIELD1: field_texts[0], FIELD2: field_texts[1]}
     for control_id, (name, kind, geometry, text) in CONTROLS.items():
@@ -90,7 +92,7 @@ def check_controls(window, field_texts):
         assert c.style & (WS_CHILD | WS_VISIBLE | WS_DISABLED) == WS_CHILD | WS_VISIBLE, f"{where}: {c.style:#x}"
         assert c.style & kind.mask == kind.style, f"{where}: style {c.style:#x}"
         assert c.exstyle == kind.exstyle, f"{where}: extended style {c.exstyle:#x}"
-        assert c.geometry == geometry, where
+        assert c.geometry == scaled_all(geometry, dpi), where
         assert c.text == texts.get(text, text), where
 
 
@@ -171,14 +173,14 @@ def first_capital_heights(window, shot):
 
 
 @pytest.mark.parametrize("dpi", [96, 120])
-def test_fonts_have_their_pixel_heights_and_positions_stay_in_pixels(panel, wine_session, dpi):
+def test_fonts_have_their_pixel_heights_and_the_layout_scales_alike(panel, wine_session, dpi):
     cap = cap_height_em(arial_substitute())
     with log_pixels(wine_session, dpi):
         run = panel.run_panel()
         window = run.wait_window()
-    # Only the fonts follow the pixels per inch.
-    check_window(window)
-    check_controls(window, ("1000", "2000"))
+    # The layout follows the pixels per inch as the fonts do.
+    check_window(window, dpi)
+    check_controls(window, ("1000", "2000"), dpi)
     shot = take_screenshot(wine_session.screen.display, panel.scratch / f"fonts-{dpi}.png")
     heights = first_capital_heights(window, shot)
     for control_id, (points, _, _) in FONT_SAMPLES.items():

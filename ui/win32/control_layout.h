@@ -10,7 +10,8 @@
 #include "ui/texts.h"
 #include "ui/view.h"
 
-// The window.
+// The window. Every distance here is for a display of 96 pixels per inch;
+// buildMainWindow scales them by the system's pixels per inch.
 constexpr DWORD kMainWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
 constexpr DWORD kMainWindowExStyle = 0;
 constexpr int kMainWindowX = 260;  // outer top-left corner on the screen
@@ -55,7 +56,7 @@ constexpr int kNoPicture = -1;
 struct ControlRow {
   int32_t id;
   ControlKind kind;
-  int x, y, width, height;  // in the window's client area
+  int x, y, width, height;  // in the window's client area at 96 DPI (scaled when made)
   const char* caption;      // Windows-1251
   int font;                 // LargeFont, SmallFont, kDefaultGuiFont or kNoFont
   int normalPicture;        // picture toggles: while up; picture display: its picture

@@ -4,6 +4,7 @@
 
 #include "ui/control_ids.h"
 #include "ui/view.h"
+#include "ui/win32/display_scale.h"
 #include "ui/win32/gdi_handles.h"
 
 namespace {
@@ -35,8 +36,7 @@ FontHandle makeArial(int points, int pixelsPerInch) {
 }  // namespace
 
 void createFonts() {
-  const WindowDc screen(nullptr);
-  const int pixelsPerInch = screen ? GetDeviceCaps(screen.get(), LOGPIXELSY) : 96;
+  const int pixelsPerInch = systemDpi();
   for (const FontRow& row : kFontRows) fonts[row.id] = makeArial(row.points, pixelsPerInch);
 }
 

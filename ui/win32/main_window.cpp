@@ -94,8 +94,10 @@ void setFont(HWND control, int font) {
 void createControl(const ControlRow& row, HINSTANCE instance) {
   const ControlForm form = controlForm(row.kind);
   const std::wstring caption = wideFrom1251(row.caption);
+  const DisplayScale& scale = mainWindow.scale;
   const HWND window = CreateWindowExW(form.exStyle, form.className, caption.c_str(), WS_CHILD | WS_VISIBLE | form.style,
-                                      row.x, row.y, row.width, row.height, mainWindow.window,
+                                      scale.scaled(row.x), scale.scaled(row.y), scale.scaled(row.width),
+                                      scale.scaled(row.height), mainWindow.window,
                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(row.id)), instance, nullptr);
   if (window == nullptr) return;
   ControlRecord& record = mainWindow.controls[static_cast<size_t>(row.id)];
@@ -111,6 +113,9 @@ void createControl(const ControlRow& row, HINSTANCE instance) {
     case ControlKind::PictureToggle:
       record.normalPicture = pictureIcon(row.normalPicture);
       record.pressedPicture = pictureIcon(row.pressedPicture);
+      // Centred as on a 96-DPI display, that offset scaled like the layout.
+      record.pictureX = scale.scaled((row.width - kPictureSize) / 2);
+      record.pictureY = scale.scaled((row.height - kPictureSize) / 2);
       InvalidateRect(window, nullptr, FALSE);
       break;
     case ControlKind::PictureDisplay:
@@ -144,12 +149,15 @@ bool buildMainWindow() {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   if (!registerMainWindowClass(instance)) return false;
 
-  RECT outer{0, 0, kMainClientWidth, kMainClientHeight};
+  mainWindow.scale = systemDisplayScale();
+  const DisplayScale& scale = mainWindow.scale;
+  RECT outer{0, 0, scale.scaled(kMainClientWidth), scale.scaled(kMainClientHeight)};
   AdjustWindowRectEx(&outer, kMainWindowStyle, FALSE, kMainWindowExStyle);
   const std::wstring title = wideFrom1251(TEXT_WINDOW_TITLE);
   mainWindow.window = CreateWindowExW(kMainWindowExStyle, kMainWindowClass, title.c_str(), kMainWindowStyle,
-                                      kMainWindowX, kMainWindowY, outer.right - outer.left, outer.bottom - outer.top,
-                                      nullptr, nullptr, instance, nullptr);
+                                      scale.scaled(kMainWindowX), scale.scaled(kMainWindowY),
+                                      outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr, instance,
+                                      nullptr);
   if (mainWindow.window == nullptr) return false;
 
   // Shown before any control exists; the controls appear as they are made.

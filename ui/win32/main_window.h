@@ -9,6 +9,7 @@
 
 #include "ui/view.h"
 #include "ui/win32/control_layout.h"
+#include "ui/win32/display_scale.h"
 #include "ui/win32/gdi_handles.h"
 
 struct ControlRecord {
@@ -19,13 +20,17 @@ struct ControlRecord {
   COLORREF textColour = 0;
   COLORREF background = 0;
   BrushHandle backgroundBrush;  // none until a background is set
-  // Picture toggles.
+  // Picture toggles: the pictures and where the picture's top-left corner
+  // sits in the control while the toggle is not held.
   HICON normalPicture = nullptr;
   HICON pressedPicture = nullptr;
+  int pictureX = 0;
+  int pictureY = 0;
 };
 
 struct MainWindowRecord {
   HWND window = nullptr;
+  DisplayScale scale;  // the layout's 96-DPI distances on this display
   std::array<ControlRecord, kControlSlots> controls;  // indexed by control number
   std::deque<UiEvent> pending;  // oldest first
   HWND focusWhileInactive = nullptr;  // focused control, given back on activation

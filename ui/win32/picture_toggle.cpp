@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr int kBorderInset = 2;  // the picture never covers the button's border
+constexpr int kBorderInset = 2;  // at 96 DPI: the picture never covers the button's border
 
 void drawPicture(const NMCUSTOMDRAW& draw, const ControlRecord& toggle) {
   const LRESULT state = SendMessageW(draw.hdr.hwndFrom, BM_GETSTATE, 0, 0);
@@ -13,16 +13,18 @@ void drawPicture(const NMCUSTOMDRAW& draw, const ControlRecord& toggle) {
   const HICON picture = (down || held) ? toggle.pressedPicture : toggle.normalPicture;
   if (picture == nullptr) return;
 
+  const DisplayScale& scale = mainWindow.scale;
   const RECT& face = draw.rc;
-  const int shift = held ? 1 : 0;  // follows the face as it is pressed in
-  const int x = face.left + (face.right - face.left - kPictureSize) / 2 + shift;
-  const int y = face.top + (face.bottom - face.top - kPictureSize) / 2 + shift;
+  const int shift = held ? scale.scaled(1) : 0;  // follows the face as it is pressed in
+  const int x = face.left + toggle.pictureX + shift;
+  const int y = face.top + toggle.pictureY + shift;
+  const int side = scale.pictureCanvas(kPictureSize);  // the icon was made at this size
+  const int inset = scale.scaled(kBorderInset);
 
   const int saved = SaveDC(draw.hdc);
-  IntersectClipRect(draw.hdc, face.left + kBorderInset, face.top + kBorderInset, face.right - kBorderInset,
-                    face.bottom - kBorderInset);
+  IntersectClipRect(draw.hdc, face.left + inset, face.top + inset, face.right - inset, face.bottom - inset);
   // DI_NORMAL applies the icon's mask, so the face shows through.
-  DrawIconEx(draw.hdc, x, y, picture, kPictureSize, kPictureSize, 0, nullptr, DI_NORMAL);
+  DrawIconEx(draw.hdc, x, y, picture, side, side, 0, nullptr, DI_NORMAL);
   RestoreDC(draw.hdc, saved);
 }
 

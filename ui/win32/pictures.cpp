@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "ui/images/picture_data.h"
+#include "ui/images/scaled_pixels.h"
 #include "ui/view.h"
+#include "ui/win32/display_scale.h"
 #include "ui/win32/gdi_handles.h"
 
 namespace {
@@ -28,6 +30,61 @@ uint32_t readU32(const unsigned char* p) {
          (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
+// The pixel rows of a picture of width x height on this display: repeated by
+// the whole factor that fits its scaled place and centred there; unchanged at
+// 96 pixels per inch.
+PixelRows rowsForDisplay(PixelRows rows, const DisplayScale& scale) {
+  const int canvasWidth = scale.pictureCanvas(rows.width);
+  const int canvasHeight = scale.pictureCanvas(rows.height);
+  if (canvasWidth == rows.width && canvasHeight == rows.height) return rows;
+  const int factor = wholeFactorThatFits(rows.width, rows.height, canvasWidth, canvasHeight);
+  return scaledPixelRows(rows, factor, canvasWidth, canvasHeight);
+}
+
+PixelRows rowsAt(const unsigned char* bits, int width, int height, int bitsPerPixel, bool bottomUp) {
+  PixelRows rows;
+  rows.width = width;
+  rows.height = height;
+  rows.bitsPerPixel = bitsPerPixel;
+  rows.bottomUp = bottomUp;
+  rows.bits.assign(bits, bits + rowStride(width, bitsPerPixel) * static_cast<size_t>(height));
+  return rows;
+}
+
+// An icon image (header, colour table, colour rows, mask rows) made for this
+// display; empty when the image is not one this program carries.
+std::vector<unsigned char> iconImageForDisplay(const unsigned char* image, uint32_t size, const DisplayScale& scale) {
+  constexpr uint32_t kInfoHeaderSize = 40;
+  if (size < kInfoHeaderSize) return {};
+  BITMAPINFOHEADER header;
+  std::memcpy(&header, image, sizeof(header));
+  const int width = header.biWidth;
+  const int height = header.biHeight / 2;  // colour rows, then as many mask rows
+  const int depth = header.biBitCount;
+  if (header.biSize < kInfoHeaderSize || header.biSize > size || header.biCompression != BI_RGB || width <= 0 ||
+      width > 256 || height <= 0 || height > 256 || (depth != 1 && depth != 4 && depth != 8))
+    return {};
+  const size_t paletteBytes = 4 * (header.biClrUsed != 0 ? header.biClrUsed : (1u << depth));
+  const size_t colourOffset = header.biSize + paletteBytes;
+  const size_t colourBytes = rowStride(width, depth) * static_cast<size_t>(height);
+  const size_t maskBytes = rowStride(width, 1) * static_cast<size_t>(height);
+  if (paletteBytes > 4 * 256 || colourOffset + colourBytes + maskBytes > size) return {};
+
+  const PixelRows colour = rowsForDisplay(rowsAt(image + colourOffset, width, height, depth, true), scale);
+  const PixelRows mask = rowsForDisplay(rowsAt(image + colourOffset + colourBytes, width, height, 1, true), scale);
+  if (colour.bits.empty() || mask.bits.empty()) return {};
+
+  std::vector<unsigned char> out(image, image + colourOffset);
+  BITMAPINFOHEADER scaledHeader = header;
+  scaledHeader.biWidth = colour.width;
+  scaledHeader.biHeight = 2 * colour.height;
+  scaledHeader.biSizeImage = static_cast<DWORD>(colour.bits.size() + mask.bits.size());
+  std::memcpy(out.data(), &scaledHeader, sizeof(scaledHeader));
+  out.insert(out.end(), colour.bits.begin(), colour.bits.end());
+  out.insert(out.end(), mask.bits.begin(), mask.bits.end());
+  return out;
+}
+
 bool isBmpFile(const PictureBlock& block) {
   return block.size >= 2 && block.data[0] == 'B' && block.data[1] == 'M';
 }
@@ -39,7 +96,7 @@ bool isIcoFile(const PictureBlock& block) {
 
 // The first image of the icon directory, handed to the system as an icon
 // resource: its colour image and transparency mask.
-IconHandle iconFromIco(const PictureBlock& block) {
+IconHandle iconFromIco(const PictureBlock& block, const DisplayScale& scale) {
   constexpr size_t kDirectorySize = 6;
   constexpr size_t kEntrySize = 16;
   if (block.size < kDirectorySize + kEntrySize || readU16(block.data + 4) == 0) return IconHandle();
@@ -48,14 +105,17 @@ IconHandle iconFromIco(const PictureBlock& block) {
   const uint32_t imageOffset = readU32(entry + 12);
   if (imageOffset > block.size || imageSize > block.size - imageOffset || imageSize == 0) return IconHandle();
   constexpr DWORD kIconFormatVersion = 0x00030000;
-  // The system only reads the image; its signature merely lacks the const.
-  auto* image = const_cast<unsigned char*>(block.data + imageOffset);
-  return IconHandle(CreateIconFromResourceEx(image, imageSize, TRUE, kIconFormatVersion, kPictureSize,
-                                             kPictureSize, LR_DEFAULTCOLOR));
+  // Scaled here, pixel by pixel, so that the system never has to stretch it.
+  std::vector<unsigned char> image = iconImageForDisplay(block.data + imageOffset, imageSize, scale);
+  if (image.empty()) return IconHandle();
+  const int side = scale.pictureCanvas(kPictureSize);
+  return IconHandle(CreateIconFromResourceEx(image.data(), static_cast<DWORD>(image.size()), TRUE,
+                                             kIconFormatVersion, side, side, LR_DEFAULTCOLOR));
 }
 
-// An uncompressed BMP file becomes a DIB section of the file's own depth.
-BitmapHandle bitmapFromBmp(const PictureBlock& block) {
+// An uncompressed BMP file becomes a DIB section of the file's own depth,
+// made for this display.
+BitmapHandle bitmapFromBmp(const PictureBlock& block, const DisplayScale& scale) {
   constexpr size_t kFileHeaderSize = 14;
   constexpr size_t kInfoHeaderSize = 40;
   if (block.size < kFileHeaderSize + kInfoHeaderSize) return BitmapHandle();
@@ -73,23 +133,33 @@ BitmapHandle bitmapFromBmp(const PictureBlock& block) {
   const int64_t stride = ((static_cast<int64_t>(header.biWidth) * header.biBitCount + 31) / 32) * 4;
   const int64_t pixelBytes = stride * rows;
   if (pixelBytes <= 0 || pixelBytes > static_cast<int64_t>(block.size - bitsOffset)) return BitmapHandle();
+  if (header.biWidth > 4096 || rows > 4096) return BitmapHandle();
+
+  const PixelRows shown = rowsForDisplay(
+      rowsAt(block.data + bitsOffset, header.biWidth, static_cast<int>(rows), header.biBitCount, header.biHeight > 0),
+      scale);
+  if (shown.bits.empty()) return BitmapHandle();
+  header.biWidth = shown.width;
+  header.biHeight = header.biHeight > 0 ? shown.height : -shown.height;
+  header.biSizeImage = static_cast<DWORD>(shown.bits.size());
+  std::memcpy(info.data(), &header, sizeof(header));
 
   void* bits = nullptr;
   BitmapHandle bitmap(CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(info.data()),
                                        DIB_RGB_COLORS, &bits, nullptr, 0));
   if (!bitmap || bits == nullptr) return BitmapHandle();
-  std::memcpy(bits, block.data + bitsOffset, static_cast<size_t>(pixelBytes));
+  std::memcpy(bits, shown.bits.data(), shown.bits.size());
   GdiFlush();
   return bitmap;
 }
 
-Picture pictureFromBlock(const PictureBlock& block) {
+Picture pictureFromBlock(const PictureBlock& block, const DisplayScale& scale) {
   Picture picture;
   if (block.data == nullptr) return picture;
   if (isBmpFile(block))
-    picture.bitmap = bitmapFromBmp(block);
+    picture.bitmap = bitmapFromBmp(block, scale);
   else if (isIcoFile(block))
-    picture.icon = iconFromIco(block);
+    picture.icon = iconFromIco(block, scale);
   return picture;
 }
 
@@ -101,7 +171,9 @@ const Picture* findPicture(int number) {
 }  // namespace
 
 void loadPictures() {
-  for (int number : kPictureNumbers) pictures[static_cast<size_t>(number)] = pictureFromBlock(pictureBlock(number));
+  const DisplayScale scale = systemDisplayScale();
+  for (int number : kPictureNumbers)
+    pictures[static_cast<size_t>(number)] = pictureFromBlock(pictureBlock(number), scale);
 }
 
 void releasePictures() {

@@ -7,4 +7,6 @@ HICON pictureIcon(int number);
 // The bitmap of picture `number`; nullptr when it is no bitmap or was not made.
 HBITMAP pictureBitmap(int number);
 
-constexpr int kPictureSize = 16;  // every icon is 16 x 16 pixels
+// Every icon is 16 x 16 pixels at 96 pixels per inch; on a denser display its
+// place grows like the layout (DisplayScale::pictureCanvas).
+constexpr int kPictureSize = 16;

@@ -14,10 +14,11 @@ PARK_POINT = (WIDTH - 1, HEIGHT - 1)
 
 
 class VirtualScreen:
-    """An Xvfb server of 1024x768x24 on a display number it picks itself."""
+    """An Xvfb server of 1024x768x24 (or `size`) on a display number it picks itself."""
 
-    def __init__(self, log_path):
+    def __init__(self, log_path, size=(WIDTH, HEIGHT)):
         self.log_path = log_path
+        self.width, self.height = size
         self.process = None
         self.display = None
 
@@ -27,7 +28,7 @@ class VirtualScreen:
             # -displayfd makes Xvfb choose a free display and report its number,
             # so that parallel runs never fight over one.
             self.process = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{WIDTH}x{HEIGHT}x24",
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{self.width}x{self.height}x24",
                  "-nolisten", "tcp", "-noreset"],
                 stdin=subprocess.DEVNULL, stdout=log, stderr=log, pass_fds=(write_end,))
         os.close(write_end)
@@ -61,8 +62,9 @@ class Input:
     """Real mouse and keyboard events through xdotool (XTEST), as a user makes
     them; inside the Wine desktop, X coordinates are Windows screen coordinates."""
 
-    def __init__(self, display):
+    def __init__(self, display, park_point=PARK_POINT):
         self.env = dict(os.environ, DISPLAY=display)
+        self.park_point = park_point
 
     def _xdotool(self, *args):
         run_command(["xdotool", *map(str, args)], env=self.env, what="xdotool")
@@ -81,7 +83,7 @@ class Input:
         self._xdotool("type", "--delay", 20, text)
 
     def park_mouse(self):
-        self.move(*PARK_POINT)
+        self.move(*self.park_point)
 
     def window_exists(self, name):
         done = subprocess.run(["xdotool", "search", "--name", name], env=self.env,

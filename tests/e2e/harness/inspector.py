@@ -211,6 +211,17 @@ class Inspector:
         """Reports a click on OK to the message box; False if there is no such box."""
         return self._call("press-ok", _text_argument(title))["found"]
 
+    # ---- text ------------------------------------------------------------
+
+    def text_ink(self, font, text):
+        """The ink of `text` drawn alone, as (left, top, right, bottom) from the
+        point it is drawn at; font: "gui" (DEFAULT_GUI_FONT) or the character
+        height in pixels of an Arial, made in a Wine process of this session."""
+        data = self._call("text-ink", str(font), _text_argument(text))
+        if not data["found"]:
+            raise HarnessError(f"the inspector drew no ink for {text!r} in font {font}")
+        return tuple(data["ink"])
+
     # ---- the clipboard --------------------------------------------------------
 
     def set_clipboard(self, text):

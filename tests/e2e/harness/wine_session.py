@@ -11,7 +11,7 @@ from .display import HEIGHT, WIDTH, Input, VirtualScreen
 from .serial_line import GenReader, PortMap, PtyPair, device_holders
 from .util import HarnessError, tail, wait_until
 
-DESKTOP = f"Default,{WIDTH}x{HEIGHT}"
+HARNESS_DPI = 96
 
 # tool -> Debian package that brings it
 TOOLS = {"Xvfb": "xvfb", "socat": "socat", "wine": "wine", "wineboot": "wine", "wineserver": "wine",
@@ -25,8 +25,9 @@ def _reg_text(value):
     return '"' + value.replace("\\", "\\\\").replace('"', '\\"') + '"'
 
 
-def registry_file(port_values):
-    """A .reg file with the settings the runs rely on."""
+def registry_file(port_values, dpi=HARNESS_DPI, desktop=(WIDTH, HEIGHT)):
+    """A .reg file with the settings the runs rely on: by default a 1024x768
+    desktop of 96 pixels per inch."""
     keys = {
         # Every COM port a four-character name can reach goes to a path of ours.
         r"HKEY_LOCAL_MACHINE\Software\Wine\Ports": {name: _reg_text(path) for name, path in port_values.items()},
@@ -34,12 +35,12 @@ def registry_file(port_values):
         r"HKEY_CURRENT_USER\Software\Wine\WineDbg": {"ShowCrashDialog": "dword:00000000"},
         # Every program opens in the one virtual desktop of the display.
         r"HKEY_CURRENT_USER\Software\Wine\Explorer": {"Desktop": _reg_text("Default")},
-        r"HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops": {"Default": _reg_text(f"{WIDTH}x{HEIGHT}")},
-        # 96 pixels per inch and no font smoothing: pixel colours stay exact.
-        r"HKEY_CURRENT_USER\Control Panel\Desktop": {"LogPixels": "dword:00000060",
+        r"HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops": {"Default": _reg_text("%dx%d" % desktop)},
+        # The pixels per inch, and no font smoothing: pixel colours stay exact.
+        r"HKEY_CURRENT_USER\Control Panel\Desktop": {"LogPixels": f"dword:{dpi:08x}",
                                                      "FontSmoothing": _reg_text("0")},
         r"HKEY_LOCAL_MACHINE\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts":
-            {"LogPixels": "dword:00000060"},
+            {"LogPixels": f"dword:{dpi:08x}"},
     }
     lines = ["Windows Registry Editor Version 5.00", ""]
     for key, values in keys.items():
@@ -66,16 +67,20 @@ def windows_path(path):
 
 
 class WineSession:
-    """`exe`: the panel; `helpers`: {name: path} of the Win32 helper programs."""
+    """`exe`: the panel; `helpers`: {name: path} of the Win32 helper programs;
+    `dpi` and `screen_size`: the display's pixels per inch and the size of the
+    Xvfb screen and of the virtual desktop on it."""
 
-    def __init__(self, root: Path, exe: Path, helpers):
+    def __init__(self, root: Path, exe: Path, helpers, dpi=HARNESS_DPI, screen_size=(WIDTH, HEIGHT)):
         self.root = root
+        self.dpi = dpi
+        self.screen_size = screen_size
         self.exe = exe
         self.helpers = helpers
         self.prefix = root / "prefix"
         self.logs = root / "logs"
         self.logs.mkdir(parents=True, exist_ok=True)
-        self.screen = VirtualScreen(self.logs / "xvfb.log")
+        self.screen = VirtualScreen(self.logs / "xvfb.log", screen_size)
         self.line = PtyPair(root / "serial", self.logs / "socat.log")
         self.ports = PortMap(root / "ports", self.line.app)
         self.input = None
@@ -91,7 +96,8 @@ class WineSession:
         if missing:
             raise HarnessError("missing tools (Debian package): " + ", ".join(missing))
         self.screen.start()
-        self.input = Input(self.screen.display)
+        # The mouse waits in the screen's bottom-right corner, away from the panel.
+        self.input = Input(self.screen.display, (self.screen_size[0] - 1, self.screen_size[1] - 1))
         self.line.start()
         self.ports.reset()
         (self.root / "fonts.conf").write_text(FONTCONFIG)
@@ -99,7 +105,7 @@ class WineSession:
         started = time.monotonic()
         self._run_to_end(["wineboot", "-i"], "wineboot.log", BOOT_TIMEOUT)
         reg = self.root / "settings.reg"
-        reg.write_text(registry_file(self.ports.registry_values()))
+        reg.write_text(registry_file(self.ports.registry_values(), self.dpi, self.screen_size))
         self._run_to_end(["wine", "regedit", "/S", windows_path(reg)], "regedit.log", SERVER_TIMEOUT)
         # Wine reads the port map when its server starts: restart it.
         self._stop_server()
@@ -151,7 +157,8 @@ class WineSession:
     def _start_desktop(self):
         log = open(self.logs / "desktop.log", "ab")
         with log:
-            self.desktop = subprocess.Popen(["wine", "explorer", f"/desktop={DESKTOP}"], env=self.env,
+            desktop = "Default,%dx%d" % self.screen_size
+            self.desktop = subprocess.Popen(["wine", "explorer", f"/desktop={desktop}"], env=self.env,
                                             cwd=self.root, stdin=subprocess.DEVNULL, stdout=log, stderr=log)
         wait_until(lambda: self.desktop.poll() is not None or self.input.window_exists("Wine desktop"),
                    SERVER_TIMEOUT, "the Wine virtual desktop")

@@ -15,6 +15,9 @@
 //   inspect close-hwnd HWND               posts WM_CLOSE to the window with this handle
 //   inspect set-clipboard TEXT            puts TEXT on the clipboard as Unicode text
 //   inspect locale                        the code pages and locales this Wine process got
+//   inspect text-ink FONT TEXT            the ink of TEXT drawn alone in FONT: "gui" (the
+//                                         system's DEFAULT_GUI_FONT) or the character height
+//                                         in pixels of an Arial made as the panel makes it
 //
 // A text argument that starts with "hex:" is the hexadecimal form of its UTF-8
 // bytes, so that a caller need not care how Wine converts the command line.
@@ -372,7 +375,7 @@ int notFound() {
 int usage() {
   print("{\"error\": \"usage: inspect list | window T | windows T | wait-window T SECS | msgbox T | "
         "wait-idle HWND SECS | wait-msgbox T SECS | press-ok T | close T | close-hwnd HWND | locale | "
-        "set-clipboard T\"}");
+        "set-clipboard T | text-ink FONT T\"}");
   return 2;
 }
 
@@ -429,6 +432,67 @@ bool putOnClipboard(const std::wstring& text) {
   return done;
 }
 
+// The box of the pixels that TEXT inks, drawn black on white in a font of
+// this display, relative to the point it is drawn at; and its advance box.
+int textInk(const std::wstring& font, const std::wstring& text) {
+  HFONT made = nullptr;
+  HFONT handle = nullptr;
+  if (font == L"gui") {
+    handle = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  } else {
+    made = CreateFontW(-_wtoi(font.c_str()), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Arial");
+    handle = made;
+  }
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ oldFont = SelectObject(dc, handle);
+  SIZE extent{};
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+  constexpr int kMargin = 16;
+  const int width = extent.cx + 2 * kMargin, height = extent.cy + 2 * kMargin;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top row first
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+  RECT all{0, 0, width, height};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(0, 0, 0));
+  TextOutW(dc, kMargin, kMargin, text.c_str(), static_cast<int>(text.size()));
+  GdiFlush();
+  RECT ink{width, height, -1, -1};
+  const auto* pixels = static_cast<const DWORD*>(bits);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if ((pixels[y * width + x] & 0xFFFFFF) != 0xFFFFFF) {
+        ink.left = x < ink.left ? x : ink.left;
+        ink.top = y < ink.top ? y : ink.top;
+        ink.right = x + 1 > ink.right ? x + 1 : ink.right;
+        ink.bottom = y + 1 > ink.bottom ? y + 1 : ink.bottom;
+      }
+  const bool any = ink.right > 0;
+  if (any) OffsetRect(&ink, -kMargin, -kMargin);
+  SelectObject(dc, oldBitmap);
+  SelectObject(dc, oldFont);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  if (made) DeleteObject(made);
+  JsonObject out;
+  out.flag("found", any).num("dpi", dpi).num("width", extent.cx)
+      .num("height", extent.cy);
+  if (any) out.rect("ink", ink);
+  print(out.str());
+  return any ? 0 : 1;
+}
+
 int setClipboard(const std::wstring& text) {
   print(JsonObject().flag("found", true).flag("done", putOnClipboard(text)).str());
   return 0;
@@ -437,6 +501,8 @@ int setClipboard(const std::wstring& text) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  // Coordinates and fonts as the DPI-aware panel has them, on any display.
+  SetProcessDPIAware();
   if (argc < 2) return usage();
   std::wstring command = argv[1];
   std::wstring title = argc > 2 ? textArgument(argv[2]) : std::wstring();
@@ -483,6 +549,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   if (command == L"press-ok") return pressOk(title);
   if (command == L"set-clipboard") return setClipboard(title);
+  if (command == L"text-ink") return argc < 4 ? usage() : textInk(argv[2], textArgument(argv[3]));
   if (command == L"close") {
     std::vector<HWND> all = findTop(title, false, nullptr);
     return postClose(all.empty() ? nullptr : all.front());
