@@ -39,5 +39,7 @@ set(CPACK_STRIP_FILES OFF)   # the zip holds the very files the tests ran
 set(CPACK_VERBATIM_VARIABLES ON)
 # Entry times from the commit, not the clock: read when cpack runs.
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/package_times.cmake)
+# Entries in the order of their names, not the file system's.
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/zip_in_name_order.cmake)
 set(CPACK_WAVEDESK_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 include(CPack)

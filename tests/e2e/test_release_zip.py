@@ -1,6 +1,6 @@
 """The release zip as a Windows user gets it (scripts/make-release makes it;
 WAVEDESK_RELEASE_ZIP names another): one folder of its own with the programs
-at its top, README.txt and LICENSE as Windows text, a .sha256 beside it that
+at its top, README.txt and LICENSE as Windows text, entries in name order, a .sha256 beside it that
 matches, the version and license in the program's version resource; unpacked,
 the panel starts from that folder, closes by its title bar's button and leaves
 wavedesk.ini there."""
@@ -48,6 +48,7 @@ def test_zip_holds_one_folder_with_the_program_readme_and_license():
     with zipfile.ZipFile(path) as archive:
         names = archive.namelist()
         assert names and all(n.startswith(FOLDER + "/") for n in names), names
+        assert names == sorted(names), f"entries not in name order (as the file system listed them?): {names}"
         files = {n[len(FOLDER) + 1:] for n in names if not n.endswith("/")}
         assert {"wavedesk.exe", "README.txt", "LICENSE"} <= files, files
         programs = {f for f in files if f.lower().endswith((".exe", ".dll"))}
