@@ -41,5 +41,5 @@ set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/package_times.cmake)
 # Entries in the order of their names, not the file system's.
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/zip_in_name_order.cmake)
-set(CPACK_WAVEDESK_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_WAVEDESK_SOURCE_DIR ${PROJECT_SOURCE_DIR})   # where package_times.cmake asks git
 include(CPack)
