@@ -9,7 +9,7 @@ packages=(
   googletest libbenchmark-dev libinih-dev
   clang libclang-rt-14-dev
   wine wine32:i386 wine64
-  xvfb socat xdotool imagemagick fonts-liberation x11-utils
+  xvfb socat xdotool imagemagick fonts-liberation fonts-wine x11-utils
   python3 python3-pytest procps
 )
 

@@ -2,6 +2,8 @@
 // The panel's own texts, as Windows-1251 bytes (the window system layer turns
 // them into Unicode with that code page, whatever the system's own code page).
 
+#include "wavedesk_version.h"
+
 // "Ошибка!" (Error!)
 #define TEXT_ERROR_TITLE "\xCE\xF8\xE8\xE1\xEA\xE0!"
 // "Не могу  создать файл wavedesk.ini" (Cannot create file; two spaces after "могу")
@@ -11,8 +13,9 @@
 // "Вкл." (On) and "Выкл." (Off): captions of the on/off toggles
 #define TEXT_ON "\xC2\xEA\xEB."
 #define TEXT_OFF "\xC2\xFB\xEA\xEB."
-// "Управление DDS генератором, версия 0.11": the window title
-#define TEXT_WINDOW_TITLE "\xD3\xEF\xF0\xE0\xE2\xEB\xE5\xED\xE8\xE5 DDS \xE3\xE5\xED\xE5\xF0\xE0\xF2\xEE\xF0\xEE\xEC, \xE2\xE5\xF0\xF1\xE8\xFF 0.11"
+// "Управление DDS генератором, версия " and the version that project(VERSION)
+// in CMakeLists.txt sets: the window title
+#define TEXT_WINDOW_TITLE "\xD3\xEF\xF0\xE0\xE2\xEB\xE5\xED\xE8\xE5 DDS \xE3\xE5\xED\xE5\xF0\xE0\xF2\xEE\xF0\xEE\xEC, \xE2\xE5\xF0\xF1\xE8\xFF " WAVEDESK_VERSION_TEXT
 // "Частота, Гц" (Frequency, Hz)
 #define TEXT_FREQUENCY_HZ "\xD7\xE0\xF1\xF2\xEE\xF2\xE0, \xC3\xF6"
 // "Установить" (Set)

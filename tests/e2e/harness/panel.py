@@ -192,11 +192,13 @@ class Panel:
         """The settings file's modification time is no longer the one write_settings gave it."""
         return self.settings_path.stat().st_mtime_ns != OLD_MTIME_NS
 
-    def run_panel(self, extra_env=None):
+    def run_panel(self, extra_env=None, exe=None, cwd=None):
         """Starts `wine wavedesk.exe` with the working directory as current
-        directory; extra_env: variables on top of the session's (e.g. LANG)."""
+        directory; extra_env: variables on top of the session's (e.g. LANG);
+        exe, cwd: another copy of the program, another current directory."""
         log_path = self.scratch / f"panel-{next(self._numbers)}.log"
-        process = self.session.spawn(self.exe, cwd=self.workdir, log_path=log_path, extra_env=extra_env)
+        process = self.session.spawn(exe or self.exe, cwd=cwd or self.workdir, log_path=log_path,
+                                     extra_env=extra_env)
         run = PanelRun(self, process, log_path)
         self._runs.append(run)
         return run

@@ -1,6 +1,17 @@
 """What the panel shows and writes, as a user sees it."""
+import re
+from pathlib import Path
 
-MAIN_TITLE = "Управление DDS генератором, версия 0.11"
+
+def project_version():
+    """The version that project(VERSION) sets in the top-level CMakeLists.txt,
+    the one place it is written."""
+    text = (Path(__file__).resolve().parents[3] / "CMakeLists.txt").read_text()
+    return re.search(r"project\(\s*wavedesk\s+VERSION\s+([0-9.]+)", text).group(1)
+
+
+VERSION = project_version()
+MAIN_TITLE = f"Управление DDS генератором, версия {VERSION}"
 # Enough of the title to find the main window even if the rest were wrong.
 MAIN_TITLE_PART = "DDS"
 

@@ -17,6 +17,9 @@ HARNESS_DPI = 96
 TOOLS = {"Xvfb": "xvfb", "socat": "socat", "wine": "wine", "wineboot": "wine", "wineserver": "wine",
          "xdotool": "xdotool", "import": "imagemagick", "convert": "imagemagick"}
 
+# Gives a prefix Wine's own fonts; scripts/run-panel uses it too.
+WINE_OWN_FONTS = Path(__file__).resolve().parents[3] / "scripts" / "wine-own-fonts.sh"
+
 BOOT_TIMEOUT = 120
 SERVER_TIMEOUT = 30
 
@@ -104,6 +107,7 @@ class WineSession:
         self.env = self._environment()
         started = time.monotonic()
         self._run_to_end(["wineboot", "-i"], "wineboot.log", BOOT_TIMEOUT)
+        self._add_wine_fonts()
         reg = self.root / "settings.reg"
         reg.write_text(registry_file(self.ports.registry_values(), self.dpi, self.screen_size))
         self._run_to_end(["wine", "regedit", "/S", windows_path(reg)], "regedit.log", SERVER_TIMEOUT)
@@ -129,6 +133,13 @@ class WineSession:
         )
         env.pop("LC_ALL", None)
         return env
+
+    def _add_wine_fonts(self):
+        """Wine's own fonts, copied into the prefix as scripts/run-panel does;
+        without fonts-wine nothing is copied, and the title bar shows it."""
+        with open(self.logs / "wine-own-fonts.log", "ab") as log:
+            subprocess.run([str(WINE_OWN_FONTS), str(self.prefix)], stdin=subprocess.DEVNULL, stdout=log,
+                           stderr=log, timeout=SERVER_TIMEOUT)
 
     def _run_to_end(self, args, log_name, timeout):
         """Runs a Wine tool to its end with its output in a log file: Wine's
