@@ -136,6 +136,7 @@ def test_a_set_prints_what_the_generator_reports_and_leaves_the_line_as_the_pane
     run = run_native(["--port", line.app, "set", "1", "1000"], cwd=work)
     assert (run.code, run.out) == (0, "ch=1 freq=1000 word=2147484 bytes=03 9C C4 20 00 out=1000.000164 Hz\n")
     assert "using the panel's defaults" in run.err
+    wait_until(lambda: gen.frames(), 5, "the frame at the generator")
     lines = stopped_lines(gen)
     assert "frame ch=1 word=2147484 bytes=03 9C C4 20 00 freq=1000.000164 Hz" in lines
     assert read_line_settings(line.app_device()) == LineSettings(9600, 8, "none", 1, rtscts=False)
