@@ -7,6 +7,7 @@ import os
 import re
 import signal
 import subprocess
+import termios
 import time
 
 import pytest
@@ -131,15 +132,36 @@ def test_each_frame_equals_the_panels_for_the_same_settings_and_field_text(work,
     assert not [l for l in lines if l.startswith(("partial", "warning"))]
 
 
+def cooked_line(device):
+    """Output processing on as on a fresh terminal: a sender that left it on
+    would send 0A as 0D 0A."""
+    fd = os.open(device, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+    try:
+        attrs = termios.tcgetattr(fd)
+        attrs[1] |= termios.OPOST | termios.ONLCR
+        termios.tcsetattr(fd, termios.TCSANOW, attrs)
+    finally:
+        os.close(fd)
+
+
 def test_a_set_prints_what_the_generator_reports_and_leaves_the_line_as_the_panel_does(work, line, gen):
     unsettle_line(line.app_device())   # 38400 baud, two stop bits, RTS/CTS: all to be changed
+    cooked_line(line.app_device())
     run = run_native(["--port", line.app, "set", "1", "1000"], cwd=work)
     assert (run.code, run.out) == (0, "ch=1 freq=1000 word=2147484 bytes=03 9C C4 20 00 out=1000.000164 Hz\n")
     assert "using the panel's defaults" in run.err
     wait_until(lambda: gen.frames(), 5, "the frame at the generator")
-    lines = stopped_lines(gen)
+    lines = gen.lines()
     assert "frame ch=1 word=2147484 bytes=03 9C C4 20 00 freq=1000.000164 Hz" in lines
     assert read_line_settings(line.app_device()) == LineSettings(9600, 8, "none", 1, rtscts=False)
+
+    # Bytes 0A and 0D go out as they are.
+    run = run_native(["--port", line.app, "set", "2", "398"], cwd=work)
+    assert run.code == 0 and " bytes=05 AA 0A 0D 00 " in run.out
+    wait_until(lambda: len(gen.frames()) == 2, 5, "the second frame at the generator")
+    lines = stopped_lines(gen)
+    assert bytes_of(gen.frames()[1]) == "05 AA 0A 0D 00"
+    assert not [l for l in lines if l.startswith("partial")]
     assert not (work / "wavedesk.ini").exists(), "a missing wavedesk.ini was created"
 
 
