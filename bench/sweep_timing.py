@@ -2,7 +2,7 @@
 far end of the line, natively on Linux and, for wavedesk-send.exe, under Wine,
 against the ideal (every interval exactly the dwell, no drift).
 
-  bench/sweep_timing.py [--frames N] [--dwell MS] [--only native,wine]
+  bench/sweep_timing.py [--frames N] [--dwell MS] [--only baseline,native,wine]
 
 Each run sweeps N frames at --dwell MS (default 250 at 20 ms) into a pty of
 its own; a thread blocked in read() on the pty's master side stamps the
@@ -10,7 +10,10 @@ arrival of each frame's fifth byte on the monotonic clock. Printed per run:
 the intervals between arrivals (median, mean, standard deviation, 1st and
 99th percentile, min, max, all in ms), the drift (last arrival minus first,
 minus (N - 1) * dwell) and the sender's own lateness (its printed send time
-minus k * dwell). Under Wine the prefix is a fresh one of its own (no
+minus k * dwell). The baseline is a writer in this script that sends the
+same frames to the same kind of pty on the same absolute deadlines, with
+nothing else to do: what it shows is the spread of the measuring path (the
+pty's delivery and the reading thread), which every run shares. Under Wine the prefix is a fresh one of its own (no
 display needed: the sender is a console program) with COM1 mapped to the pty.
 """
 import argparse
@@ -75,12 +78,35 @@ def report(name, far, printed, frames, dwell):
     intervals = [(b - a) / 1e6 for a, b in zip(arrivals, arrivals[1:])]
     drift = (arrivals[-1] - arrivals[0]) / 1e6 - (frames - 1) * dwell
     lateness = [float(line.split(" t=")[1].split(" ms")[0]) - k * dwell for k, line in enumerate(printed)]
-    print(f"{name:7} intervals ms: median {statistics.median(intervals):.3f}  mean {statistics.mean(intervals):.3f}  "
+    print(f"{name:8} intervals ms: median {statistics.median(intervals):.3f}  mean {statistics.mean(intervals):.3f}  "
           f"sd {statistics.pstdev(intervals):.3f}  p1 {percentile(intervals, 1):.3f}  "
           f"p99 {percentile(intervals, 99):.3f}  min {min(intervals):.3f}  max {max(intervals):.3f}  "
           f"(ideal {dwell:.3f})")
-    print(f"{name:7} drift over {frames} frames: {drift:+.3f} ms; sender's lateness ms: "
+    print(f"{name:8} drift over {frames} frames: {drift:+.3f} ms; sender's lateness ms: "
           f"median {statistics.median(lateness):.3f}  max {max(lateness):.3f}")
+
+
+def run_baseline(frames, dwell, work):
+    far = FarEnd()
+    fd = os.open(far.path, os.O_RDWR | os.O_NOCTTY)
+    try:
+        frame = bytes([0x03, 0x9C, 0xC4, 0x20, 0x00])
+        start = time.monotonic_ns()
+        printed = []
+        for k in range(frames):
+            due = start + k * dwell * 1_000_000
+            while True:
+                left = due - time.monotonic_ns()
+                if left <= 0:
+                    break
+                time.sleep(left / 1e9)
+            printed.append(f"n={k} t={(time.monotonic_ns() - start) / 1e6:.3f} ms")
+            os.write(fd, frame)
+        time.sleep(0.2)
+        report("baseline", far, printed, frames, dwell)
+    finally:
+        os.close(fd)
+        far.close()
 
 
 def sweep_args(frames, dwell):
@@ -134,11 +160,13 @@ def main(argv):
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--frames", type=int, default=250)
     parser.add_argument("--dwell", type=int, default=20)
-    parser.add_argument("--only", default="native,wine")
+    parser.add_argument("--only", default="baseline,native,wine")
     args = parser.parse_args(argv)
     only = args.only.split(",")
     work = Path(tempfile.mkdtemp(prefix="wavedesk-sweep-bench-"))
     try:
+        if "baseline" in only:
+            run_baseline(args.frames, args.dwell, work)
         if "native" in only:
             run_native(args.frames, args.dwell, work)
         if "wine" in only:
