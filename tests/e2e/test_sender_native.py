@@ -187,10 +187,11 @@ def test_a_sweep_sends_its_frames_in_order_one_dwell_apart(work, line, gen, args
         assert int(n) == k and FRAME_LINE.match(rest).group(2) == str(freq)
         assert planned.endswith(rest) and planned.startswith(f"n={k} t={20 * k}.000 ms ")
         times.append(float(t))
-    # Each frame is due at start + k * 20 ms; on a loaded machine one may be
-    # late, but the ones after it are not pushed back.
-    for k, t in enumerate(times):
-        assert 20 * k <= t < 20 * k + 15, times
+    # Each frame is due at start + k * 20 ms and never goes early; on a
+    # loaded machine one may go late, but not most of them (the unit tests
+    # show that lateness never carries over).
+    assert all(t >= 20 * k for k, t in enumerate(times)), times
+    assert sorted(t - 20 * k for k, t in enumerate(times))[len(times) // 2] < 5, times
     wait_until(lambda: len(gen.frames()) == len(freqs), 5, "every frame at the generator")
     lines = stopped_lines(gen)
     assert [bytes_of(l) for l in lines if l.startswith("frame ")] == [

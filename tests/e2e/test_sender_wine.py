@@ -80,7 +80,8 @@ def test_a_sweep_sends_its_frames_in_order(panel, gen, sender):
     wait_until(lambda: len(gen.received()) >= 25, 5, "five frames")
     assert hex_of(settled(gen)) == " ".join(frames)
     times = [float(re.match(r"n=\d+ t=([\d.]+) ms", l).group(1)) for l in lines]
-    assert all(20 * k <= t < 20 * k + 15 for k, t in enumerate(times)), times
+    assert all(t >= 20 * k for k, t in enumerate(times)), times
+    assert sorted(t - 20 * k for k, t in enumerate(times))[len(times) // 2] < 5, times
 
 
 def test_ctrl_c_stops_a_sweep_after_a_whole_frame(panel, gen, sender):

@@ -52,6 +52,10 @@ int runSet(const SendOptions& options) {
     return kExitDone;
   }
   if (!openPort(options)) return fail(kExitFailed, "no access to " + portDescription(options));
+  if (stopRequested()) {  // Ctrl+C before the frame went out: it does not go
+    closeSerialLink();
+    return fail(kExitStopped, "stopped before the frame was sent");
+  }
   const SendOutcome outcome = sendCommandFrame(appState.SerialLink, report.frame, appState.BaudRate);
   closeSerialLink();
   report.sent = true;
