@@ -92,13 +92,14 @@ PortHandle portOpen(const char* devicePath) {
   // held line can hang; writes wait for room with their own time-out.
   const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return kNoPort;
-  // Only a terminal is a serial port; and the port is ours alone, as Win32's
-  // exclusive open makes it (a lock another sender holds refuses the open).
+  // Only a terminal is a serial port. For Win32's exclusive open, an advisory
+  // lock: a port another sender holds is refused. (Not TIOCEXCL: a process
+  // killed while holding it would leave the device closed to every other
+  // user until the device's last close.)
   if (!::isatty(fd) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
     return kNoPort;
   }
-  ::ioctl(fd, TIOCEXCL);
   return static_cast<PortHandle>(fd) + 1;
 }
 

@@ -301,3 +301,22 @@ def test_a_bad_command_line_never_reads_the_settings(work):
     os.mkdir(ini)   # would fail any read
     run = run_native(["set", "9", "1000"], cwd=work)
     assert run.code == 2 and "unknown channel" in run.err and "settings" not in run.err
+
+
+def test_a_port_another_sender_holds_is_refused(work, line, gen):
+    holder = subprocess.Popen([str(native_sender()), "--port", str(line.app), "sweep", "1", "1000", "1100", "1",
+                               "--dwell", "20"], cwd=work, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL)
+    try:
+        wait_until(lambda: len(gen.frames()) >= 2, 10, "the first sender to be under way")
+        run = run_native(["--port", line.app, "set", "2", "2000"], cwd=work)
+        holder.send_signal(signal.SIGINT)
+        out, _ = holder.communicate(timeout=5)
+    finally:
+        if holder.poll() is None:
+            holder.kill()
+    assert run.code == 1 and f"no access to {line.app}" in run.err and run.out == ""
+    time.sleep(0.2)
+    frames = [l for l in stopped_lines(gen) if l.startswith("frame ")]
+    assert len(frames) == len(out.decode().splitlines())
+    assert all(" bytes=03 " in f for f in frames), "the second sender's frame got through"
