@@ -29,9 +29,9 @@ std::string serialPortName() {
   return std::string(name, length);
 }
 
-bool openSerialLink() {
-  const std::string devicePath = "\\\\.\\" + serialPortName();
+bool openSerialLink() { return openSerialLinkAt("\\\\.\\" + serialPortName()); }
 
+bool openSerialLinkAt(const std::string& devicePath) {
   PortHandle port = portOpen(devicePath.c_str());
   if (port == kNoPort) return false;
 

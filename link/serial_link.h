@@ -9,6 +9,10 @@
 // held then.
 bool openSerialLink();
 
+// The same on a device path given whole (the command-line sender's --port),
+// so that a name longer than PortName's four characters can be reached.
+bool openSerialLinkAt(const std::string& devicePath);
+
 // The port's name: the characters of PortName up to its first NUL, at most four.
 std::string serialPortName();
 

@@ -1,0 +1,179 @@
+"""Sweep timing of wavedesk-send: how evenly the frames of a sweep reach the
+far end of the line, natively on Linux and, for wavedesk-send.exe, under Wine,
+against the ideal (every interval exactly the dwell, no drift).
+
+  bench/sweep_timing.py [--frames N] [--dwell MS] [--only baseline,native,wine]
+
+Each run sweeps N frames at --dwell MS (default 250 at 20 ms) into a pty of
+its own; a thread blocked in read() on the pty's master side stamps the
+arrival of each frame's fifth byte on the monotonic clock. Printed per run:
+the intervals between arrivals (median, mean, standard deviation, 1st and
+99th percentile, min, max, all in ms), the drift (last arrival minus first,
+minus (N - 1) * dwell) and the sender's own lateness (its printed send time
+minus k * dwell). The baseline is a writer in this script that sends the
+same frames to the same kind of pty on the same absolute deadlines, with
+nothing else to do: what it shows is the spread of the measuring path (the
+pty's delivery and the reading thread), which every run shares. Under Wine the prefix is a fresh one of its own (no
+display needed: the sender is a console program) with COM1 mapped to the pty.
+"""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import tty
+from pathlib import Path
+
+REPO = Path(__file__).resolve().parents[1]
+NATIVE = REPO / "build" / "host" / "wavedesk-send"
+WIN32 = REPO / "build" / "win32" / "wavedesk-send.exe"
+FRAME = 5
+
+
+class FarEnd:
+    """A pty whose slave the sender opens; arrival time of every frame."""
+
+    def __init__(self):
+        self.master, self.keeper = os.openpty()
+        tty.setraw(self.keeper)
+        self.path = os.ttyname(self.keeper)
+        self.arrivals = []
+        self.count = 0
+        self._stop = False
+        self._thread = threading.Thread(target=self._run, daemon=True)
+        self._thread.start()
+
+    def _run(self):
+        while not self._stop:
+            try:
+                chunk = os.read(self.master, 4096)
+            except OSError:
+                return
+            now = time.monotonic_ns()
+            for _ in chunk:
+                self.count += 1
+                if self.count % FRAME == 0:
+                    self.arrivals.append(now)
+
+    def close(self):
+        self._stop = True
+        os.close(self.keeper)
+        os.close(self.master)
+
+
+def percentile(values, p):
+    values = sorted(values)
+    index = min(len(values) - 1, max(0, round(p / 100 * (len(values) - 1))))
+    return values[index]
+
+
+def report(name, far, printed, frames, dwell):
+    arrivals = far.arrivals
+    if len(arrivals) != frames:
+        raise SystemExit(f"{name}: {len(arrivals)} of {frames} frames arrived")
+    intervals = [(b - a) / 1e6 for a, b in zip(arrivals, arrivals[1:])]
+    drift = (arrivals[-1] - arrivals[0]) / 1e6 - (frames - 1) * dwell
+    lateness = [float(line.split(" t=")[1].split(" ms")[0]) - k * dwell for k, line in enumerate(printed)]
+    print(f"{name:8} intervals ms: median {statistics.median(intervals):.3f}  mean {statistics.mean(intervals):.3f}  "
+          f"sd {statistics.pstdev(intervals):.3f}  p1 {percentile(intervals, 1):.3f}  "
+          f"p99 {percentile(intervals, 99):.3f}  min {min(intervals):.3f}  max {max(intervals):.3f}  "
+          f"(ideal {dwell:.3f})")
+    print(f"{name:8} drift over {frames} frames: {drift:+.3f} ms; sender's lateness ms: "
+          f"median {statistics.median(lateness):.3f}  max {max(lateness):.3f}")
+
+
+def run_baseline(frames, dwell, work):
+    far = FarEnd()
+    fd = os.open(far.path, os.O_RDWR | os.O_NOCTTY)
+    try:
+        frame = bytes([0x03, 0x9C, 0xC4, 0x20, 0x00])
+        start = time.monotonic_ns()
+        printed = []
+        for k in range(frames):
+            due = start + k * dwell * 1_000_000
+            while True:
+                left = due - time.monotonic_ns()
+                if left <= 0:
+                    break
+                time.sleep(left / 1e9)
+            printed.append(f"n={k} t={(time.monotonic_ns() - start) / 1e6:.3f} ms")
+            os.write(fd, frame)
+        time.sleep(0.2)
+        report("baseline", far, printed, frames, dwell)
+    finally:
+        os.close(fd)
+        far.close()
+
+
+def sweep_args(frames, dwell):
+    return ["sweep", "1", "1000", str(1000 + frames - 1), "1", "--dwell", str(dwell)]
+
+
+def run_native(frames, dwell, work):
+    far = FarEnd()
+    try:
+        done = subprocess.run([str(NATIVE), "--port", far.path, *sweep_args(frames, dwell)], cwd=work,
+                              capture_output=True, text=True, timeout=frames * dwell / 1000 + 30)
+        time.sleep(0.2)
+        if done.returncode != 0:
+            raise SystemExit(f"native sweep failed: {done.stderr}")
+        report("native", far, done.stdout.splitlines(), frames, dwell)
+    finally:
+        far.close()
+
+
+def run_wine(frames, dwell, work):
+    prefix = work / "prefix"
+    env = {k: v for k, v in os.environ.items() if not k.startswith("WINE")}
+    env.update(WINEPREFIX=str(prefix), WINEARCH="win32", WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree=;mshtml=")
+    env.pop("DISPLAY", None)
+    quiet = dict(env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    far = FarEnd()
+    try:
+        subprocess.run(["wineboot", "-i"], timeout=180, **quiet)
+        subprocess.run(["wine", "reg", "add", r"HKLM\Software\Wine\Ports", "/v", "COM1", "/d", far.path, "/f"],
+                       timeout=60, **quiet)
+        subprocess.run(["wineserver", "-k"], timeout=60, **quiet)
+        subprocess.run(["wineserver", "-w"], timeout=60, **quiet)
+        subprocess.run(["wineserver", "-p"], timeout=60, **quiet)
+        # One warm start first, so that the timed run starts as a later one would.
+        subprocess.run(["wine", str(WIN32), "--dry-run", "set", "1", "1000"], cwd=work, timeout=60, **quiet)
+        out = work / "wine.out"
+        with open(out, "w") as stdout:
+            code = subprocess.run(["wine", str(WIN32), *sweep_args(frames, dwell)], cwd=work, env=env,
+                                  stdin=subprocess.DEVNULL, stdout=stdout, stderr=subprocess.DEVNULL,
+                                  timeout=frames * dwell / 1000 + 60).returncode
+        time.sleep(0.2)
+        if code != 0:
+            raise SystemExit(f"wine sweep failed with code {code}")
+        report("wine", far, out.read_text().splitlines(), frames, dwell)
+    finally:
+        far.close()
+        subprocess.run(["wineserver", "-k"], timeout=60, **quiet)
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--frames", type=int, default=250)
+    parser.add_argument("--dwell", type=int, default=20)
+    parser.add_argument("--only", default="baseline,native,wine")
+    args = parser.parse_args(argv)
+    only = args.only.split(",")
+    work = Path(tempfile.mkdtemp(prefix="wavedesk-sweep-bench-"))
+    try:
+        if "baseline" in only:
+            run_baseline(args.frames, args.dwell, work)
+        if "native" in only:
+            run_native(args.frames, args.dwell, work)
+        if "wine" in only:
+            run_wine(args.frames, args.dwell, work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])

@@ -1,0 +1,213 @@
+// The serial port over POSIX termios, for the command-line sender's native
+// Linux build. The link's settings map onto termios: the line is made raw (no
+// translation of the frame's bytes, no software flow control), 8 data bits,
+// no parity, one stop bit, CTS flow control as the link asks, and DTR and RTS
+// are dropped. A speed the driver does not take is a failure of the open.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "link/posix/custom_speed.h"
+#include "link/serial_port.h"
+
+static_assert(sizeof(termios) <= sizeof(LineSettings::driverBlock), "termios must fit the driver block");
+
+namespace {
+
+// Handles are descriptor + 1: descriptor 0 is valid, but 0 is kNoPort.
+int descriptorOf(PortHandle port) { return static_cast<int>(port - 1); }
+
+// Win32 codes the link uses in LineSettings.
+constexpr uint8_t kOddParity = 1, kEvenParity = 2, kTwoStopBits = 2;
+
+// How long one one-byte write may wait for room, from the link's write
+// time-outs; 0 waits as long as it takes (as Win32 does for zero time-outs).
+int writeTimeoutMillis = 0;
+
+struct StandardSpeed {
+  uint32_t baud;
+  speed_t code;
+};
+constexpr StandardSpeed kStandardSpeeds[] = {
+    {50, B50},           {75, B75},           {110, B110},         {134, B134},         {150, B150},
+    {200, B200},         {300, B300},         {600, B600},         {1200, B1200},       {1800, B1800},
+    {2400, B2400},       {4800, B4800},       {9600, B9600},       {19200, B19200},     {38400, B38400},
+    {57600, B57600},     {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000},
+    {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000}, {3500000, B3500000}, {4000000, B4000000},
+};
+
+bool standardSpeedCode(uint32_t baud, speed_t* code) {
+  for (const StandardSpeed& s : kStandardSpeeds) {
+    if (s.baud == baud) {
+      *code = s.code;
+      return true;
+    }
+  }
+  return false;
+}
+
+uint32_t baudOfCode(speed_t code) {
+  for (const StandardSpeed& s : kStandardSpeeds) {
+    if (s.code == code) return s.baud;
+  }
+  return 0;
+}
+
+// A Windows device name (\\.\COM3) as the Linux device Wine would give it by
+// default (/dev/ttyS2); any other path is taken as it is.
+std::string unixDeviceOf(const char* devicePath) {
+  const std::string path = devicePath;
+  const std::string prefix = "\\\\.\\";
+  if (path.compare(0, prefix.size(), prefix) != 0) return path;
+  const std::string name = path.substr(prefix.size());
+  if (name.size() < 4 || (name.compare(0, 3, "COM") != 0 && name.compare(0, 3, "com") != 0)) return std::string();
+  unsigned long number = 0;
+  for (std::size_t i = 3; i < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9' || number > 1000) return std::string();
+    number = number * 10 + static_cast<unsigned long>(name[i] - '0');
+  }
+  if (number == 0) return std::string();
+  return "/dev/ttyS" + std::to_string(number - 1);
+}
+
+bool setModemLines(int fd, int lines, bool on) {
+  return ::ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &lines) == 0;
+}
+
+}  // namespace
+
+PortHandle portOpen(const char* devicePath) {
+  const std::string device = unixDeviceOf(devicePath);
+  if (device.empty()) return kNoPort;
+  // Non-blocking, so that neither the open (carrier detect) nor a write on a
+  // held line can hang; writes wait for room with their own time-out.
+  const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return kNoPort;
+  // Only a terminal is a serial port. For Win32's exclusive open, an advisory
+  // lock: a port another sender holds is refused. (Not TIOCEXCL: a process
+  // killed while holding it would leave the device closed to every other
+  // user until the device's last close.)
+  if (!::isatty(fd) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return kNoPort;
+  }
+  return static_cast<PortHandle>(fd) + 1;
+}
+
+bool portSetupQueues(PortHandle, uint32_t, uint32_t) { return true; }  // the kernel's queues are fixed
+
+bool portGetLineSettings(PortHandle port, LineSettings* settings) {
+  termios line;
+  if (::tcgetattr(descriptorOf(port), &line) != 0) return false;
+  std::memcpy(settings->driverBlock, &line, sizeof line);
+  settings->BaudRate = baudOfCode(cfgetospeed(&line));
+  switch (line.c_cflag & CSIZE) {
+    case CS5: settings->ByteSize = 5; break;
+    case CS6: settings->ByteSize = 6; break;
+    case CS7: settings->ByteSize = 7; break;
+    default: settings->ByteSize = 8; break;
+  }
+  settings->Parity = !(line.c_cflag & PARENB) ? kNoParity : (line.c_cflag & PARODD) ? kOddParity : kEvenParity;
+  settings->StopBits = (line.c_cflag & CSTOPB) ? kTwoStopBits : kOneStopBit;
+  settings->fParity = (line.c_iflag & INPCK) != 0;
+  settings->fOutxCtsFlow = (line.c_cflag & CRTSCTS) != 0;
+  settings->fRtsControl = 1;  // termios has no RTS mode; RTS is set apart
+  return true;
+}
+
+bool portSetLineSettings(PortHandle port, const LineSettings& settings) {
+  const int fd = descriptorOf(port);
+  // Zero, and the values a negative BaudRate becomes, are no speeds: B0 would
+  // hang the line up.
+  if (settings.BaudRate == 0 || settings.BaudRate > 0x7FFFFFFFu) return false;
+  termios line;
+  std::memcpy(&line, settings.driverBlock, sizeof line);
+  ::cfmakeraw(&line);
+  line.c_iflag &= ~static_cast<tcflag_t>(IXOFF | IXANY | INPCK);
+  if (settings.fParity) line.c_iflag |= INPCK;
+  line.c_cflag |= CLOCAL | CREAD;
+  line.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+  switch (settings.ByteSize) {
+    case 5: line.c_cflag |= CS5; break;
+    case 6: line.c_cflag |= CS6; break;
+    case 7: line.c_cflag |= CS7; break;
+    case 8: line.c_cflag |= CS8; break;
+    default: return false;
+  }
+  if (settings.Parity == kOddParity) line.c_cflag |= PARENB | PARODD;
+  else if (settings.Parity == kEvenParity) line.c_cflag |= PARENB;
+  else if (settings.Parity != kNoParity) return false;
+  if (settings.StopBits == kTwoStopBits) line.c_cflag |= CSTOPB;
+  else if (settings.StopBits != kOneStopBit) return false;
+  if (settings.fOutxCtsFlow) line.c_cflag |= CRTSCTS;
+
+  speed_t code = 0;
+  const bool standard = standardSpeedCode(settings.BaudRate, &code);
+  if (standard) {
+    ::cfsetospeed(&line, code);
+    ::cfsetispeed(&line, code);
+  }
+  if (::tcsetattr(fd, TCSANOW, &line) != 0) return false;
+  if (!standard && !setCustomSpeed(fd, settings.BaudRate)) return false;
+
+  // tcsetattr succeeds when any one change was made: read back what the driver
+  // really took, and refuse the port when it is not what was asked.
+  termios taken;
+  if (::tcgetattr(fd, &taken) != 0) return false;
+  const tcflag_t frameBits = CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS;
+  if ((taken.c_cflag & frameBits) != (line.c_cflag & frameBits)) return false;
+  if (standard && cfgetospeed(&taken) != code) return false;
+  if (settings.fRtsControl == kRtsControlDisable) setModemLines(fd, TIOCM_RTS, false);  // a pty has no RTS
+  return true;
+}
+
+bool portSetTimeouts(PortHandle, const PortTimeouts& timeouts) {
+  writeTimeoutMillis = static_cast<int>(timeouts.WriteTotalTimeoutMultiplier + timeouts.WriteTotalTimeoutConstant);
+  return true;
+}
+
+bool portClearDtr(PortHandle port) { return setModemLines(descriptorOf(port), TIOCM_DTR, false); }
+
+bool portWriteByte(PortHandle port, uint8_t byte) {
+  const int fd = descriptorOf(port);
+  const uint64_t deadline = monotonicMillis() + static_cast<uint64_t>(writeTimeoutMillis);
+  for (;;) {
+    const ssize_t n = ::write(fd, &byte, 1);
+    if (n == 1) return true;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) return false;  // the device is gone, for instance
+    int wait = -1;
+    if (writeTimeoutMillis > 0) {
+      const uint64_t now = monotonicMillis();
+      if (now >= deadline) return false;
+      wait = static_cast<int>(deadline - now);
+    }
+    pollfd pfd{fd, POLLOUT, 0};
+    const int ready = ::poll(&pfd, 1, wait);
+    if (ready < 0 && errno != EINTR) return false;
+    if (ready > 0 && (pfd.revents & (POLLERR | POLLHUP | POLLNVAL))) return false;
+  }
+}
+
+int32_t portOutputQueueCount(PortHandle port) {
+  int count = 0;
+  if (::ioctl(descriptorOf(port), TIOCOUTQ, &count) != 0) return 0;
+  return count;
+}
+
+void portClose(PortHandle port) { ::close(descriptorOf(port)); }
+
+uint64_t monotonicMillis() {
+  timespec t;
+  ::clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<uint64_t>(t.tv_sec) * 1000u + static_cast<uint64_t>(t.tv_nsec) / 1000000u;
+}

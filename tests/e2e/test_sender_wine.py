@@ -1,0 +1,156 @@
+"""wavedesk-send.exe, the Windows build of the sender, under Wine on the
+session's COM1 (a socat pty pair): the panel's frames for the panel's cases
+and settings, Port read with the panel's four-character rule, sweeps in
+count and order, Ctrl+C between whole frames, bad input refused with nothing
+on the line, and wavedesk.ini only read, also while another program holds it
+open for writing."""
+import re
+import signal
+import time
+
+import pytest
+
+from harness.channel_driver import settled, settings_file
+from harness.panel import OLD_MTIME_NS
+from harness.sender import panel_frame_cases, win32_sender
+from harness.util import wait_until
+from harness.wine_session import windows_path
+from test_channel_actions import SESSIONS
+from test_sender_native import FRAME_LINE, READS_DIGIT, _unique
+
+PANEL_CASES = _unique(panel_frame_cases(SESSIONS))
+
+
+@pytest.fixture
+def sender(panel):
+    exe = win32_sender()
+    if not exe.is_file():
+        pytest.fail(f"{exe} does not exist: build the win32 preset (scripts/build.sh win32)", pytrace=False)
+    numbers = iter(range(10**6))
+
+    def run(*args, timeout=30):
+        out_path = panel.scratch / f"send-{next(numbers)}.out"
+        code, out = panel.session.run(exe, args, cwd=panel.workdir, out_path=out_path, timeout=timeout)
+        err = (out_path.parent / (out_path.name + ".err")).read_text(errors="replace")
+        return code, out.replace("\r\n", "\n"), err.replace("\r\n", "\n")
+
+    run.exe = exe
+    return run
+
+
+def hex_of(data):
+    return data.hex(" ").upper()
+
+
+def test_each_frame_equals_the_panels_for_the_same_settings_and_field_text(panel, gen, sender):
+    line = b""
+    for case in PANEL_CASES:
+        if not READS_DIGIT.match(case.text):
+            continue   # refused; the native test shows the message
+        if case.settings is None:
+            panel.settings_path.unlink(missing_ok=True)
+        else:
+            panel.write_settings(case.settings)
+        code, out, err = sender("set", case.channel, case.text)   # Port from the settings: COM1
+        assert code == 0, (case, err)
+        assert FRAME_LINE.match(out.strip()).group(4) == case.frame, (case, out)
+        wait_until(lambda: len(gen.received()) >= len(line) + 5, 5, f"the frame of {case.name}")
+        now = settled(gen)
+        assert hex_of(now[len(line):]) == case.frame, case
+        line = now
+
+
+def test_port_is_cut_to_four_characters_as_the_panel_cuts_it(panel, gen, sender):
+    panel.write_settings(settings_file("Port = COM12", "BaudRate = 19200"))
+    code, out, err = sender("set", "2", "2000")
+    assert code == 0, err
+    assert hex_of(settled(gen)) == "05 37 89 41 00"
+    # COM2 has no device behind it: the flag beats the settings.
+    code, out, err = sender("--port", "COM2", "set", "2", "2000")
+    assert (code, out) == (1, "") and "no access to COM2" in err
+
+
+def test_a_sweep_sends_its_frames_in_order(panel, gen, sender):
+    code, out, err = sender("sweep", "2", "1000", "2000", "250", "--dwell", "20")
+    assert code == 0, err
+    lines = out.splitlines()
+    assert [re.match(r"n=(\d+) ", l).group(1) for l in lines] == ["0", "1", "2", "3", "4"]
+    frames = [FRAME_LINE.match(l.split(" ms ")[1]).group(4) for l in lines]
+    assert frames == ["05 9C C4 20 00", "05 C3 F5 28 00", "05 E9 26 31 00", "05 10 58 39 00", "05 37 89 41 00"]
+    wait_until(lambda: len(gen.received()) >= 25, 5, "five frames")
+    assert hex_of(settled(gen)) == " ".join(frames)
+    times = [float(re.match(r"n=\d+ t=([\d.]+) ms", l).group(1)) for l in lines]
+    assert all(t >= 20 * k for k, t in enumerate(times)), times
+    assert sorted(t - 20 * k for k, t in enumerate(times))[len(times) // 2] < 5, times
+
+
+def test_ctrl_c_stops_a_sweep_after_a_whole_frame(panel, gen, sender):
+    log = panel.scratch / "sweep.log"
+    process = panel.session.spawn(sender.exe, ["sweep", "1", "1000", "100000", "1", "--dwell", "30"],
+                                  cwd=panel.workdir, log_path=log)
+    try:
+        wait_until(lambda: len(gen.received()) >= 20, 15, "the sweep to be under way")
+        # Wine turns SIGINT into the console's Ctrl+C event.
+        process.send_signal(signal.SIGINT)
+        code = process.wait(10)
+    finally:
+        if process.poll() is None:
+            process.kill()
+    assert code == 130
+    text = log.read_text(errors="replace")
+    printed = [l for l in text.splitlines() if l.startswith("n=")]
+    assert f"stopped after {len(printed)} of 99001 frames" in text
+    data = settled(gen)
+    assert len(data) == 5 * len(printed), "a frame was cut short"
+    assert hex_of(data[-5:]) == FRAME_LINE.match(printed[-1].split(" ms ")[1]).group(4)
+
+
+EMPTY_PORT = settings_file("Port =")
+
+# (arguments, exit code, message, settings file or None)
+BAD = {
+    "unknown_channel": (["set", "0", "1000"], 2, "unknown channel '0'"),
+    "frequency_not_a_number": (["set", "1", "abc"], 2, "FREQ 'abc' is not a number"),
+    "step_0": (["sweep", "1", "1000", "2000", "0", "--dwell", "20"], 2, "STEP is 0"),
+    "step_of_the_wrong_sign": (["sweep", "1", "1000", "2000", "-10", "--dwell", "20"], 2, "STEP -10 leads away"),
+    "dwell_below_the_frame_time": (["sweep", "1", "1000", "2000", "100", "--dwell", "5"], 2,
+                                   "shorter than one frame on the line at 9600 baud"),
+    "missing_port": (["--port", "COM3", "set", "1", "1000"], 1, "no access to COM3"),
+    "empty_port_in_the_settings": (["set", "1", "1000"], 1, "no access to  (Port in wavedesk.ini)", EMPTY_PORT),
+}
+
+
+@pytest.mark.parametrize("case", BAD.values(), ids=BAD.keys())
+def test_bad_input_is_refused_with_its_message_and_nothing_is_sent(panel, gen, sender, case):
+    args, code, message, *settings = case
+    if settings:
+        panel.write_settings(settings[0])
+    got, out, err = sender(*args)
+    assert (got, out) == (code, "")
+    assert message in err
+    time.sleep(0.2)
+    assert gen.received() == b""
+
+
+def test_the_settings_file_is_read_while_another_program_holds_it_for_writing(panel, gen, sender):
+    data = settings_file("; bench", "AccumLen = 24", "Cycle=10", "", "CurFreq1 = 7")
+    panel.write_settings(data)
+    # As the running panel holds it: write access, others may only read.
+    with panel.hold(panel.settings_path, "w", "r"):
+        code, out, err = sender("set", "1", "1000")
+    assert code == 0, err
+    assert out.startswith("ch=1 freq=1000 word=8389 bytes=03 C5 20 00 00 ")
+    assert hex_of(settled(gen)) == "03 C5 20 00 00"
+    assert panel.settings_bytes() == data
+    assert panel.settings_path.stat().st_mtime_ns == OLD_MTIME_NS
+    assert sorted(p.name for p in panel.workdir.iterdir()) == ["wavedesk.ini"]
+
+
+def test_a_missing_settings_file_is_not_created(panel, gen, sender):
+    code, out, err = sender("set", "1", "1000")
+    assert code == 0 and "using the panel's defaults" in err
+    assert hex_of(settled(gen)) == "03 9C C4 20 00"
+    assert list(panel.workdir.iterdir()) == []
+    code, out, err = sender("--ini", windows_path(panel.workdir / "other.ini"), "set", "1", "1000")
+    assert code == 1 and "cannot read the settings file" in err
+    assert list(panel.workdir.iterdir()) == []

@@ -1,0 +1,142 @@
+// wavedesk-send's command line: what each form means, and every bad input
+// refused with its own message before anything is read or sent.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "base/numbers.h"
+#include "tools/send/frequency_text.h"
+#include "tools/send/send_options.h"
+
+namespace {
+
+bool parse(std::vector<std::string> words, SendOptions* options, std::string* error) {
+  std::vector<const char*> argv{"wavedesk-send"};
+  for (const std::string& w : words) argv.push_back(w.c_str());
+  return parseSendOptions(static_cast<int>(argv.size()), argv.data(), options, error);
+}
+
+struct FreqCase {
+  const char* text;
+  int32_t freq;
+};
+
+// FREQ is read as the panel reads a frequency field.
+TEST(SendOptions, SetReadsTheFrequencyAsThePanelReadsAField) {
+  const FreqCase cases[] = {
+      {"1000", 1000}, {"007", 7}, {" $5DC", 1500}, {"1000 Hz", 1000}, {"-1000", -1000}, {"%1010", 10},
+      {"0", 0}, {"4294967296", 0}, {"2147483648", INT32_MIN}, {"3000000000", -1294967296}, {"12abc", 12},
+  };
+  for (const FreqCase& c : cases) {
+    SendOptions o;
+    std::string error;
+    ASSERT_TRUE(parse({"set", "2", c.text}, &o, &error)) << c.text << ": " << error;
+    EXPECT_EQ(o.command, SendCommand::Set);
+    EXPECT_EQ(o.channel, 2);
+    EXPECT_EQ(o.freq, c.freq) << c.text;
+    EXPECT_EQ(o.freq, low32(parseNumber(std::string(c.text)))) << "not the panel's reading of " << c.text;
+  }
+}
+
+TEST(SendOptions, DigitlessTextsAreTheOnesThePanelReadsAsZero) {
+  // A text is refused exactly when parseNumber stops before its first digit.
+  const char* refused[] = {"", "abc", " ", "-", "+", "$", "%", "$g", "%2", "- 5", "--5", "x12", "\t", "Hz"};
+  const char* read[] = {"0", "$0", "%0", "-0", " 0x", "+5", "$f", "%1", "\t9"};
+  for (const char* t : refused) {
+    EXPECT_FALSE(readsDigit(t)) << '"' << t << '"';
+    EXPECT_EQ(parseNumber(std::string(t)), 0) << '"' << t << '"';
+  }
+  for (const char* t : read) EXPECT_TRUE(readsDigit(t)) << '"' << t << '"';
+}
+
+TEST(SendOptions, OptionsGoAnywhereAndTakeTheirValues) {
+  SendOptions o;
+  std::string error;
+  ASSERT_TRUE(parse({"sweep", "1", "100", "1000", "--ini=x/panel.ini", "100", "--dwell", "20", "--port",
+                     "/dev/ttyUSB0", "--baud", "19200", "--json", "--dry-run"},
+                    &o, &error))
+      << error;
+  EXPECT_EQ(o.command, SendCommand::Sweep);
+  EXPECT_EQ(o.channel, 1);
+  EXPECT_EQ(o.start, 100);
+  EXPECT_EQ(o.stop, 1000);
+  EXPECT_EQ(o.step, 100);
+  EXPECT_EQ(o.dwellMillis, 20u);
+  EXPECT_EQ(o.perDecade, 0u);
+  EXPECT_EQ(o.ini, "x/panel.ini");
+  EXPECT_TRUE(o.iniGiven);
+  EXPECT_EQ(o.port, "/dev/ttyUSB0");
+  EXPECT_EQ(o.baud, 19200);
+  EXPECT_TRUE(o.json && o.dryRun);
+
+  ASSERT_TRUE(parse({"sweep", "2", "10", "100000", "--log", "5", "--dwell=50"}, &o, &error)) << error;
+  EXPECT_EQ(o.perDecade, 5u);
+  EXPECT_EQ(o.dwellMillis, 50u);
+  EXPECT_EQ(o.ini, "wavedesk.ini");
+  EXPECT_FALSE(o.iniGiven);
+  EXPECT_TRUE(o.port.empty());
+  EXPECT_EQ(o.baud, 0);
+
+  ASSERT_TRUE(parse({"--", "set", "1", "-5"}, &o, &error)) << error;
+  EXPECT_EQ(o.freq, -5);
+}
+
+struct BadCase {
+  std::vector<std::string> words;
+  const char* message;  // a part of the one-line error
+};
+
+TEST(SendOptions, BadInputIsRefusedWithItsOwnMessage) {
+  const BadCase cases[] = {
+      {{}, "give a command"},
+      {{"blink", "1"}, "unknown command 'blink'"},
+      {{"set", "3", "1000"}, "unknown channel '3'"},
+      {{"set", "0", "1000"}, "unknown channel '0'"},
+      {{"set", "01", "1000"}, "unknown channel '01'"},
+      {{"sweep", "ch1", "1", "2", "1", "--dwell", "20"}, "unknown channel 'ch1'"},
+      {{"set", "1", "abc"}, "FREQ 'abc' is not a number"},
+      {{"set", "1", ""}, "FREQ '' is not a number"},
+      {{"set", "1", "$"}, "FREQ '$' is not a number"},
+      {{"sweep", "1", "x", "2000", "100", "--dwell", "20"}, "START 'x' is not a number"},
+      {{"sweep", "1", "1000", "end", "100", "--dwell", "20"}, "STOP 'end' is not a number"},
+      {{"sweep", "1", "1000", "2000", "fine", "--dwell", "20"}, "STEP 'fine' is not a number"},
+      {{"set", "1"}, "set takes a channel and a frequency"},
+      {{"set", "1", "1000", "2000"}, "set takes a channel and a frequency"},
+      {{"set", "1", "1000", "--dwell", "20"}, "--dwell and --log belong to sweep"},
+      {{"sweep", "1", "1000", "2000", "100"}, "sweep needs --dwell MS"},
+      {{"sweep", "1", "1000", "2000", "--dwell", "20"}, "sweep takes CH START STOP STEP"},
+      {{"sweep", "1", "10", "1000", "100", "--log", "3", "--dwell", "20"}, "(no STEP)"},
+      {{"sweep", "1", "1000", "2000", "100", "--dwell", "0"}, "--dwell: expected milliseconds"},
+      {{"sweep", "1", "1000", "2000", "100", "--dwell", "-5"}, "--dwell: expected milliseconds"},
+      {{"sweep", "1", "1000", "2000", "100", "--dwell", "2.5"}, "--dwell: expected milliseconds"},
+      {{"sweep", "1", "10", "1000", "--log", "0", "--dwell", "20"}, "--log: expected points per decade"},
+      {{"set", "1", "1000", "--baud", "0"}, "--baud: expected a line speed"},
+      {{"set", "1", "1000", "--baud", "fast"}, "--baud: expected a line speed"},
+      {{"set", "1", "1000", "--baud", "4294967296"}, "--baud: expected a line speed"},
+      {{"set", "1", "1000", "--port", ""}, "--port: expected a device"},
+      {{"set", "1", "1000", "--ini"}, "--ini needs a value"},
+      {{"set", "1", "1000", "--json=yes"}, "--json: takes no value"},
+      {{"set", "1", "1000", "--frames", "3"}, "unknown option --frames"},
+  };
+  for (const BadCase& c : cases) {
+    SendOptions o;
+    std::string error;
+    std::string shown;
+    for (const std::string& w : c.words) shown += "[" + w + "]";
+    EXPECT_FALSE(parse(c.words, &o, &error)) << shown;
+    EXPECT_NE(error.find(c.message), std::string::npos) << shown << " gave: " << error;
+  }
+}
+
+TEST(SendOptions, HelpWinsOverEverythingElse) {
+  SendOptions o;
+  std::string error;
+  EXPECT_TRUE(parse({"set", "9", "--help"}, &o, &error));
+  EXPECT_TRUE(o.help);
+  EXPECT_TRUE(parse({"-h"}, &o, &error));
+  EXPECT_TRUE(o.help);
+}
+
+}  // namespace

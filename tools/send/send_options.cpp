@@ -1,0 +1,189 @@
+#include "tools/send/send_options.h"
+
+#include <vector>
+
+#include "tools/send/frequency_text.h"
+
+namespace {
+
+// Plain decimal digits only, from `minimum` to `maximum`.
+bool wholeNumber(const std::string& text, uint64_t minimum, uint64_t maximum, uint64_t* value) {
+  if (text.empty() || text.size() > 10) return false;
+  uint64_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (v < minimum || v > maximum) return false;
+  *value = v;
+  return true;
+}
+
+bool frequencyArgument(const char* name, const std::string& text, int32_t* freq, std::string* error) {
+  if (readFrequency(text, freq)) return true;
+  *error = std::string(name) + " '" + text + "' is not a number (no digit is read from it)";
+  return false;
+}
+
+bool channelArgument(const std::string& text, int* channel, std::string* error) {
+  if (text == "1" || text == "2") {
+    *channel = text[0] - '0';
+    return true;
+  }
+  *error = "unknown channel '" + text + "': the generator has channels 1 and 2";
+  return false;
+}
+
+}  // namespace
+
+bool parseSendOptions(int argc, const char* const* argv, SendOptions* options, std::string* error) {
+  *options = SendOptions{};
+  std::vector<std::string> words;
+  bool dwellGiven = false;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    // Only "--name" is an option, so that "-1000" stays a frequency.
+    if (optionsEnded || arg.compare(0, 2, "--") != 0) {
+      if (arg == "-h") {
+        options->help = true;
+        continue;
+      }
+      words.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    std::string value;
+    bool inlineValue = false;
+    const std::size_t equals = arg.find('=');
+    if (equals != std::string::npos) {
+      value = arg.substr(equals + 1);
+      arg.resize(equals);
+      inlineValue = true;
+    }
+    auto takeValue = [&]() -> bool {
+      if (inlineValue) return true;
+      if (i + 1 >= argc) {
+        *error = arg + " needs a value";
+        return false;
+      }
+      value = argv[++i];
+      return true;
+    };
+    auto bad = [&](const char* what) {
+      *error = arg + ": " + what + ", not '" + value + "'";
+      return false;
+    };
+    uint64_t number = 0;
+    if (arg == "--help") {
+      options->help = true;
+    } else if (arg == "--dry-run" || arg == "--json") {
+      if (inlineValue) return bad("takes no value");
+      (arg == "--json" ? options->json : options->dryRun) = true;
+    } else if (arg == "--ini") {
+      if (!takeValue()) return false;
+      if (value.empty()) return bad("expected a file name");
+      options->ini = value;
+      options->iniGiven = true;
+    } else if (arg == "--port") {
+      if (!takeValue()) return false;
+      if (value.empty()) return bad("expected a device");
+      options->port = value;
+    } else if (arg == "--baud") {
+      if (!takeValue()) return false;
+      if (!wholeNumber(value, 1, 0x7FFFFFFF, &number)) return bad("expected a line speed such as 9600");
+      options->baud = static_cast<int32_t>(number);
+    } else if (arg == "--dwell") {
+      if (!takeValue()) return false;
+      if (!wholeNumber(value, 1, 86400000, &number)) return bad("expected milliseconds, at least 1");
+      options->dwellMillis = static_cast<uint32_t>(number);
+      dwellGiven = true;
+    } else if (arg == "--log") {
+      if (!takeValue()) return false;
+      if (!wholeNumber(value, 1, 1000, &number)) return bad("expected points per decade, 1 to 1000");
+      options->perDecade = static_cast<uint32_t>(number);
+    } else {
+      *error = "unknown option " + arg;
+      return false;
+    }
+  }
+  if (options->help) return true;
+
+  if (words.empty()) {
+    *error = "give a command: set CH FREQ, or sweep CH START STOP STEP --dwell MS";
+    return false;
+  }
+  const std::string& command = words[0];
+  if (command == "set") {
+    options->command = SendCommand::Set;
+    if (words.size() != 3) {
+      *error = "set takes a channel and a frequency: set CH FREQ";
+      return false;
+    }
+    if (dwellGiven || options->perDecade != 0) {
+      *error = "--dwell and --log belong to sweep";
+      return false;
+    }
+    return channelArgument(words[1], &options->channel, error) &&
+           frequencyArgument("FREQ", words[2], &options->freq, error);
+  }
+  if (command == "sweep") {
+    options->command = SendCommand::Sweep;
+    const std::size_t wanted = options->perDecade != 0 ? 4 : 5;
+    if (words.size() != wanted) {
+      *error = options->perDecade != 0 ? "sweep with --log takes CH START STOP (no STEP)"
+                                       : "sweep takes CH START STOP STEP (or CH START STOP with --log N)";
+      return false;
+    }
+    if (!channelArgument(words[1], &options->channel, error) ||
+        !frequencyArgument("START", words[2], &options->start, error) ||
+        !frequencyArgument("STOP", words[3], &options->stop, error) ||
+        (wanted == 5 && !frequencyArgument("STEP", words[4], &options->step, error))) {
+      return false;
+    }
+    if (!dwellGiven) {
+      *error = "sweep needs --dwell MS, the time between two frames";
+      return false;
+    }
+    return true;
+  }
+  *error = "unknown command '" + command + "': give set or sweep";
+  return false;
+}
+
+const char* sendUsageText() {
+  return "Usage: wavedesk-send [OPTIONS] set CH FREQ\n"
+         "       wavedesk-send [OPTIONS] sweep CH START STOP STEP --dwell MS\n"
+         "       wavedesk-send [OPTIONS] sweep CH START STOP --log N --dwell MS\n"
+         "\n"
+         "Sends the generator the command frames the wavedesk panel would send, with\n"
+         "GenFreq, Cycle, AccumLen, BaudRate and Port from the panel's wavedesk.ini.\n"
+         "\n"
+         "  set CH FREQ      one frame: channel CH (1 or 2) to FREQ hertz\n"
+         "  sweep CH START STOP STEP\n"
+         "                   START, START+STEP, ... up to the last that does not pass\n"
+         "                   STOP, one frame every --dwell MS milliseconds\n"
+         "  --log N          sweep N points per decade instead (START, STOP above 0)\n"
+         "\n"
+         "Frequencies are read as the panel reads its fields (\"$5DC\" is 1500, \"1000 Hz\"\n"
+         "is 1000, only the low 32 bits count); text in which no digit is read is refused.\n"
+         "Each frame is printed, with the 32-bit word the generator loads and the\n"
+         "frequency that word really gives (word times the step).\n"
+         "\n"
+         "Options:\n"
+         "  --ini FILE       settings file (default: wavedesk.ini in the current folder;\n"
+         "                   missing there, the panel's defaults). Only ever read.\n"
+         "  --port DEVICE    the port instead of Port (COM3, or on Linux /dev/ttyUSB0)\n"
+         "  --baud N         the line speed instead of BaudRate\n"
+         "  --dwell MS       sweep: milliseconds from one frame to the next, at least the\n"
+         "                   time of one frame on the line (five bytes at the baud rate)\n"
+         "  --dry-run        print the frames without opening a port\n"
+         "  --json           print one JSON object per frame\n"
+         "  --help           this text\n"
+         "\n"
+         "Ctrl+C stops a sweep after the frame being sent. Exit codes: 0 done, 1 the port\n"
+         "or the settings file failed, 2 bad command line, 130 stopped by Ctrl+C.\n";
+}
