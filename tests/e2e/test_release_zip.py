@@ -41,7 +41,7 @@ def version_resource(exe: Path):
     return done.stdout.decode("utf-8", errors="replace")
 
 
-def test_zip_holds_one_folder_with_the_program_readme_and_license():
+def test_zip_holds_one_folder_with_the_programs_readme_and_license():
     path = release_zip()
     sums = Path(str(path) + ".sha256").read_text().split()
     assert sums == [hashlib.sha256(path.read_bytes()).hexdigest(), path.name]
@@ -50,7 +50,7 @@ def test_zip_holds_one_folder_with_the_program_readme_and_license():
         assert names and all(n.startswith(FOLDER + "/") for n in names), names
         assert names == sorted(names), f"entries not in name order (as the file system listed them?): {names}"
         files = {n[len(FOLDER) + 1:] for n in names if not n.endswith("/")}
-        assert {"wavedesk.exe", "README.txt", "LICENSE"} <= files, files
+        assert files == {"wavedesk.exe", "wavedesk-send.exe", "README.txt", "LICENSE"}, files
         programs = {f for f in files if f.lower().endswith((".exe", ".dll"))}
         assert all("/" not in f for f in programs), f"programs below the top of the folder: {programs}"
         readme = archive.read(f"{FOLDER}/README.txt")
