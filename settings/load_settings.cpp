@@ -30,10 +30,25 @@ const Setting kSettings[] = {
 
 // PortName is four characters with no terminator: a longer name is cut, a
 // shorter one filled with NUL.
-void setPortName(const std::string& name) {
+void setPortName(const SettingsArray<char>& name) {
   for (std::size_t i = 0; i < sizeof appState.PortName; ++i) {
     appState.PortName[i] = i < name.size() ? name[i] : '\0';
   }
+}
+
+// False when a value could not be held in memory.
+bool readAllSettings() {
+  bool held = true;
+  SettingsArray<char> text;
+  for (const Setting& setting : kSettings) {
+    held = readSettingInto(setting.key, setting.defaultText, &text) && held;
+    if (setting.numberField != nullptr) {
+      *setting.numberField = low32(parseNumber(text.data(), text.size()));
+    } else {
+      setPortName(text);
+    }
+  }
+  return held;
 }
 
 }  // namespace
@@ -44,14 +59,9 @@ bool loadSettings() {
     for (const Setting& setting : kSettings) writeSetting(setting.key, setting.defaultText);
   }
 
-  for (const Setting& setting : kSettings) {
-    const std::string text = readSetting(setting.key, setting.defaultText);
-    if (setting.numberField != nullptr) {
-      *setting.numberField = low32(parseNumber(text));
-    } else {
-      setPortName(text);
-    }
-  }
+  // A value too large to hold makes the store drop the file as unreadable;
+  // the second reading then gives every field its default, not a mixture.
+  if (!readAllSettings()) readAllSettings();
 
   appState.FreqStep = computeFreqStep(appState.GenFreq, appState.Cycle, appState.AccumLen);
   return true;

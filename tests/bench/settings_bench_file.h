@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string>
 
+#include "settings/settings_array.h"
+
 // The nine keys of the program, in the order loadSettings reads them.
 extern const char* const kBenchKeys[9];
 
@@ -14,5 +16,5 @@ extern const char* const kBenchKeys[9];
 std::string makeBenchSettingsFile(std::size_t bytes, bool shortLines);
 
 // The whole file in one buffer, read with plain C++ I/O; false on failure.
-bool readWholeFile(const std::string& path, std::string* content);
+bool readWholeFile(const std::string& path, SettingsArray<char>* content);
 bool writeWholeFile(const std::string& path, const std::string& content);

@@ -25,7 +25,11 @@ struct FakeFile {
   bool isDirectory = false;      // opening and creating fail, as for a folder
   std::set<FileOpenMode> refusedModes;  // e.g. another program holds it for writing
   bool readFails = false;        // opening works, reading the content does not
-  int writeCount = 0;
+  // A full disk: the file cannot grow beyond this many bytes, and a write that
+  // would take it further stops there and fails.
+  std::size_t roomBytes = static_cast<std::size_t>(-1);
+  bool cutFails = false;         // setting the file's length fails
+  int writeCount = 0;            // fileWriteAll calls
 };
 
 struct FakeControl {
@@ -52,6 +56,13 @@ struct FakePlatform {
   // Files by name.
   std::map<std::string, FakeFile> files;
   bool createRefused = false;
+
+  // The settings store's memory: every request is counted; the one numbered
+  // `failMemoryRequest` (from 1; 0 for none) fails, and so does every request
+  // for more than `memoryLimitBytes`.
+  int memoryRequests = 0;
+  int failMemoryRequest = 0;
+  std::size_t memoryLimitBytes = static_cast<std::size_t>(-1);
 
   // Serial port.
   bool portOpenFails = false;
