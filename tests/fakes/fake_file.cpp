@@ -82,7 +82,11 @@ bool fileCut(FileHandle file, uint64_t length) {
   auto it = openFiles().find(file);
   if (it == openFiles().end() || !it->second.writable) return false;
   FakeFile& f = fake.files[it->second.name];
-  if (f.cutFails || length > f.roomBytes) return false;
+  if (f.cutFailures > 0) {
+    --f.cutFailures;
+    return false;
+  }
+  if (length > f.roomBytes) return false;
   f.content.resize(static_cast<std::size_t>(length));
   return true;
 }

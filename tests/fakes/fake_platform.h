@@ -28,7 +28,7 @@ struct FakeFile {
   // A full disk: the file cannot grow beyond this many bytes, and a write that
   // would take it further stops there and fails.
   std::size_t roomBytes = static_cast<std::size_t>(-1);
-  bool cutFails = false;         // setting the file's length fails
+  int cutFailures = 0;           // this many settings of the file's length fail, from the next on
   int writeCount = 0;            // fileWriteAll calls
 };
 
