@@ -68,6 +68,9 @@ struct FakePlatform {
   bool portOpenFails = false;
   bool getLineFails = false;
   bool setLineFails = false;
+  bool setupQueuesFails = false;  // the queue sizes, time-outs and DTR are not relied on
+  bool setTimeoutsFails = false;
+  bool clearDtrFails = false;
   LineSettings driverLine{};  // what the driver reports before the link changes it
   LineSettings lastSetLine{};
   PortTimeouts lastTimeouts{};
@@ -76,8 +79,8 @@ struct FakePlatform {
   std::deque<int32_t> queueAnswers;
   int32_t queueForever = 0;
   int queueQueries = 0;
-  uint64_t clockMillis = 0;
-  uint64_t clockStepMillis = 1;  // each clock reading advances time by this
+  uint32_t clockMillis = 0;      // wraps as the system's tick count does
+  uint32_t clockStepMillis = 1;  // each clock reading advances time by this
 
   // Window system.
   bool windowFails = false;
