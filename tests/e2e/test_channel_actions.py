@@ -169,6 +169,45 @@ def test_session_puts_exactly_its_frames_on_the_line_and_its_values_in_the_file(
     assert panel.settings_bytes() == session.after
 
 
+# ---- the field after Set -------------------------------------------------------
+
+# (how the text gets in, the text, what Set leaves in the field): values as wide
+# as the field or wider, whose applied text is the same as the typed one or not.
+APPLIED_TEXTS = [
+    pytest.param("type", "2147483647", "2147483647", id="typed_widest_positive"),
+    pytest.param("paste", "-2147483648", "-2147483648", id="pasted_widest_negative"),
+    pytest.param("type", "12345678901234567890", "-350287150", id="typed_beyond_64_bits_of_digits"),
+]
+
+
+@pytest.mark.parametrize("how, text, shown", APPLIED_TEXTS)
+def test_set_puts_the_applied_value_in_the_field_from_its_first_character_without_undo(
+        panel, gen, how, text, shown):
+    run = panel.run_panel()
+    run.wait_window()
+    driver = ChannelDriver(run)
+    {"type": driver.type_into, "paste": driver.paste_into}[how](1, text)
+    field = driver.control(CHANNELS[1].freq_edit)
+    assert field.can_undo, "the typing should be undoable before Set"
+    driver.click(SET1)
+    field = driver.control(CHANNELS[1].freq_edit)
+    # Replaced, not left as typed: in view from its first character (a minus
+    # sign is not scrolled away) and with nothing to undo.
+    assert (field.text, field.first_visible, field.can_undo) == (shown, 0, False)
+    # Ctrl+Z in the field brings nothing back.
+    panel.input.click(*field.centre)
+    panel.input.park_mouse()
+    panel.input.key("ctrl+z", "End")
+    panel.input.type_text("1")   # once the field shows it, the keys before it are handled
+    field = driver._settle_text(CHANNELS[1].freq_edit, shown + "1", "Ctrl+Z, End and 1").control(
+        CHANNELS[1].freq_edit)
+    assert field.text == shown + "1"
+    run.close()
+    assert run.wait() == 0
+    assert panel.settings_bytes() == defaults_with(CurFreq1=shown)
+    assert settled(gen) == b""
+
+
 # ---- what the panel shows after each action ----------------------------------
 
 def pictures(*downs):
