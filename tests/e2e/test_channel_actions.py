@@ -98,6 +98,10 @@ SESSIONS = {
         settings_file("Form1 = 3", "CurFreq1 = 1000"),
         (click(FORM1[1]), click(FORM1[1]), typed(1, "1234"), click(SET1, "", ch1="1234")),
         settings_file("Form1 = 2", "CurFreq1 = 1234")),
+    "releasing_the_waveform_toggle_that_is_down_leaves_an_untouched_file_untouched": Session(
+        b";notes\r\n\r\nForm1 = 1\r\nForm2=2\r\n",
+        (click(FORM1[0]), click(FORM2[1])),
+        b";notes\r\n\r\nForm1 = 1\r\nForm2=2\r\n"),
     "waveform_clicks_while_on_send_nothing": Session(
         None,
         (click(ON1, F1_1000), click(ON2, F2_2000), click(FORM1[3]), click(FORM1[1]), click(FORM2[2]),
@@ -133,6 +137,17 @@ SESSIONS = {
         (typed(1, "3"), click(ON1, "03 02 00 00 00"), typed(1, "5"), click(SET1, "03 02 00 00 00"),
          typed(1, "7"), click(SET1, "03 04 00 00 00"), pasted(1, "-5"), click(SET1, "03 FE FF FF FF", ch1="-5")),
         settings_file("GenFreq = 33554432", "Cycle = 1", "AccumLen = 24", "CurFreq1 = -5", "Form1 = 1")),
+    # A true division by the step: times its reciprocal the word ends in D5.
+    "tuning_word_is_a_true_division": Session(
+        settings_file("CurFreq2 = 1000008898"),
+        (click(ON2, "05 D6 91 23 01"),),
+        settings_file("CurFreq2 = 1000008898", "Form2 = 1")),
+    # Every intermediate in binary64: with the x87's 80-bit ones the low bytes differ.
+    "tuning_word_rounds_each_step_to_binary64": Session(
+        settings_file("GenFreq = 33554432", "Cycle = 55880521", "AccumLen = 24", "CurFreq1 = 1239384066"),
+        (click(ON1, "03 44 6B F2 B0"),),
+        settings_file("GenFreq = 33554432", "Cycle = 55880521", "AccumLen = 24", "CurFreq1 = 1239384066",
+                      "Form1 = 1")),
 }
 
 
