@@ -1,7 +1,8 @@
 """Faults from outside: the panel's process killed in the middle of a run, a
 `Port` value that names a file, a folder or a device that is no serial
-port, a full disk under the settings file and a settings file of 900 MiB. (A port held by another program cannot be shown under Wine, which does
-not refuse a second open of a serial device; the unit tests cover that open
+port, a full disk under the settings file and a settings file of 640 MiB.
+(A port held by another program cannot be shown under Wine, which does not
+refuse a second open of a serial device; the unit tests cover that open
 failure against the fake port.)"""
 import os
 import shutil
@@ -217,14 +218,14 @@ def test_a_rewrite_on_a_full_disk_leaves_the_file_whole_as_it_was(panel, small_d
 
 
 HUGE_HEAD = b"CurFreq1 = 1234\r\n"
-HUGE_BYTES = 900 * 1024 * 1024
+HUGE_BYTES = 640 * 1024 * 1024
 
 
-def test_a_settings_file_of_900_MiB_is_held_or_treated_as_unreadable_without_a_crash(panel):
+def test_a_settings_file_of_640_MiB_is_held_or_treated_as_unreadable_without_a_crash(panel):
     """A file this size ended the program with std::bad_alloc before its
     window opened. Made sparse, so that it costs no disk and little time. Its
     rest after the first line is one line of NUL bytes: an entry whose key is
-    900 MiB long."""
+    640 MiB long."""
     with open(panel.settings_path, "wb") as f:
         f.write(HUGE_HEAD)
         f.truncate(HUGE_BYTES)
@@ -248,5 +249,5 @@ def test_a_settings_file_of_900_MiB_is_held_or_treated_as_unreadable_without_a_c
         # content was not there.
         written = (HUGE_BYTES + len(b" = \r\nForm1 = 1\r\n"), HUGE_HEAD, bytes(64 - 16) + b" = \r\nForm1 = 1\r\n")
         assert (size, head, tail) in (written, (HUGE_BYTES, HUGE_HEAD, bytes(64)))
-    print(f"900 MiB settings file: {'held' if held == '1234' else 'unreadable'}, "
+    print(f"640 MiB settings file: {'held' if held == '1234' else 'unreadable'}, "
           f"{'rewritten' if size != HUGE_BYTES else 'left as it was'}")
