@@ -118,6 +118,9 @@ SESSIONS = {
     "pasted_text_is_read_leniently": Session(
         None,
         (click(ON1, F1_1000), pasted(1, " $5DC"), click(SET1, F1_1500, ch1="1500"),
+         # Full-width digits are no digits: taken into 8-bit text without a
+         # best fit, they become "?" and read as 0.
+         pasted(1, "\uff11\uff12\uff13"), click(SET1, "03 00 00 00 00", ch1="0"),
          pasted(1, "1000 Hz"), click(SET1, F1_1000, ch1="1000")),
         DEFAULT_SETTINGS),
     "negative_frequency_pasted_into_channel_2": Session(
