@@ -64,16 +64,23 @@ class SettingsArray {
     size_ = count;
     return true;
   }
+  // Room for `count` values in all, growing by a quarter at least, so that
+  // adding a little at a time copies the array only now and then.
+  bool makeRoomFor(std::size_t count) {
+    if (count <= capacity_) return true;
+    const std::size_t more = capacity_ + capacity_ / 4 + 16;
+    return (more > count && reserve(more)) || reserve(count);
+  }
   bool append(const T* values, std::size_t count) {
     if (count > static_cast<std::size_t>(-1) - size_) return false;
-    if (!grow(size_ + count)) return false;
+    if (!makeRoomFor(size_ + count)) return false;
     if (count != 0) std::memcpy(static_cast<void*>(data_ + size_), values, count * sizeof(T));
     size_ += count;
     return true;
   }
   bool push_back(const T& value) { return append(&value, 1); }
   bool insert(std::size_t index, const T& value) {
-    if (!grow(size_ + 1)) return false;
+    if (!makeRoomFor(size_ + 1)) return false;
     std::memmove(static_cast<void*>(data_ + index + 1), data_ + index, (size_ - index) * sizeof(T));
     data_[index] = value;
     ++size_;
@@ -81,14 +88,6 @@ class SettingsArray {
   }
 
  private:
-  // Room for `count`, by a quarter more than now at least, so that adding
-  // one value at a time copies the array only now and then.
-  bool grow(std::size_t count) {
-    if (count <= capacity_) return true;
-    const std::size_t more = capacity_ + capacity_ / 4 + 16;
-    return (more > count && reserve(more)) || reserve(count);
-  }
-
   T* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;

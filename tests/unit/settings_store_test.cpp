@@ -171,8 +171,9 @@ TEST_F(SettingsStoreTest, CreatedFileWhoseFirstWriteFailsStaysEmpty) {
 }
 
 // Every request for memory the store makes, refused in turn: the program goes
-// on, a file it could not take in gives the defaults, and whatever was
-// refused, the file stays exactly as it was.
+// on, a file it could not take in gives the defaults and is not written, and
+// whatever was refused, the file ends up exactly as it was or with the whole
+// new content (where a smaller request after the refused one was granted).
 TEST_F(SettingsStoreTest, EveryRefusedAllocationLeavesTheFileAsItWas) {
   const std::string content = "; notes\r\nPort = COM2\r\nCurFreq1 = 1500\r\n[Other]\r\nx = 1\r\n";
   auto run = [&](int failing, std::string* port, std::string* freq, int* requestsByOpen) {
@@ -187,20 +188,26 @@ TEST_F(SettingsStoreTest, EveryRefusedAllocationLeavesTheFileAsItWas) {
     writeSetting("CurFreq2", "2500");  // a new entry: the items grow
     flushSettings();
   };
+  const std::string rewritten = "; notes\r\nPort = COM2\r\nCurFreq1 = 1750\r\nCurFreq2 = 2500\r\n[Other]\r\nx = 1\r\n";
   std::string port, freq;
   int byOpen = 0;
   run(0, &port, &freq, &byOpen);
   const int requests = fake.memoryRequests;
-  ASSERT_EQ(file().content, "; notes\r\nPort = COM2\r\nCurFreq1 = 1750\r\nCurFreq2 = 2500\r\n[Other]\r\nx = 1\r\n");
+  ASSERT_EQ(file().content, rewritten);
   ASSERT_GE(requests, 5);
+  int leftAsItWas = 0;
   for (int failing = 1; failing <= requests; ++failing) {
     run(failing, &port, &freq, &byOpen);
-    EXPECT_EQ(file().content, content) << "request " << failing;
+    EXPECT_TRUE(file().content == content || file().content == rewritten)
+        << "request " << failing << ": " << file().content;
+    leftAsItWas += file().content == content ? 1 : 0;
     if (failing <= byOpen) {
+      EXPECT_EQ(file().content, content) << "request " << failing;
       EXPECT_EQ(port, "COM1") << "request " << failing;
       EXPECT_EQ(freq, "1000") << "request " << failing;
     }
   }
+  EXPECT_GE(leftAsItWas, 4);  // the file, the items, a value, the new content: each refused for good
 }
 
 TEST_F(SettingsStoreTest, FileTooLargeToHoldRunsOnDefaultsAndIsNeverWritten) {
