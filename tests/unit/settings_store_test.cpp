@@ -210,6 +210,22 @@ TEST_F(SettingsStoreTest, EveryRefusedAllocationLeavesTheFileAsItWas) {
   EXPECT_GE(leftAsItWas, 4);  // the file, the items, a value, the new content: each refused for good
 }
 
+// A run whose writes cannot all be held writes none of them: the file is not
+// left with some of the run's values and not others.
+TEST_F(SettingsStoreTest, WriteThatCannotBeHeldLeavesTheFileAsItWas) {
+  std::string content;
+  for (int i = 0; i < 16; ++i) content += "k" + std::to_string(i) + " = " + std::to_string(i) + "\r\n";
+  file().content = content;
+  ASSERT_TRUE(openSettingsFile(kName));
+  fake.memoryLimitBytes = 100;  // room for the written text, none for a longer item list
+  writeSetting("k3", "9");
+  writeSetting("New", "1");
+  EXPECT_EQ(readSetting("k3", "none"), "9");
+  fake.memoryLimitBytes = static_cast<std::size_t>(-1);
+  flushSettings();
+  EXPECT_EQ(file().content, content);
+}
+
 TEST_F(SettingsStoreTest, FileTooLargeToHoldRunsOnDefaultsAndIsNeverWritten) {
   const std::string content = "Port = COM2\r\n" + std::string(4096, ';') + "\r\n";
   file().content = content;
