@@ -215,9 +215,11 @@ bool lookupSetting(const SettingsText& text, const char* key, SettingsArray<char
     *valueHeld = false;
     return true;
   }
-  const std::size_t length = text.utf8 ? utf8ToLatin1(v.data + begin, end - begin, value->data())
-                                       : (std::memcpy(value->data(), v.data + begin, end - begin), end - begin);
-  value->resize(length);
+  if (end > begin) {
+    const std::size_t length = text.utf8 ? utf8ToLatin1(v.data + begin, end - begin, value->data())
+                                         : (std::memcpy(value->data(), v.data + begin, end - begin), end - begin);
+    value->resize(length);
+  }
   return true;
 }
 
