@@ -251,3 +251,4 @@ def test_a_settings_file_of_640_MiB_is_held_or_treated_as_unreadable_without_a_c
         assert (size, head, tail) in (written, (HUGE_BYTES, HUGE_HEAD, bytes(64)))
     print(f"640 MiB settings file: {'held' if held == '1234' else 'unreadable'}, "
           f"{'rewritten' if size != HUGE_BYTES else 'left as it was'}")
+    panel.settings_path.unlink()   # a rewritten copy is no longer sparse: give its disk space back now
