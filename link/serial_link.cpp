@@ -61,17 +61,20 @@ bool openSerialLinkAt(const std::string& devicePath) {
   return true;
 }
 
-uint64_t drainDeadlineMillis(int32_t BaudRate) {
-  // Ten bit times per byte (start, eight data, stop), doubled for margin, plus
-  // the write time-out of each of the five one-byte writes; never less than
-  // half a second nor more than two.
-  constexpr uint64_t kMin = 500, kMax = 2000;
-  const uint64_t writeTimeouts =
-      5 * (uint64_t{kLinkTimeouts.WriteTotalTimeoutMultiplier} + kLinkTimeouts.WriteTotalTimeoutConstant);
-  if (BaudRate <= 0) return kMax;
-  const uint64_t frameMillis = (5 * 10 * 1000 + static_cast<uint64_t>(BaudRate) - 1) / static_cast<uint64_t>(BaudRate);
-  const uint64_t deadline = 2 * frameMillis + writeTimeouts;
-  return deadline < kMin ? kMin : deadline > kMax ? kMax : deadline;
+uint32_t drainDeadlineMillis(int32_t BaudRate) {
+  // The drain clock starts after the five writes have returned, so their
+  // time-outs are already spent and take nothing from it. What is left is the
+  // time the queued bytes take on the line: ten bit times per byte (start,
+  // eight data, stop), and as much again, at least half a second, for the
+  // driver and the adapter. However slow the line, a healthy one is never cut
+  // short; only a speed of zero or less, at which no line sends, gets the
+  // bound of a stuck line.
+  constexpr uint32_t kMarginMillis = 500;
+  constexpr uint32_t kNoSpeedMillis = 2000;
+  if (BaudRate <= 0) return kNoSpeedMillis;
+  const uint32_t baud = static_cast<uint32_t>(BaudRate);
+  const uint32_t frameMillis = (5 * 10 * 1000 + baud - 1) / baud;  // at most 50 s, at 1 baud
+  return frameMillis + (frameMillis > kMarginMillis ? frameMillis : kMarginMillis);
 }
 
 void sendFrequency(int channel, int32_t Freq) {
@@ -87,11 +90,13 @@ void sendFrequency(int channel, int32_t Freq) {
 
   // Wait until the driver has sent everything, but give up silently once the
   // deadline passes: a line held by flow control or an unplugged adapter must
-  // not freeze the panel.
-  const uint64_t start = monotonicMillis();
-  const uint64_t deadline = drainDeadlineMillis(appState.BaudRate);
+  // not freeze the panel for good.
+  // The clock wraps every 49.7 days: the unsigned difference is the time
+  // passed across a wrap too.
+  const uint32_t start = monotonicMillis();
+  const uint32_t deadline = drainDeadlineMillis(appState.BaudRate);
   while (portOutputQueueCount(port) > 0) {
-    if (monotonicMillis() - start >= deadline) break;
+    if (static_cast<uint32_t>(monotonicMillis() - start) >= deadline) break;
   }
 }
 

@@ -24,5 +24,6 @@ void sendFrequency(int channel, int32_t Freq);
 // Releases the port, if one is open.
 void closeSerialLink();
 
-// How long sendFrequency waits for the output queue to drain at a line speed.
-uint64_t drainDeadlineMillis(int32_t BaudRate);
+// How long sendFrequency waits for the output queue to drain at a line speed:
+// never less than the frame takes on a healthy line, plus a margin.
+uint32_t drainDeadlineMillis(int32_t BaudRate);

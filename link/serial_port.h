@@ -45,5 +45,6 @@ bool portWriteByte(PortHandle port, uint8_t byte);
 int32_t portOutputQueueCount(PortHandle port);
 void portClose(PortHandle port);
 
-// A monotonic clock in milliseconds, for bounding the drain wait.
-uint64_t monotonicMillis();
+// A millisecond clock for bounding the drain wait. It wraps to 0 after 2^32
+// ms; callers compare differences, which stay right across the wrap.
+uint32_t monotonicMillis();

@@ -28,10 +28,25 @@ int32_t* numberField(SettingKey id) {
 
 // PortName is four characters with no terminator: a longer name is cut, a
 // shorter one filled with NUL.
-void setPortName(const std::string& name) {
+void setPortName(const SettingsArray<char>& name) {
   for (std::size_t i = 0; i < sizeof appState.PortName; ++i) {
     appState.PortName[i] = i < name.size() ? name[i] : '\0';
   }
+}
+
+// False when a value could not be held in memory.
+bool readAllSettings() {
+  bool held = true;
+  SettingsArray<char> text;
+  for (const SettingDefault& setting : kSettingDefaults) {
+    held = readSettingInto(setting.key, setting.defaultText, &text) && held;
+    if (int32_t* field = numberField(setting.id)) {
+      *field = low32(parseNumber(text.data(), text.size()));
+    } else {
+      setPortName(text);
+    }
+  }
+  return held;
 }
 
 }  // namespace
@@ -42,13 +57,8 @@ bool loadSettings() {
     for (const SettingDefault& setting : kSettingDefaults) writeSetting(setting.key, setting.defaultText);
   }
 
-  for (const SettingDefault& setting : kSettingDefaults) {
-    const std::string text = readSetting(setting.key, setting.defaultText);
-    if (int32_t* field = numberField(setting.id)) {
-      *field = low32(parseNumber(text));
-    } else {
-      setPortName(text);
-    }
-  }
+  // A value too large to hold makes the store drop the file as unreadable;
+  // the second reading then gives every field its default, not a mixture.
+  if (!readAllSettings()) readAllSettings();
   return true;
 }

@@ -1,5 +1,6 @@
 #include "settings/settings_store.h"
 
+#include <cstring>
 #include <utility>
 
 #include "settings/settings_file.h"
@@ -10,12 +11,25 @@ namespace {
 // The one settings store of the program, from loadSettings to endProgram.
 struct SettingsStore {
   FileHandle file = kNoFile;  // kNoFile while closed
-  bool readOnly = false;      // opened in one of the read-only ways: never written back
+  bool readOnly = false;      // opened in one of the read-only ways, or unreadable: never written back
   bool modified = false;      // a value was written since the file was opened
-  SettingsText text;          // the file's items; its UTF-8 flag says how to write it back
+  bool writeLost = false;     // a write could not be held in memory: the file is left as it was
+  SettingsText text;          // the file's items and bytes as read; its UTF-8 flag says how to write it back
 };
 
 SettingsStore settingsStore;
+
+// The file is there but its content cannot be taken in (or no longer held):
+// run on the defaults and never write back, so that the file is not
+// overwritten with a store that lacks what it holds.
+void treatAsUnreadable() {
+  settingsStore.text = SettingsText{};
+  settingsStore.readOnly = true;
+}
+
+bool writeWhole(FileHandle file, const SettingsArray<char>& bytes) {
+  return fileWriteAll(file, bytes.data(), bytes.size()) && fileCut(file, bytes.size());
+}
 
 }  // namespace
 
@@ -28,13 +42,9 @@ bool openSettingsFile(const char* name) {
     if (file == kNoFile) continue;
     settingsStore.file = file;
     settingsStore.readOnly = mode != FileOpenMode::ReadWriteShareRead;
-    std::string content;
+    SettingsArray<char> content;
     if (!fileReadAll(file, &content) || !parseSettingsText(std::move(content), &settingsStore.text)) {
-      // The file is there but its content could not be taken in: run on the
-      // defaults and never write back, so that the file is not overwritten
-      // with a store that lacks what it holds.
-      settingsStore.text = SettingsText{};
-      settingsStore.readOnly = true;
+      treatAsUnreadable();
     }
     return true;
   }
@@ -49,22 +59,44 @@ bool createSettingsFile(const char* name) {
   return true;
 }
 
+bool readSettingInto(const char* key, const char* defaultText, SettingsArray<char>* value) {
+  bool held = true;
+  if (settingsStore.file != kNoFile && lookupSetting(settingsStore.text, key, value, &held)) {
+    if (held) return true;
+    treatAsUnreadable();
+  }
+  value->resize(0);
+  return value->append(defaultText, std::strlen(defaultText)) && held;
+}
+
 std::string readSetting(const char* key, const char* defaultText) {
-  std::string value;
-  if (settingsStore.file != kNoFile && lookupSetting(settingsStore.text, key, &value)) return value;
-  return defaultText;
+  SettingsArray<char> value;
+  readSettingInto(key, defaultText, &value);
+  return std::string(value.data(), value.size());
 }
 
 void writeSetting(const char* key, const std::string& value) {
   if (settingsStore.file == kNoFile) return;
-  assignSetting(&settingsStore.text, key, value);
+  if (!assignSetting(&settingsStore.text, key, value)) settingsStore.writeLost = true;
   settingsStore.modified = true;  // also when the value is the one already there
 }
 
 void flushSettings() {
   if (settingsStore.file == kNoFile) return;
-  if (settingsStore.modified && !settingsStore.readOnly) {
-    fileWriteAll(settingsStore.file, serialiseSettingsText(settingsStore.text));  // errors are not reported
+  if (settingsStore.modified && !settingsStore.readOnly && !settingsStore.writeLost) {
+    // Errors are not reported. The new content is made whole in memory before
+    // the file is touched, so that a lack of memory leaves the file as it was.
+    SettingsArray<char> content;
+    if (serialiseSettingsText(settingsStore.text, &content) && !writeWhole(settingsStore.file, content)) {
+      // A full disk or a failing device stopped the rewrite part-way. A cut
+      // file would be read differently at the next start (a cut GenFreq is a
+      // smaller number), so put the bytes read at start-up back: the file
+      // holds either its whole new content or its whole old content. Cutting
+      // first gives back the room the longer new content took.
+      const SettingsArray<char>& original = settingsStore.text.fileBytes;
+      fileCut(settingsStore.file, original.size());
+      writeWhole(settingsStore.file, original);
+    }
   }
   fileClose(settingsStore.file);
   settingsStore = SettingsStore{};

@@ -3,6 +3,8 @@
 // memory, written back whole once, at the end of the run.
 #include <string>
 
+#include "settings/settings_array.h"
+
 // Opens an existing file and reads it into the store; false if no file could
 // be opened in any of the three ways.
 bool openSettingsFile(const char* name);
@@ -12,8 +14,14 @@ bool createSettingsFile(const char* name);
 // The key's value from the top section, trimmed, or `defaultText` when the key
 // is absent or no file is open.
 std::string readSetting(const char* key, const char* defaultText);
-// Sets the key's value in the store (nothing reaches the disk).
+// The same into memory that may not be there. False when the value cannot be
+// held: the store then treats the file as unreadable (defaults from now on,
+// never written back) and `value` holds the default.
+bool readSettingInto(const char* key, const char* defaultText, SettingsArray<char>* value);
+// Sets the key's value in the store (nothing reaches the disk). A value that
+// cannot be held in memory leaves the file as it was at the end of the run.
 void writeSetting(const char* key, const std::string& value);
 // Writes the file back if it was modified and is writable, then closes it and
-// empties the store.
+// empties the store. A rewrite that fails part-way puts the file's old bytes
+// and length back.
 void flushSettings();

@@ -8,6 +8,7 @@
 #include "settings/settings_text.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -79,7 +80,7 @@ struct TopSectionPlace {
 };
 
 TopSectionPlace findInTopSection(const SettingsText& text, const std::string& key) {
-  const std::vector<SettingsItem>& items = text.items;
+  const SettingsArray<SettingsItem>& items = text.items;
   for (std::size_t i = 0; i < items.size(); ++i) {
     const SettingsItem& item = items[i];
     const SettingsItemKind kind = settingsItemKind(item);
@@ -146,7 +147,7 @@ SettingsSpan settingsItemValue(const SettingsText& text, const SettingsItem& ite
   return {p + pos, findBreak(p, pos, end) - pos};
 }
 
-bool parseSettingsText(std::string bytes, SettingsText* text) {
+bool parseSettingsText(SettingsArray<char> bytes, SettingsText* text) {
   *text = SettingsText{};
   if (bytes.size() > kMaxSettingsFileBytes) return false;
   text->fileBytes = std::move(bytes);
@@ -159,18 +160,20 @@ bool parseSettingsText(std::string bytes, SettingsText* text) {
     pos = 3;
   }
 
-  std::vector<SettingsItem>& items = text->items;
-  items.reserve(end / 256 + 16);  // on the small side: projecting from real lines is better
+  SettingsArray<SettingsItem>& items = text->items;
+  bool held = items.reserve(end / 256 + 16);  // on the small side: projecting from real lines is better
   auto add = [&](SettingsItemKind kind, std::size_t offset, std::size_t keyLength) {
     if (items.size() == items.capacity()) {
       const std::size_t least = items.size() + items.size() / 4 + 16;
       const std::size_t wanted = projectedItemCount(items.size(), pos, end);
-      items.reserve(wanted > least ? wanted : least);
+      // The projection is a guess: if its memory is not there, the least
+      // growth may still be.
+      if (!(wanted > least && items.reserve(wanted)) && !items.reserve(least)) held = false;
     }
-    items.push_back(makeItem(kind, offset, keyLength));
+    if (held) items.push_back(makeItem(kind, offset, keyLength));
   };
 
-  for (;;) {
+  while (held) {
     while (pos < end && isSpacing(p[pos])) ++pos;
     if (pos == end) break;
     const char first = p[pos];
@@ -191,10 +194,22 @@ bool parseSettingsText(std::string bytes, SettingsText* text) {
       if (pos < end && p[pos] == '=') pos = findBreak(p, pos + 1, end);
     }
   }
-  return true;
+  if (!held) *text = SettingsText{};
+  return held;
 }
 
-bool lookupSetting(const SettingsText& text, const char* key, std::string* value) {
+bool parseSettingsText(const std::string& bytes, SettingsText* text) {
+  SettingsArray<char> copy;
+  if (!copy.append(bytes.data(), bytes.size())) {
+    *text = SettingsText{};
+    return false;
+  }
+  return parseSettingsText(std::move(copy), text);
+}
+
+bool lookupSetting(const SettingsText& text, const char* key, SettingsArray<char>* value, bool* valueHeld) {
+  *valueHeld = true;
+  value->resize(0);
   const TopSectionPlace place = findInTopSection(text, storedForm(text, key, std::strlen(key)));
   if (!place.found) return false;
   const SettingsSpan v = settingsItemValue(text, text.items[place.index]);
@@ -202,56 +217,109 @@ bool lookupSetting(const SettingsText& text, const char* key, std::string* value
   std::size_t end = v.length;
   while (begin < end && isBlank(v.data[begin])) ++begin;
   while (end > begin && isBlank(v.data[end - 1])) --end;
-  *value = text.utf8 ? utf8ToLatin1(v.data + begin, end - begin) : std::string(v.data + begin, end - begin);
+  // 8-bit text is never longer than the UTF-8 it comes from.
+  if (!value->resize(end - begin)) {
+    *valueHeld = false;
+    return true;
+  }
+  if (end > begin) {
+    const std::size_t length = text.utf8 ? utf8ToLatin1(v.data + begin, end - begin, value->data())
+                                         : (std::memcpy(value->data(), v.data + begin, end - begin), end - begin);
+    value->resize(length);
+  }
   return true;
 }
 
-void assignSetting(SettingsText* text, const char* key, const std::string& value) {
+bool lookupSetting(const SettingsText& text, const char* key, std::string* value) {
+  SettingsArray<char> held;
+  bool valueHeld = false;
+  if (!lookupSetting(text, key, &held, &valueHeld)) return false;
+  value->assign(held.data(), held.size());
+  return true;
+}
+
+bool assignSetting(SettingsText* text, const char* key, const std::string& value) {
   const std::string storedKey = storedForm(*text, key, std::strlen(key));
   const std::string storedValue = storedForm(*text, value.data(), value.size());
   const uint32_t valueLength = static_cast<uint32_t>(storedValue.size());
-  const uint64_t offset = uint64_t{text->fileBytes.size()} + text->addedBytes.size();
+  const std::size_t addedBefore = text->addedBytes.size();
+  const uint64_t offset = uint64_t{text->fileBytes.size()} + addedBefore;
   if (storedKey.size() >= (std::size_t{1} << 30) ||
       offset + storedKey.size() + sizeof valueLength + storedValue.size() > 0xFFFFFFFFu) {
-    return;  // beyond what an item can point at
+    return false;  // beyond what an item can point at
   }
 
   // The key as passed (its letter case wins), the value's length, the value.
-  text->addedBytes += storedKey;
-  text->addedBytes.append(reinterpret_cast<const char*>(&valueLength), sizeof valueLength);
-  text->addedBytes += storedValue;
+  SettingsArray<char>& added = text->addedBytes;
+  if (!added.reserve(addedBefore + storedKey.size() + sizeof valueLength + storedValue.size())) return false;
+  added.append(storedKey.data(), storedKey.size());
+  added.append(reinterpret_cast<const char*>(&valueLength), sizeof valueLength);
+  added.append(storedValue.data(), storedValue.size());
 
   const SettingsItem item = makeItem(SettingsItemKind::Entry, static_cast<std::size_t>(offset), storedKey.size());
   const TopSectionPlace place = findInTopSection(*text, storedKey);
   if (place.found) {
     text->items[place.index] = item;
-  } else {
-    text->items.insert(text->items.begin() + static_cast<std::ptrdiff_t>(place.index), item);
+  } else if (!text->items.insert(place.index, item)) {
+    added.resize(addedBefore);
+    return false;
   }
+  return true;
 }
 
-std::string serialiseSettingsText(const SettingsText& text) {
-  std::string out;
-  out.reserve(text.fileBytes.size() + text.addedBytes.size() + 5 * text.items.size() + 5);
-  if (text.utf8) out.append("\xEF\xBB\xBF\r\n");
+namespace {
+
+std::size_t serialisedLength(const SettingsText& text) {
+  std::size_t length = text.utf8 ? 5 : 0;
+  for (const SettingsItem& item : text.items) {
+    const SettingsSpan name = settingsItemText(text, item);
+    switch (settingsItemKind(item)) {
+      case SettingsItemKind::Comment: length += 2 + name.length; break;
+      case SettingsItemKind::Group: length += 2 + name.length; break;
+      case SettingsItemKind::Entry: length += name.length + 3 + settingsItemValue(text, item).length; break;
+    }
+    length += 2;
+  }
+  return length;
+}
+
+}  // namespace
+
+bool serialiseSettingsText(const SettingsText& text, SettingsArray<char>* out) {
+  out->resize(0);
+  // Sized once, exactly: the appends below then never ask for memory.
+  if (!out->reserve(serialisedLength(text))) return false;
+  auto put = [out](const char* bytes, std::size_t length) { out->append(bytes, length); };
+  if (text.utf8) put("\xEF\xBB\xBF\r\n", 5);
   for (const SettingsItem& item : text.items) {
     const SettingsSpan name = settingsItemText(text, item);
     switch (settingsItemKind(item)) {
       case SettingsItemKind::Comment:
-        out.append("; ").append(name.data, name.length);
+        put("; ", 2);
+        put(name.data, name.length);
         break;
       case SettingsItemKind::Group:
-        out.append("[").append(name.data, name.length).append("]");
+        put("[", 1);
+        put(name.data, name.length);
+        put("]", 1);
         break;
       case SettingsItemKind::Entry: {
         const SettingsSpan value = settingsItemValue(text, item);
-        out.append(name.data, name.length).append(" = ").append(value.data, value.length);
+        put(name.data, name.length);
+        put(" = ", 3);
+        put(value.data, value.length);
         break;
       }
     }
-    out.append("\r\n");
+    put("\r\n", 2);
   }
-  return out;
+  return true;
+}
+
+std::string serialiseSettingsText(const SettingsText& text) {
+  SettingsArray<char> out;
+  if (!serialiseSettingsText(text, &out)) return std::string();
+  return std::string(out.data(), out.size());
 }
 
 std::string latin1ToUtf8(const char* bytes, std::size_t length) {
@@ -269,15 +337,15 @@ std::string latin1ToUtf8(const char* bytes, std::size_t length) {
   return out;
 }
 
-std::string utf8ToLatin1(const char* bytes, std::size_t length) {
-  std::string out;
-  out.reserve(length);
+std::size_t utf8ToLatin1(const char* bytes, std::size_t length, char* into) {
+  std::size_t written = 0;
+  auto push_back = [into, &written](char c) { into[written++] = c; };
   const unsigned char* s = reinterpret_cast<const unsigned char*>(bytes);
   std::size_t i = 0;
   while (i < length) {
     const unsigned char lead = s[i];
     if (lead < 0x80) {
-      out.push_back(static_cast<char>(lead));
+      push_back(static_cast<char>(lead));
       ++i;
       continue;
     }
@@ -297,7 +365,7 @@ std::string utf8ToLatin1(const char* bytes, std::size_t length) {
       if (lead == 0xF0) low = 0x90;
       if (lead == 0xF4) high = 0x8F;
     } else {
-      out.push_back('?');  // a continuation byte out of place, or a byte that begins nothing
+      push_back('?');  // a continuation byte out of place, or a byte that begins nothing
       ++i;
       continue;
     }
@@ -311,11 +379,17 @@ std::string utf8ToLatin1(const char* bytes, std::size_t length) {
       ++taken;
     }
     if (taken <= needed) {
-      out.push_back('?');  // cut short: the bytes taken so far are one ill-formed subpart
+      push_back('?');  // cut short: the bytes taken so far are one ill-formed subpart
     } else {
-      out.push_back(code <= 0xFF ? static_cast<char>(code) : '?');
+      push_back(code <= 0xFF ? static_cast<char>(code) : '?');
     }
     i += taken;
   }
+  return written;
+}
+
+std::string utf8ToLatin1(const char* bytes, std::size_t length) {
+  std::string out(length, '\0');
+  out.resize(utf8ToLatin1(bytes, length, &out[0]));
   return out;
 }

@@ -24,14 +24,13 @@ std::string makeBenchSettingsFile(std::size_t bytes, bool shortLines) {
   return out + tail;
 }
 
-bool readWholeFile(const std::string& path, std::string* content) {
+bool readWholeFile(const std::string& path, SettingsArray<char>* content) {
   std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return false;
   const std::streamoff size = in.tellg();
-  if (size < 0) return false;
-  content->resize(static_cast<std::size_t>(size));
+  if (size < 0 || !content->resize(static_cast<std::size_t>(size))) return false;
   in.seekg(0);
-  return static_cast<bool>(in.read(&(*content)[0], size));
+  return static_cast<bool>(in.read(content->data(), size));
 }
 
 bool writeWholeFile(const std::string& path, const std::string& content) {

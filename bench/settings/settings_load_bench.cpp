@@ -76,7 +76,9 @@ void BM_ParseOnly(benchmark::State& state) {
   const std::size_t bytes = static_cast<std::size_t>(state.range(0)) * kMiB;
   for (auto _ : state) {
     state.PauseTiming();
-    std::string copy = benchFile(bytes);
+    const std::string& file = benchFile(bytes);
+    SettingsArray<char> copy;
+    copy.append(file.data(), file.size());
     SettingsText text;
     state.ResumeTiming();
     parseSettingsText(std::move(copy), &text);
@@ -94,7 +96,7 @@ void BM_LoadFromDisk(benchmark::State& state) {
   const std::size_t bytes = static_cast<std::size_t>(state.range(0)) * kMiB;
   const std::string path = benchPath(bytes);
   for (auto _ : state) {
-    std::string content;
+    SettingsArray<char> content;
     if (!readWholeFile(path, &content)) state.SkipWithError("read failed");
     SettingsText text;
     parseSettingsText(std::move(content), &text);

@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const long before = statusKb("VmHWM");
-  std::string content;
+  SettingsArray<char> content;
   if (!readWholeFile(argv[1], &content)) return 1;
   const double fileKb = static_cast<double>(content.size()) / 1024.0;
   SettingsText text;

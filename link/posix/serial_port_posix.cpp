@@ -179,7 +179,7 @@ bool portClearDtr(PortHandle port) { return setModemLines(descriptorOf(port), TI
 
 bool portWriteByte(PortHandle port, uint8_t byte) {
   const int fd = descriptorOf(port);
-  const uint64_t deadline = monotonicMillis() + static_cast<uint64_t>(writeTimeoutMillis);
+  const uint32_t start = monotonicMillis();
   for (;;) {
     const ssize_t n = ::write(fd, &byte, 1);
     if (n == 1) return true;
@@ -187,9 +187,9 @@ bool portWriteByte(PortHandle port, uint8_t byte) {
     if (n < 0 && errno != EAGAIN) return false;  // the device is gone, for instance
     int wait = -1;
     if (writeTimeoutMillis > 0) {
-      const uint64_t now = monotonicMillis();
-      if (now >= deadline) return false;
-      wait = static_cast<int>(deadline - now);
+      const uint32_t passed = static_cast<uint32_t>(monotonicMillis() - start);
+      if (passed >= static_cast<uint32_t>(writeTimeoutMillis)) return false;
+      wait = static_cast<int>(static_cast<uint32_t>(writeTimeoutMillis) - passed);
     }
     pollfd pfd{fd, POLLOUT, 0};
     const int ready = ::poll(&pfd, 1, wait);
@@ -206,8 +206,9 @@ int32_t portOutputQueueCount(PortHandle port) {
 
 void portClose(PortHandle port) { ::close(descriptorOf(port)); }
 
-uint64_t monotonicMillis() {
+uint32_t monotonicMillis() {
   timespec t;
   ::clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<uint64_t>(t.tv_sec) * 1000u + static_cast<uint64_t>(t.tv_nsec) / 1000000u;
+  // Kept to 32 bits as the seam says: callers compare differences.
+  return static_cast<uint32_t>(static_cast<uint64_t>(t.tv_sec) * 1000u + static_cast<uint64_t>(t.tv_nsec) / 1000000u);
 }

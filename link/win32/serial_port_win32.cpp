@@ -88,4 +88,5 @@ int32_t portOutputQueueCount(PortHandle port) {
 
 void portClose(PortHandle port) { CloseHandle(toHandle(port)); }
 
-uint64_t monotonicMillis() { return GetTickCount64(); }
+// GetTickCount, not GetTickCount64, which Windows XP lacks.
+uint32_t monotonicMillis() { return GetTickCount(); }

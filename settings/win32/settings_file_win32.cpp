@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "settings/settings_array.h"
 #include "settings/settings_file.h"
 
 namespace {
@@ -38,17 +39,17 @@ FileHandle fileCreate(const char* name) {
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-bool fileReadAll(FileHandle file, std::string* content) {
+bool fileReadAll(FileHandle file, SettingsArray<char>* content) {
   HANDLE handle = toHandle(file);
   LARGE_INTEGER size{};
   if (!rewind(handle) || !GetFileSizeEx(handle, &size)) return false;
-  if (size.QuadPart > static_cast<LONGLONG>(content->max_size())) return false;
-  content->resize(static_cast<std::size_t>(size.QuadPart));
+  if (static_cast<ULONGLONG>(size.QuadPart) > static_cast<std::size_t>(-1)) return false;
+  if (!content->resize(static_cast<std::size_t>(size.QuadPart))) return false;  // no memory for it
   std::size_t done = 0;
   while (done < content->size()) {
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(content->size() - done, 1u << 24));
     DWORD got = 0;
-    if (!ReadFile(handle, &(*content)[done], chunk, &got, nullptr)) return false;
+    if (!ReadFile(handle, content->data() + done, chunk, &got, nullptr)) return false;
     if (got == 0) break;  // the file shrank under us
     done += got;
   }
@@ -56,17 +57,24 @@ bool fileReadAll(FileHandle file, std::string* content) {
   return true;
 }
 
-bool fileWriteAll(FileHandle file, const std::string& content) {
+bool fileWriteAll(FileHandle file, const char* data, std::size_t length) {
   HANDLE handle = toHandle(file);
   if (!rewind(handle)) return false;
   std::size_t done = 0;
-  while (done < content.size()) {
-    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(content.size() - done, 1u << 24));
+  while (done < length) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(length - done, 1u << 24));
     DWORD put = 0;
-    if (!WriteFile(handle, content.data() + done, chunk, &put, nullptr) || put == 0) return false;
+    if (!WriteFile(handle, data + done, chunk, &put, nullptr) || put == 0) return false;
     done += put;
   }
-  return SetEndOfFile(handle) != 0;
+  return true;
+}
+
+bool fileCut(FileHandle file, uint64_t length) {
+  HANDLE handle = toHandle(file);
+  LARGE_INTEGER at{};
+  at.QuadPart = static_cast<LONGLONG>(length);
+  return SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) != 0 && SetEndOfFile(handle) != 0;
 }
 
 void fileClose(FileHandle file) { CloseHandle(toHandle(file)); }

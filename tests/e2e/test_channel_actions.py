@@ -98,6 +98,10 @@ SESSIONS = {
         settings_file("Form1 = 3", "CurFreq1 = 1000"),
         (click(FORM1[1]), click(FORM1[1]), typed(1, "1234"), click(SET1, "", ch1="1234")),
         settings_file("Form1 = 2", "CurFreq1 = 1234")),
+    "releasing_the_waveform_toggle_that_is_down_leaves_an_untouched_file_untouched": Session(
+        b";notes\r\n\r\nForm1 = 1\r\nForm2=2\r\n",
+        (click(FORM1[0]), click(FORM2[1])),
+        b";notes\r\n\r\nForm1 = 1\r\nForm2=2\r\n"),
     "waveform_clicks_while_on_send_nothing": Session(
         None,
         (click(ON1, F1_1000), click(ON2, F2_2000), click(FORM1[3]), click(FORM1[1]), click(FORM2[2]),
@@ -114,6 +118,9 @@ SESSIONS = {
     "pasted_text_is_read_leniently": Session(
         None,
         (click(ON1, F1_1000), pasted(1, " $5DC"), click(SET1, F1_1500, ch1="1500"),
+         # Full-width digits are no digits: taken into 8-bit text without a
+         # best fit, they become "?" and read as 0.
+         pasted(1, "\uff11\uff12\uff13"), click(SET1, "03 00 00 00 00", ch1="0"),
          pasted(1, "1000 Hz"), click(SET1, F1_1000, ch1="1000")),
         DEFAULT_SETTINGS),
     "negative_frequency_pasted_into_channel_2": Session(
@@ -133,6 +140,17 @@ SESSIONS = {
         (typed(1, "3"), click(ON1, "03 02 00 00 00"), typed(1, "5"), click(SET1, "03 02 00 00 00"),
          typed(1, "7"), click(SET1, "03 04 00 00 00"), pasted(1, "-5"), click(SET1, "03 FE FF FF FF", ch1="-5")),
         settings_file("GenFreq = 33554432", "Cycle = 1", "AccumLen = 24", "CurFreq1 = -5", "Form1 = 1")),
+    # A true division by the step: times its reciprocal the word ends in D5.
+    "tuning_word_is_a_true_division": Session(
+        settings_file("CurFreq2 = 1000008898"),
+        (click(ON2, "05 D6 91 23 01"),),
+        settings_file("CurFreq2 = 1000008898", "Form2 = 1")),
+    # Every intermediate in binary64: with the x87's 80-bit ones the low bytes differ.
+    "tuning_word_rounds_each_step_to_binary64": Session(
+        settings_file("GenFreq = 33554432", "Cycle = 55880521", "AccumLen = 24", "CurFreq1 = 1239384066"),
+        (click(ON1, "03 44 6B F2 B0"),),
+        settings_file("GenFreq = 33554432", "Cycle = 55880521", "AccumLen = 24", "CurFreq1 = 1239384066",
+                      "Form1 = 1")),
 }
 
 
@@ -167,6 +185,45 @@ def test_session_puts_exactly_its_frames_on_the_line_and_its_values_in_the_file(
     assert run.wait() == 0
     assert received_after(gen, line, 0, quiet=END_QUIET) == b"", "bytes sent at the close"
     assert panel.settings_bytes() == session.after
+
+
+# ---- the field after Set -------------------------------------------------------
+
+# (how the text gets in, the text, what Set leaves in the field): values as wide
+# as the field or wider, whose applied text is the same as the typed one or not.
+APPLIED_TEXTS = [
+    pytest.param("type", "2147483647", "2147483647", id="typed_widest_positive"),
+    pytest.param("paste", "-2147483648", "-2147483648", id="pasted_widest_negative"),
+    pytest.param("type", "12345678901234567890", "-350287150", id="typed_beyond_64_bits_of_digits"),
+]
+
+
+@pytest.mark.parametrize("how, text, shown", APPLIED_TEXTS)
+def test_set_puts_the_applied_value_in_the_field_from_its_first_character_without_undo(
+        panel, gen, how, text, shown):
+    run = panel.run_panel()
+    run.wait_window()
+    driver = ChannelDriver(run)
+    {"type": driver.type_into, "paste": driver.paste_into}[how](1, text)
+    field = driver.control(CHANNELS[1].freq_edit)
+    assert field.can_undo, "the typing should be undoable before Set"
+    driver.click(SET1)
+    field = driver.control(CHANNELS[1].freq_edit)
+    # Replaced, not left as typed: in view from its first character (a minus
+    # sign is not scrolled away) and with nothing to undo.
+    assert (field.text, field.first_visible, field.can_undo) == (shown, 0, False)
+    # Ctrl+Z in the field brings nothing back.
+    panel.input.click(*field.centre)
+    panel.input.park_mouse()
+    panel.input.key("ctrl+z", "End")
+    panel.input.type_text("1")   # once the field shows it, the keys before it are handled
+    field = driver._settle_text(CHANNELS[1].freq_edit, shown + "1", "Ctrl+Z, End and 1").control(
+        CHANNELS[1].freq_edit)
+    assert field.text == shown + "1"
+    run.close()
+    assert run.wait() == 0
+    assert panel.settings_bytes() == defaults_with(CurFreq1=shown)
+    assert settled(gen) == b""
 
 
 # ---- what the panel shows after each action ----------------------------------

@@ -1,13 +1,16 @@
-"""Faults from outside: the panel's process killed in the middle of a run, and
-a `Port` value that names a file, a folder or a device that is no serial
-port. (A port held by another program cannot be shown under Wine, which does
-not refuse a second open of a serial device; the unit tests cover that open
+"""Faults from outside: the panel's process killed in the middle of a run, a
+`Port` value that names a file, a folder or a device that is no serial
+port, a full disk under the settings file and a settings file of 640 MiB.
+(A port held by another program cannot be shown under Wine, which does not
+refuse a second open of a serial device; the unit tests cover that open
 failure against the fake port.)"""
 import os
 import shutil
+import subprocess
 
 import pytest
 
+from harness.channel_driver import ChannelDriver
 from harness.faults import entry_names, kill_unix_process, taskkill, tree_state, wait_killed
 from harness.inspector import IDOK
 from harness.panel_texts import ERROR_TITLE, FREQ_EDIT_1, MAIN_TITLE_PART, NO_ACCESS_TO, SET_BUTTON_1
@@ -143,3 +146,109 @@ def test_port_naming_a_file_folder_or_other_device_is_refused_and_left_untouched
     assert tree_state(drive_c / "x") == at_c_x
     assert tree_state(panel.workdir) == workdir   # settings file included: not rewritten
     assert gen.received() == b""
+
+
+# ---- a full disk and a huge settings file ------------------------------------
+
+TMPFS_BYTES = 64 * 1024
+
+
+@pytest.fixture
+def small_disk(panel):
+    """The working directory on a tmpfs of its own of 64 KiB, mounted by the
+    test; skipped where mounting is refused (no root, or in a container
+    without the right to mount)."""
+    done = subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={TMPFS_BYTES},mode=0755", "tmpfs",
+                           str(panel.workdir)], capture_output=True, text=True)
+    if done.returncode != 0:
+        pytest.skip(f"a tmpfs cannot be mounted here ({done.stderr.strip() or done.returncode}): "
+                    f"the full-disk rewrite is covered by the unit tests only")
+    try:
+        yield panel.workdir
+    finally:
+        panel.cleanup()   # nothing may hold a file there when it is unmounted
+        subprocess.run(["umount", "-l", str(panel.workdir)], capture_output=True)
+
+
+def fill(directory):
+    """Takes every free byte of the file system under directory."""
+    fd = os.open(directory / "filler", os.O_WRONLY | os.O_CREAT | os.O_TRUNC)
+    try:
+        for size in (4096, 1024, 256, 64, 16, 4, 1):
+            try:
+                while os.write(fd, b"\xAA" * size) == size:
+                    pass
+            except OSError:
+                pass
+    finally:
+        os.close(fd)
+
+
+# A file that fills its last block to the byte, so that any growth needs a block
+# the disk does not have; GenFreq stands after the line that grows.
+PAGE = 4096
+GROWING_HEAD = b"CurFreq1 = 1000\r\nGenFreq = 20000000\r\n; "
+GROWING = GROWING_HEAD + b"n" * (PAGE - len(GROWING_HEAD) - 2) + b"\r\n"
+
+
+def test_a_rewrite_on_a_full_disk_leaves_the_file_whole_as_it_was(panel, small_disk):
+    panel.write_settings(GROWING)
+    fill(small_disk)
+    run = panel.run_panel()
+    window = run.wait_window()
+    driver = ChannelDriver(run)
+    driver.type_into(1, "123456789")
+    driver.click(SET_BUTTON_1)
+    run.close()
+    assert run.wait() == 0
+    # Not a file cut off after "CurFreq1 = 123456789" (whose GenFreq would be
+    # read as a smaller number next time): the old bytes, whole.
+    assert panel.settings_bytes() == GROWING
+
+    # With room on the disk again, the same change is saved whole.
+    os.unlink(small_disk / "filler")
+    run = panel.run_panel()
+    run.wait_window()
+    driver = ChannelDriver(run)
+    driver.type_into(1, "123456789")
+    driver.click(SET_BUTTON_1)
+    run.close()
+    assert run.wait() == 0
+    assert panel.settings_bytes() == GROWING.replace(b"CurFreq1 = 1000", b"CurFreq1 = 123456789") + b"Form1 = 1\r\n"
+
+
+HUGE_HEAD = b"CurFreq1 = 1234\r\n"
+HUGE_BYTES = 640 * 1024 * 1024
+
+
+def test_a_settings_file_of_640_MiB_is_held_or_treated_as_unreadable_without_a_crash(panel):
+    """A file this size ended the program with std::bad_alloc before its
+    window opened. Made sparse, so that it costs no disk and little time. Its
+    rest after the first line is one line of NUL bytes: an entry whose key is
+    640 MiB long."""
+    with open(panel.settings_path, "wb") as f:
+        f.write(HUGE_HEAD)
+        f.truncate(HUGE_BYTES)
+    run = panel.run_panel()
+    window = run.wait_window(timeout=60)
+    held = window.control(FREQ_EDIT_1).text
+    assert held in ("1234", "1000")   # the file's value, or the defaults of a file too large to hold
+    run.click(SET_BUTTON_1)
+    run.close()
+    assert run.wait(timeout=120) == 0
+    size = panel.settings_path.stat().st_size
+    with open(panel.settings_path, "rb") as f:
+        head = f.read(len(HUGE_HEAD))
+        f.seek(max(size - 64, 0))
+        tail = f.read()
+    if held == "1000":
+        # Treated as unreadable: never written.
+        assert (size, head, tail) == (HUGE_BYTES, HUGE_HEAD, bytes(64))
+    else:
+        # Held: written back whole, or left whole when the memory for the new
+        # content was not there.
+        written = (HUGE_BYTES + len(b" = \r\nForm1 = 1\r\n"), HUGE_HEAD, bytes(64 - 16) + b" = \r\nForm1 = 1\r\n")
+        assert (size, head, tail) in (written, (HUGE_BYTES, HUGE_HEAD, bytes(64)))
+    print(f"640 MiB settings file: {'held' if held == '1234' else 'unreadable'}, "
+          f"{'rewritten' if size != HUGE_BYTES else 'left as it was'}")
+    panel.settings_path.unlink()   # a rewritten copy is no longer sparse: give its disk space back now

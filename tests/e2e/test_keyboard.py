@@ -2,6 +2,8 @@
 that take the focus, and what the frequency fields accept from the keys."""
 import pytest
 
+from harness.channel_driver import (
+    CAPTION_ON, CHANNELS, ChannelDriver, defaults_with, received_after, settled)
 from harness.window_checks import settle
 
 FREQ_EDIT_1 = 0
@@ -81,3 +83,46 @@ def test_a_number_longer_than_the_field_scrolls_inside_it(panel):
     assert window.control(FREQ_EDIT_1).text == digits
     run.close()
     assert run.wait() == 0
+
+
+# Space on the focused button does what a click does: (keys that move the
+# focus there, control, bytes on the line, waveform toggles of channel 1 down
+# afterwards). From a start with nothing focused.
+SPACE_STEPS = [
+    (["Tab", "Tab", "Tab"], 3, "03 9C C4 20 00", (1, 0, 0, 0)),    # OnButton1: switched on, sends
+    (["shift+Tab"], 2, "03 9C C4 20 00", (1, 0, 0, 0)),           # SetButton1: sends again
+    (["Tab", "Tab", "Tab"], 6, "", (0, 1, 0, 0)),                  # Form1Button2: chosen
+    ([], 6, "", (0, 0, 0, 0)),                                     # the same again: released
+    (["Tab", "Tab", "Tab"], 10, "05 37 89 41 00", (0, 0, 0, 0)),   # OnButton2
+    (["Tab", "Tab"], 13, "05 37 89 41 00", (0, 0, 0, 0)),          # SetButton2
+    (["Tab"], 14, "", (0, 0, 0, 0)),                               # Form2Button1, down: released
+]
+
+
+def test_space_on_a_focused_button_does_what_a_click_does(panel, gen):
+    run = panel.run_panel()
+    run.wait_window()
+    driver = ChannelDriver(run)
+    line = settled(gen)
+    focus = None
+    for number, (keys, control, sends, downs) in enumerate(SPACE_STEPS, 1):
+        for key in keys:
+            if focus is None:
+                focus = TAB_ORDER[0] if key == "Tab" else TAB_ORDER[-1]
+            else:
+                focus = TAB_ORDER[(TAB_ORDER.index(focus) + (1 if key == "Tab" else -1)) % len(TAB_ORDER)]
+            assert press_and_wait_focus(run, key, focus) == focus, f"step {number}: focus after {key}"
+        assert focus == control, f"step {number}: the table's keys lead elsewhere"
+        panel.input.key("space")
+        expected = bytes.fromhex(sends)
+        came = received_after(gen, line, len(expected))
+        assert came.hex(" ").upper() == expected.hex(" ").upper(), f"step {number}: Space on control {control}"
+        line += came
+        driver._settle(lambda w: tuple(int(w.control(b).down) for b in CHANNELS[1].form_buttons) == downs,
+                       f"waveform toggles {downs}")
+    assert (driver.caption(1), driver.caption(2)) == (CAPTION_ON, CAPTION_ON)
+    assert driver.waveforms_down(2) == (0, 0, 0, 0)
+    run.close()
+    assert run.wait() == 0
+    assert received_after(gen, line, 0) == b""
+    assert panel.settings_bytes() == defaults_with(Form1="2")

@@ -64,18 +64,31 @@ def test_existing_file_is_read_and_left_unwritten_by_a_run_without_actions(panel
     assert not panel.settings_written_since_setup()
 
 
-def test_a_set_button_click_has_the_file_rewritten_tidily_at_the_end(panel):
-    panel.write_settings(b"; wavedesk settings\r\n\r\n   Port=COM1\r\nCurFreq1 =1234\r\nhello\r\n"
-                         b"[Main] x\r\nCurFreq1 = 999\r\n")
+# (before, after one click on SetButton1): the rewrite grows the first file and
+# shrinks the second, which must then be cut to its new length.
+REWRITES = {
+    "grows": (
+        b"; wavedesk settings\r\n\r\n   Port=COM1\r\nCurFreq1 =1234\r\nhello\r\n[Main] x\r\nCurFreq1 = 999\r\n",
+        # Form1 comes in at the end of the top section: waveform toggle 1 is down.
+        b"; wavedesk settings\r\nPort = COM1\r\nCurFreq1 = 1234\r\nhello = \r\nForm1 = 1\r\n[Main]\r\n"
+        b"CurFreq1 = 999\r\n"),
+    "shrinks": (
+        b"; wavedesk settings\r\n\r\n\r\n\r\n   Port   =   COM1\r\n\r\n\r\n\t\tCurFreq1   =   1234\r\n"
+        + b"\r\n" * 40 + b"Form1   =   1\r\n" + b"   \r\n" * 40,
+        b"; wavedesk settings\r\nPort = COM1\r\nCurFreq1 = 1234\r\nForm1 = 1\r\n"),
+}
+
+
+@pytest.mark.parametrize("before, after", REWRITES.values(), ids=REWRITES.keys())
+def test_a_set_button_click_has_the_file_rewritten_tidily_at_the_end(panel, before, after):
+    panel.write_settings(before)
     run = panel.run_panel()
     run.wait_window()
     run.click(SET_BUTTON_1)
     assert panel.settings_written_since_setup() is False   # only the end of the run writes
     run.close()
     assert run.wait() == 0
-    # Form1 comes in at the end of the top section: waveform toggle 1 is down.
-    assert panel.settings_bytes() == (b"; wavedesk settings\r\nPort = COM1\r\nCurFreq1 = 1234\r\nhello = \r\n"
-                                      b"Form1 = 1\r\n[Main]\r\nCurFreq1 = 999\r\n")
+    assert panel.settings_bytes() == after
 
 
 USER_FILE = DEFAULT_SETTINGS.replace(b"CurFreq1 = 1000", b"CurFreq1 = 1234").replace(

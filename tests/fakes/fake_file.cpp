@@ -1,5 +1,10 @@
 // Fake settings file: files live in a map; handles remember name and mode.
+// Writes go over the content from its first byte and leave what stands beyond
+// them, as on a disk; only a cut shortens a file.
+#include <cstdlib>
 #include <map>
+
+#include "settings/settings_array.h"
 
 #include "tests/fakes/fake_platform.h"
 
@@ -50,25 +55,49 @@ FileHandle fileCreate(const char* name) {
   return h;
 }
 
-bool fileReadAll(FileHandle file, std::string* content) {
+bool fileReadAll(FileHandle file, SettingsArray<char>* content) {
   fake.calls.push_back("fileReadAll");
   auto it = openFiles().find(file);
   if (it == openFiles().end()) return false;
   const FakeFile& f = fake.files[it->second.name];
   if (f.readFails) return false;
-  *content = f.content;
-  return true;
+  content->resize(0);
+  return content->append(f.content.data(), f.content.size());
 }
 
-bool fileWriteAll(FileHandle file, const std::string& content) {
+bool fileWriteAll(FileHandle file, const char* data, std::size_t length) {
   fake.calls.push_back("fileWriteAll");
   auto it = openFiles().find(file);
   if (it == openFiles().end() || !it->second.writable) return false;
   FakeFile& f = fake.files[it->second.name];
-  f.content = content;
   ++f.writeCount;
+  const std::size_t fits = length < f.roomBytes ? length : f.roomBytes;
+  if (f.content.size() < fits) f.content.resize(fits);
+  f.content.replace(0, fits, data, fits);
+  return fits == length;
+}
+
+bool fileCut(FileHandle file, uint64_t length) {
+  fake.calls.push_back("fileCut " + std::to_string(length));
+  auto it = openFiles().find(file);
+  if (it == openFiles().end() || !it->second.writable) return false;
+  FakeFile& f = fake.files[it->second.name];
+  if (f.cutFailures > 0) {
+    --f.cutFailures;
+    return false;
+  }
+  if (length > f.roomBytes) return false;
+  f.content.resize(static_cast<std::size_t>(length));
   return true;
 }
+
+void* settingsMemoryResize(void* block, std::size_t bytes) {
+  ++fake.memoryRequests;
+  if (fake.memoryRequests == fake.failMemoryRequest || bytes > fake.memoryLimitBytes) return nullptr;
+  return std::realloc(block, bytes == 0 ? 1 : bytes);
+}
+
+void settingsMemoryFree(void* block) { std::free(block); }
 
 void fileClose(FileHandle file) {
   fake.calls.push_back("fileClose");

@@ -25,7 +25,11 @@ struct FakeFile {
   bool isDirectory = false;      // opening and creating fail, as for a folder
   std::set<FileOpenMode> refusedModes;  // e.g. another program holds it for writing
   bool readFails = false;        // opening works, reading the content does not
-  int writeCount = 0;
+  // A full disk: the file cannot grow beyond this many bytes, and a write that
+  // would take it further stops there and fails.
+  std::size_t roomBytes = static_cast<std::size_t>(-1);
+  int cutFailures = 0;           // this many settings of the file's length fail, from the next on
+  int writeCount = 0;            // fileWriteAll calls
 };
 
 struct FakeControl {
@@ -53,10 +57,20 @@ struct FakePlatform {
   std::map<std::string, FakeFile> files;
   bool createRefused = false;
 
+  // The settings store's memory: every request is counted; the one numbered
+  // `failMemoryRequest` (from 1; 0 for none) fails, and so does every request
+  // for more than `memoryLimitBytes`.
+  int memoryRequests = 0;
+  int failMemoryRequest = 0;
+  std::size_t memoryLimitBytes = static_cast<std::size_t>(-1);
+
   // Serial port.
   bool portOpenFails = false;
   bool getLineFails = false;
   bool setLineFails = false;
+  bool setupQueuesFails = false;  // the queue sizes, time-outs and DTR are not relied on
+  bool setTimeoutsFails = false;
+  bool clearDtrFails = false;
   LineSettings driverLine{};  // what the driver reports before the link changes it
   LineSettings lastSetLine{};
   PortTimeouts lastTimeouts{};
@@ -65,8 +79,8 @@ struct FakePlatform {
   std::deque<int32_t> queueAnswers;
   int32_t queueForever = 0;
   int queueQueries = 0;
-  uint64_t clockMillis = 0;
-  uint64_t clockStepMillis = 1;  // each clock reading advances time by this
+  uint32_t clockMillis = 0;      // wraps as the system's tick count does
+  uint32_t clockStepMillis = 1;  // each clock reading advances time by this
 
   // Window system.
   bool windowFails = false;

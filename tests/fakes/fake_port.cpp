@@ -10,7 +10,7 @@ PortHandle portOpen(const char* devicePath) {
 
 bool portSetupQueues(PortHandle, uint32_t in, uint32_t out) {
   fake.calls.push_back("portSetupQueues " + std::to_string(in) + " " + std::to_string(out));
-  return true;
+  return !fake.setupQueuesFails;
 }
 
 bool portGetLineSettings(PortHandle, LineSettings* settings) {
@@ -29,12 +29,12 @@ bool portSetLineSettings(PortHandle, const LineSettings& settings) {
 bool portSetTimeouts(PortHandle, const PortTimeouts& timeouts) {
   fake.calls.push_back("portSetTimeouts");
   fake.lastTimeouts = timeouts;
-  return true;
+  return !fake.setTimeoutsFails;
 }
 
 bool portClearDtr(PortHandle) {
   fake.calls.push_back("portClearDtr");
-  return true;
+  return !fake.clearDtrFails;
 }
 
 bool portWriteByte(PortHandle port, uint8_t byte) {
@@ -57,7 +57,7 @@ int32_t portOutputQueueCount(PortHandle) {
 
 void portClose(PortHandle) { fake.calls.push_back("portClose"); }
 
-uint64_t monotonicMillis() {
+uint32_t monotonicMillis() {
   fake.clockMillis += fake.clockStepMillis;
   return fake.clockMillis;
 }

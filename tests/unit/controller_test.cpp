@@ -268,6 +268,11 @@ INSTANTIATE_TEST_SUITE_P(
                 {clickOn(Form1Button3), clickOn(Form1Button3), typeInto(FreqEdit1, "1500"), clickOn(SetButton1)},
                 {},
                 defaultFileWith({{"CurFreq1", "1500"}, {"Form1", "3"}})},
+        Session{"ReleasingTheWaveformThatIsDownLeavesAnUntouchedFileUntouched",
+                ";notes\r\n\r\nForm1 = 1\r\nForm2=2\r\n",
+                {clickOn(Form1Button1), clickOn(Form2Button2)},
+                {},
+                ";notes\r\n\r\nForm1 = 1\r\nForm2=2\r\n"},
         Session{"FormOutsideOneToFourStaysUntilApplied",
                 "Form1 = 7\r\nForm2 = 9\r\n",
                 {clickOn(SetButton2)},
@@ -288,7 +293,21 @@ INSTANTIATE_TEST_SUITE_P(
                 {clickOn(OnButton1), typeInto(FreqEdit1, "3"), clickOn(SetButton1), typeInto(FreqEdit1, "5"),
                  clickOn(SetButton1), typeInto(FreqEdit1, "7"), clickOn(SetButton1)},
                 {"03 F4 01 00 00", "03 02 00 00 00", "03 02 00 00 00", "03 04 00 00 00"},
-                "GenFreq = 33554432\r\nCycle = 1\r\nAccumLen = 24\r\nCurFreq1 = 7\r\nForm1 = 1\r\n"}),
+                "GenFreq = 33554432\r\nCycle = 1\r\nAccumLen = 24\r\nCurFreq1 = 7\r\nForm1 = 1\r\n"},
+        // A true division by the step: times its reciprocal the word ends in D5.
+        Session{"TuningWordIsATrueDivision",
+                "CurFreq2 = 1000008898\r\n",
+                {clickOn(OnButton2)},
+                {"05 D6 91 23 01"},
+                "CurFreq2 = 1000008898\r\nForm2 = 1\r\n"},
+        // Every intermediate in binary64: with the x87's 80-bit intermediates
+        // the low bytes differ.
+        Session{"TuningWordRoundsEachStepToBinary64",
+                "GenFreq = 33554432\r\nCycle = 55880521\r\nAccumLen = 24\r\nCurFreq1 = 1239384066\r\n",
+                {clickOn(OnButton1)},
+                {"03 44 6B F2 B0"},
+                "GenFreq = 33554432\r\nCycle = 55880521\r\nAccumLen = 24\r\nCurFreq1 = 1239384066\r\n"
+                "Form1 = 1\r\n"}),
     [](const testing::TestParamInfo<Session>& info) { return std::string(info.param.name); });
 
 TEST_F(PanelTest, OnOffTogglesShowTheChannelState) {

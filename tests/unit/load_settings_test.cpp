@@ -232,6 +232,46 @@ TEST_F(LoadSettingsTest, LineEndsAndSpacingDoNotChangeTheValues) {
   }
 }
 
+// Memory refused at any point of start-up: the fields are all the file's
+// values or all the defaults, never a mixture, and the file is not changed.
+TEST_F(LoadSettingsTest, RefusedMemoryGivesTheFileOrTheDefaultsWhole) {
+  const std::string content =
+      "Port = COM2\r\nBaudRate = 4800\r\nGenFreq = 000000000000000000000000000000000000000010000000\r\nCurFreq1 = 1500\r\nCurFreq2 = 2500\r\n"
+      "Cycle = 5\r\nForm1 = 2\r\nForm2 = 3\r\nAccumLen = 24\r\n";
+  auto run = [&](int failing) {
+    flushSettings();
+    resetFakePlatform();
+    resetAppState();
+    file().content = content;
+    fake.failMemoryRequest = failing;
+    EXPECT_TRUE(loadSettings());
+  };
+  run(0);
+  const int requests = fake.memoryRequests;
+  ASSERT_GE(requests, 4);  // the file, its items, and a value's memory twice (the long GenFreq)
+  for (int failing = 1; failing <= requests; ++failing) {
+    run(failing);
+    if (appState.BaudRate == 9600) {
+      expectDefaults();
+    } else {
+      EXPECT_EQ(portName(), std::string("COM2"));
+      EXPECT_EQ(appState.BaudRate, 4800);
+      EXPECT_EQ(appState.GenFreq, 10000000);
+      EXPECT_EQ(appState.Channel1.Freq, 1500);
+      EXPECT_EQ(appState.Channel2.Freq, 2500);
+      EXPECT_EQ(appState.Cycle, 5);
+      EXPECT_EQ(appState.Channel1.Form, 2);
+      EXPECT_EQ(appState.Channel2.Form, 3);
+      EXPECT_EQ(appState.AccumLen, 24);
+    }
+    writeSetting("CurFreq1", "1750");
+    flushSettings();
+    if (appState.BaudRate == 9600) {
+      EXPECT_EQ(file().content, content) << "request " << failing;
+    }
+  }
+}
+
 TEST_F(LoadSettingsTest, ReadOnlyFileIsUsedAndNeverWritten) {
   const std::string content = "CurFreq1 = 1500\r\n";
   file().content = content;

@@ -2,6 +2,7 @@
 // failures end the open, the frame written byte by byte, the bounded drain.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "base/app_state.h"
@@ -97,6 +98,25 @@ INSTANTIATE_TEST_SUITE_P(
                      "portSetLineSettings", "portClose"}}),
     [](const testing::TestParamInfo<OpenFailure>& info) { return std::string(info.param.name); });
 
+// Failures the link does not rely on: the queue sizes, the time-outs and the
+// DTR clearing. The open goes on through every step and the port is held.
+TEST_F(SerialLinkTest, IgnoredStepFailuresLeaveTheLinkOpen) {
+  bool FakePlatform::*const failures[] = {&FakePlatform::setupQueuesFails, &FakePlatform::setTimeoutsFails,
+                                          &FakePlatform::clearDtrFails};
+  for (bool FakePlatform::*failure : failures) {
+    resetFakePlatform();
+    appState.SerialLink = kNoPort;
+    fake.*failure = true;
+    ASSERT_TRUE(open());
+    EXPECT_EQ(portCalls(), (std::vector<std::string>{"portOpen \\\\.\\COM1", "portSetupQueues 256 256",
+                                                     "portGetLineSettings", "portSetLineSettings",
+                                                     "portSetTimeouts", "portClearDtr"}));
+    EXPECT_EQ(appState.SerialLink, kFakePort);
+    sendFrequency(1, 1000);
+    EXPECT_EQ(fake.bytesWritten, (std::vector<uint8_t>{0x03, 0x9C, 0xC4, 0x20, 0x00}));
+  }
+}
+
 struct PortNameCase {
   const char name[4];
   const char* path;
@@ -152,32 +172,38 @@ TEST_F(SerialLinkTest, DrainGivesUpAtTheDeadlineWhenTheQueueNeverEmpties) {
   ASSERT_TRUE(open());
   fake.queueForever = 5;
   fake.clockStepMillis = 3;
-  const uint64_t before = fake.clockMillis;
-  sendFrequency(1, 1000);
-  const uint64_t waited = fake.clockMillis - before;
-  const uint64_t bound = drainDeadlineMillis(9600);
-  EXPECT_GE(waited, bound);
-  EXPECT_LE(waited, bound + 2 * fake.clockStepMillis);
-  EXPECT_EQ(fake.bytesWritten.size(), 5u);
+  // From well before the clock's wrap to just before it, and across it.
+  for (uint32_t startMillis : {0u, 0xFFFFFFFFu - 200u, 0xFFFFFFFFu - 2u}) {
+    fake.clockMillis = startMillis;
+    const uint32_t before = fake.clockMillis;
+    sendFrequency(1, 1000);
+    const uint32_t waited = fake.clockMillis - before;
+    const uint32_t bound = drainDeadlineMillis(9600);
+    EXPECT_GE(waited, bound) << "clock from " << startMillis;
+    EXPECT_LE(waited, bound + 2 * fake.clockStepMillis) << "clock from " << startMillis;
+  }
+  EXPECT_EQ(fake.bytesWritten.size(), 15u);
   EXPECT_TRUE(fake.errorBoxes.empty());  // nothing reported
 }
 
-TEST(DrainDeadline, FollowsLineSpeedWithinHalfASecondAndTwoSeconds) {
-  struct Case {
-    int32_t baud;
-    uint64_t millis;
-  };
-  const Case cases[] = {
-      {9600, 2 * 6 + 550},     // five bytes take 5.2 ms at 9600 baud
-      {115200, 2 * 1 + 550},
-      {300, 2 * 167 + 550},
-      {110, 2 * 455 + 550},
-      {50, 2000},  // capped
-      {0, 2000},   // no usable speed: the longest wait
-      {-9600, 2000},
-      {2147483647, 552},
-  };
-  for (const Case& c : cases) EXPECT_EQ(drainDeadlineMillis(c.baud), c.millis) << "baud " << c.baud;
+// The wait must cover what the five bytes take on the line (ten bit times
+// each), with room to spare, at every speed a line can run at; only speeds no
+// line runs at get a short fixed bound.
+TEST(DrainDeadline, NeverCutsAHealthyLineShort) {
+  const int32_t speeds[] = {1, 20, 24, 50, 110, 300, 1200, 9600, 115200, 921600, 2147483647,
+                            0, -1, -9600, INT32_MIN};
+  for (int32_t baud : speeds) {
+    const double deadline = drainDeadlineMillis(baud);
+    if (baud > 0) {
+      const double frameMillis = 50.0 * 1000.0 / baud;
+      EXPECT_GE(deadline, frameMillis + 500.0) << "baud " << baud;
+      EXPECT_LE(deadline, 2.0 * frameMillis + 501.0) << "baud " << baud;  // no needless freeze on a stuck line
+    } else {
+      EXPECT_GT(deadline, 0.0) << "baud " << baud;
+      EXPECT_LE(deadline, 2000.0) << "baud " << baud;
+    }
+  }
+  EXPECT_LE(drainDeadlineMillis(9600), 600u);  // a stuck line at the usual speed holds the panel briefly
 }
 
 TEST_F(SerialLinkTest, CloseReleasesThePortOnce) {

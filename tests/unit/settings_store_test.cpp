@@ -125,6 +125,120 @@ TEST_F(SettingsStoreTest, WrittenFileIsCutToItsNewLength) {
   EXPECT_EQ(file().content, "Port = COM2\r\n; a long comment that the rewrite keeps\r\n");
 }
 
+// A rewrite stopped by a full disk or a failed cut must not leave a cut-off
+// file (a cut GenFreq reads as a smaller number): the file is either the whole
+// new content or the whole old one.
+TEST_F(SettingsStoreTest, RewriteThatFailsPartWayLeavesTheOldFileWhole) {
+  const std::string old = "GenFreq = 20000000\r\nCurFreq1 = 1000\r\n";
+  const std::string grown = "GenFreq = 20000000\r\nCurFreq1 = 123456789\r\n";
+  const std::string spaced = "GenFreq   =   20000000\r\n\r\n\r\nCurFreq1   =   1000\r\n";
+  const std::string shrunk = "GenFreq = 20000000\r\nCurFreq1 = 1000\r\n";
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case {
+    const char* what;
+    std::string content;
+    std::string value;  // written to CurFreq1
+    std::size_t room;
+    int cutFailures;
+    std::string after;
+  } cases[] = {
+      {"grows on a full disk", old, "123456789", old.size() + 3, 0, old},
+      {"grows, just fits", old, "123456789", grown.size(), 0, grown},
+      {"grows in a UTF-8 file", bom + old, "123456789", bom.size() + old.size() + 3, 0, bom + old},
+      {"shrinks, the cut fails", spaced, "1000", static_cast<std::size_t>(-1), 1, spaced},
+      {"shrinks on a full disk", spaced, "1000", spaced.size(), 0, shrunk},
+      {"grows, the cut fails", old, "123456789", static_cast<std::size_t>(-1), 1, old},
+  };
+  for (const Case& c : cases) {
+    resetFakePlatform();
+    file().content = c.content;
+    file().roomBytes = c.room;
+    file().cutFailures = c.cutFailures;
+    ASSERT_TRUE(openSettingsFile(kName));
+    writeSetting("CurFreq1", c.value);
+    flushSettings();
+    EXPECT_EQ(file().content, c.after) << c.what;
+  }
+}
+
+TEST_F(SettingsStoreTest, CreatedFileWhoseFirstWriteFailsStaysEmpty) {
+  file().roomBytes = 10;
+  ASSERT_TRUE(createSettingsFile(kName));
+  writeSetting("Port", "COM1");
+  writeSetting("BaudRate", "9600");
+  flushSettings();
+  EXPECT_EQ(file().content, "");
+}
+
+// Every request for memory the store makes, refused in turn: the program goes
+// on, a file it could not take in gives the defaults and is not written, and
+// whatever was refused, the file ends up exactly as it was or with the whole
+// new content (where a smaller request after the refused one was granted).
+TEST_F(SettingsStoreTest, EveryRefusedAllocationLeavesTheFileAsItWas) {
+  const std::string content = "; notes\r\nPort = COM2\r\nCurFreq1 = 1500\r\n[Other]\r\nx = 1\r\n";
+  auto run = [&](int failing, std::string* port, std::string* freq, int* requestsByOpen) {
+    resetFakePlatform();
+    file().content = content;
+    fake.failMemoryRequest = failing;
+    EXPECT_TRUE(openSettingsFile(kName));
+    *requestsByOpen = fake.memoryRequests;
+    *port = readSetting("Port", "COM1");
+    *freq = readSetting("CurFreq1", "1000");
+    writeSetting("CurFreq1", "1750");
+    writeSetting("CurFreq2", "2500");  // a new entry: the items grow
+    flushSettings();
+  };
+  const std::string rewritten = "; notes\r\nPort = COM2\r\nCurFreq1 = 1750\r\nCurFreq2 = 2500\r\n[Other]\r\nx = 1\r\n";
+  std::string port, freq;
+  int byOpen = 0;
+  run(0, &port, &freq, &byOpen);
+  const int requests = fake.memoryRequests;
+  ASSERT_EQ(file().content, rewritten);
+  ASSERT_GE(requests, 5);
+  int leftAsItWas = 0;
+  for (int failing = 1; failing <= requests; ++failing) {
+    run(failing, &port, &freq, &byOpen);
+    EXPECT_TRUE(file().content == content || file().content == rewritten)
+        << "request " << failing << ": " << file().content;
+    leftAsItWas += file().content == content ? 1 : 0;
+    if (failing <= byOpen) {
+      EXPECT_EQ(file().content, content) << "request " << failing;
+      EXPECT_EQ(port, "COM1") << "request " << failing;
+      EXPECT_EQ(freq, "1000") << "request " << failing;
+    }
+  }
+  EXPECT_GE(leftAsItWas, 4);  // the file, the items, a value, the new content: each refused for good
+}
+
+// A run whose writes cannot all be held writes none of them: the file is not
+// left with some of the run's values and not others.
+TEST_F(SettingsStoreTest, WriteThatCannotBeHeldLeavesTheFileAsItWas) {
+  std::string content;
+  for (int i = 0; i < 16; ++i) content += "k" + std::to_string(i) + " = " + std::to_string(i) + "\r\n";
+  file().content = content;
+  ASSERT_TRUE(openSettingsFile(kName));
+  fake.memoryLimitBytes = 100;  // room for the written text, none for a longer item list
+  writeSetting("k3", "9");
+  writeSetting("New", "1");
+  EXPECT_EQ(readSetting("k3", "none"), "9");
+  fake.memoryLimitBytes = static_cast<std::size_t>(-1);
+  flushSettings();
+  EXPECT_EQ(file().content, content);
+}
+
+TEST_F(SettingsStoreTest, FileTooLargeToHoldRunsOnDefaultsAndIsNeverWritten) {
+  const std::string content = "Port = COM2\r\n" + std::string(4096, ';') + "\r\n";
+  file().content = content;
+  fake.memoryLimitBytes = 4000;  // less than the file
+  ASSERT_TRUE(openSettingsFile(kName));
+  EXPECT_EQ(readSetting("Port", "COM1"), "COM1");
+  writeSetting("Port", "COM3");
+  fake.memoryLimitBytes = static_cast<std::size_t>(-1);
+  flushSettings();
+  EXPECT_TRUE(callsStartingWith("fileWriteAll").empty());
+  EXPECT_EQ(file().content, content);
+}
+
 TEST_F(SettingsStoreTest, EmptyFileOpensAsAnEmptyStore) {
   file().content = "";
   ASSERT_TRUE(openSettingsFile(kName));

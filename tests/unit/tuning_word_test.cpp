@@ -75,7 +75,9 @@ INSTANTIATE_TEST_SUITE_P(
                     WordCase{G, C, A, 2000, 4294967}, WordCase{G, C, A, 1000000, 2147483648LL},
                     WordCase{G, C, A, 2000000, 4294967296LL}, WordCase{G, C, A, 2000001, 4294969443LL},
                     WordCase{G, C, A, 2147483647, 4611686016280LL}, WordCase{G, C, A, -1000, -2147484},
-                    WordCase{G, C, A, INT32_MIN, -4611686018427LL}));
+                    WordCase{G, C, A, INT32_MIN, -4611686018427LL},
+                    // a true division: times the reciprocal of the step gives ...309 (bytes D5 91 23 01)
+                    WordCase{G, C, A, 1000008898, 2147502756310LL}));
 
 INSTANTIATE_TEST_SUITE_P(
     OtherSettings, TuningWordTest,
@@ -86,6 +88,9 @@ INSTANTIATE_TEST_SUITE_P(
         WordCase{33554432, 1, 24, 1, 0}, WordCase{33554432, 1, 24, 3, 2}, WordCase{33554432, 1, 24, 5, 2},
         WordCase{33554432, 1, 24, 7, 4}, WordCase{33554432, 1, 24, -3, -2}, WordCase{33554432, 1, 24, -5, -2},
         WordCase{33554432, 1, 24, -1, 0},
+        // every intermediate rounded to binary64: held in the x87's 80 bits, the
+        // step rounds twice and the word's low bytes are no longer 44 6B F2 B0
+        WordCase{33554432, 55880521, 24, 1239384066, 34628713663589188LL},
         // a negative step mirrors the sign
         WordCase{G, -10, A, 1000, -2147484},
         // infinite step: every quotient is a (signed) zero

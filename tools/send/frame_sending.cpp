@@ -10,14 +10,15 @@ SendOutcome sendCommandFrame(PortHandle port, const CommandFrame& frame, int32_t
   for (uint8_t byte : frame) {
     if (!portWriteByte(port, byte)) outcome.written = false;
   }
-  const uint64_t start = monotonicMillis();
-  const uint64_t bound = drainDeadlineMillis(BaudRate);
+  // The same bound as the panel's send; the clock wraps, so compare differences.
+  const uint32_t start = monotonicMillis();
+  const uint32_t bound = drainDeadlineMillis(BaudRate);
   for (;;) {
     if (portOutputQueueCount(port) <= 0) {
       outcome.drained = true;
       break;
     }
-    if (monotonicMillis() - start >= bound) break;
+    if (static_cast<uint32_t>(monotonicMillis() - start) >= bound) break;
   }
   return outcome;
 }

@@ -26,9 +26,9 @@ bool nothingAt(const std::string& path) {
   return ::lstat(path.c_str(), &info) != 0 && errno == ENOENT;
 }
 
-bool readWholeFile(FileHandle file, std::string* content) {
+bool readWholeFile(FileHandle file, SettingsArray<char>* content) {
   const int fd = descriptorOf(file);
-  content->clear();
+  content->resize(0);
   char buffer[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -37,7 +37,7 @@ bool readWholeFile(FileHandle file, std::string* content) {
       if (errno == EINTR) continue;
       return false;
     }
-    content->append(buffer, static_cast<std::size_t>(n));
+    if (!content->append(buffer, static_cast<std::size_t>(n))) return false;  // no memory for it
   }
 }
 

@@ -2,6 +2,7 @@
 // its read-only way, and nothing it does reaches the disk. For a missing file
 // in the default place, a "created" file lives in memory alone, so that the
 // panel's loading fills in its defaults exactly as on a first start.
+#include "settings/settings_array.h"
 #include "settings/settings_file.h"
 #include "tools/send/read_only_file.h"
 #include "tools/send/settings_reading.h"
@@ -39,15 +40,16 @@ FileHandle fileCreate(const char*) {
   return kFileInMemory;
 }
 
-bool fileReadAll(FileHandle file, std::string* content) {
+bool fileReadAll(FileHandle file, SettingsArray<char>* content) {
   if (file == kFileInMemory) {
-    content->clear();
+    content->resize(0);
     return true;
   }
   return readWholeFile(file, content);
 }
 
-bool fileWriteAll(FileHandle, const std::string&) { return false; }
+bool fileWriteAll(FileHandle, const char*, std::size_t) { return false; }
+bool fileCut(FileHandle, uint64_t) { return false; }
 
 void fileClose(FileHandle file) {
   if (file != kFileInMemory) closeReadFile(file);

@@ -28,15 +28,15 @@ bool nothingAt(const std::string& path) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
-bool readWholeFile(FileHandle file, std::string* content) {
+bool readWholeFile(FileHandle file, SettingsArray<char>* content) {
   HANDLE handle = toHandle(file);
-  content->clear();
+  content->resize(0);
   char buffer[65536];
   for (;;) {
     DWORD got = 0;
     if (!ReadFile(handle, buffer, sizeof buffer, &got, nullptr)) return false;
     if (got == 0) return true;
-    content->append(buffer, got);
+    if (!content->append(buffer, got)) return false;  // no memory for it
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "settings/settings_array.h"
 #include "settings/settings_file.h"
 
 namespace {
@@ -30,10 +31,10 @@ FileHandle fileOpenExisting(const char* name, FileOpenMode mode) {
 
 FileHandle fileCreate(const char*) { return kNoFile; }
 
-bool fileReadAll(FileHandle file, std::string* content) {
+bool fileReadAll(FileHandle file, SettingsArray<char>* content) {
   const int fd = descriptorOf(file);
   if (::lseek(fd, 0, SEEK_SET) < 0) return false;
-  content->clear();
+  content->resize(0);
   char buffer[4096];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -42,10 +43,11 @@ bool fileReadAll(FileHandle file, std::string* content) {
       if (errno == EINTR) continue;
       return false;  // a directory, for instance
     }
-    content->append(buffer, static_cast<std::size_t>(n));
+    if (!content->append(buffer, static_cast<std::size_t>(n))) return false;  // no memory for it
   }
 }
 
-bool fileWriteAll(FileHandle, const std::string&) { return false; }
+bool fileWriteAll(FileHandle, const char*, std::size_t) { return false; }
+bool fileCut(FileHandle, uint64_t) { return false; }
 
 void fileClose(FileHandle file) { ::close(descriptorOf(file)); }

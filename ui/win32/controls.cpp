@@ -9,24 +9,9 @@
 
 namespace {
 
-std::wstring textOf(HWND window) {
-  const int length = GetWindowTextLengthW(window);
-  if (length <= 0) return std::wstring();
-  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-  const int copied = GetWindowTextW(window, &text[0], length + 1);
-  text.resize(static_cast<size_t>(copied > 0 ? copied : 0));
-  return text;
-}
-
 void setText(int32_t control, const std::string& text) {
-  const ControlRecord* record = findControl(control);
-  if (record == nullptr) return;
-  // Replacing a text by the same text changes nothing a user can see, but an
-  // edit control re-lays its text out each time, which delays the frame that
-  // a Set click sends right after.
-  const std::wstring wide = wideFrom1251(text);
-  if (textOf(record->window) == wide) return;
-  SetWindowTextW(record->window, wide.c_str());
+  if (const ControlRecord* record = findControl(control))
+    SetWindowTextW(record->window, wideFrom1251(text).c_str());
 }
 
 }  // namespace
@@ -35,7 +20,13 @@ void setFieldText(int32_t control, const std::string& text) { setText(control, t
 
 std::string getFieldText(int32_t control) {
   const ControlRecord* record = findControl(control);
-  return record == nullptr ? std::string() : narrowTo1251(textOf(record->window));
+  if (record == nullptr) return std::string();
+  const int length = GetWindowTextLengthW(record->window);
+  if (length <= 0) return std::string();
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  const int copied = GetWindowTextW(record->window, &text[0], length + 1);
+  text.resize(static_cast<size_t>(copied > 0 ? copied : 0));
+  return narrowTo1251(text);
 }
 
 void setFieldTextColour(int32_t control, Rgb colour) {

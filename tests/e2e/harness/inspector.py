@@ -29,6 +29,8 @@ class Control:
     text: str          # None when the control did not answer WM_GETTEXT
     state: int = None  # BM_GETSTATE, buttons only
     icon: bool = None  # STM_GETICON gave an icon, statics only
+    first_visible: int = None  # the first character in view (EM_GETFIRSTVISIBLELINE), edit fields only
+    can_undo: bool = None      # EM_CANUNDO, edit fields only
 
     @property
     def down(self):
@@ -52,7 +54,8 @@ class Control:
         return Control(hwnd=data["hwnd"], id=data["id"], parent=data["parent"], cls=data["class"],
                        style=data["style"], exstyle=data["exstyle"], visible=data["visible"],
                        enabled=data["enabled"], rect=tuple(data["rect"]), screen=tuple(data["screen"]),
-                       text=data["text"], state=data.get("state"), icon=data.get("icon"))
+                       text=data["text"], state=data.get("state"), icon=data.get("icon"),
+                       first_visible=data.get("first_visible"), can_undo=data.get("can_undo"))
 
 
 @dataclasses.dataclass(frozen=True)

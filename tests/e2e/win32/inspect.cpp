@@ -142,6 +142,7 @@ bool controlText(HWND hwnd, std::wstring* text) {
 
 bool isButton(HWND hwnd) { return _wcsicmp(className(hwnd).c_str(), L"Button") == 0; }
 bool isStatic(HWND hwnd) { return _wcsicmp(className(hwnd).c_str(), L"Static") == 0; }
+bool isEdit(HWND hwnd) { return _wcsicmp(className(hwnd).c_str(), L"Edit") == 0; }
 
 long long handleNumber(HWND hwnd) {
   return static_cast<long long>(reinterpret_cast<UINT_PTR>(hwnd));
@@ -216,6 +217,12 @@ std::string describeControl(HWND top, HWND child) {
   if (isStatic(child)) {
     DWORD_PTR icon = 0;
     o.flag("icon", sendTimeout(child, STM_GETICON, 0, 0, &icon) && icon != 0);
+  }
+  if (isEdit(child)) {
+    // In a single-line field EM_GETFIRSTVISIBLELINE gives the first character in view.
+    DWORD_PTR first = 0, undo = 0;
+    o.raw("first_visible", sendTimeout(child, EM_GETFIRSTVISIBLELINE, 0, 0, &first) ? std::to_string(first) : "null");
+    o.raw("can_undo", sendTimeout(child, EM_CANUNDO, 0, 0, &undo) ? (undo ? "true" : "false") : "null");
   }
   return o.str();
 }
