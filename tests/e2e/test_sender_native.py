@@ -114,7 +114,9 @@ def test_each_frame_equals_the_panels_for_the_same_settings_and_field_text(work,
         write_ini(ini, case.settings if case.settings is not None else b"")
         run = run_native(["--ini", ini, "--port", line.app, "set", case.channel, case.text], cwd=work)
         if not READS_DIGIT.match(case.text):
-            # The panel reads an empty field as 0 Hz; the sender wants a number.
+            # The panel reads an empty field, and full-width digits (which the
+            # field's text never turns into ASCII digits), as 0 Hz; the sender
+            # wants a number.
             assert run.code == 2 and "is not a number" in run.err, case
             refused.append(case.name)
             continue
@@ -126,7 +128,7 @@ def test_each_frame_equals_the_panels_for_the_same_settings_and_field_text(work,
         assert bytes_of(gen.frames()[-1]) == case.frame, case
         # The generator reads the word the sender says it will load.
         assert f"word={match.group(3)} " in gen.frames()[-1]
-    assert refused == ["empty_field_set_while_on_sends_0_Hz_and_shows_0-3"]
+    assert refused == ["empty_field_set_while_on_sends_0_Hz_and_shows_0-3", "pasted_text_is_read_leniently-5"]
     lines = stopped_lines(gen)
     assert [bytes_of(l) for l in lines if l.startswith("frame ")] == expected
     assert not [l for l in lines if l.startswith(("partial", "warning"))]
