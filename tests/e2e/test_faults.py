@@ -226,6 +226,12 @@ def test_a_settings_file_of_640_MiB_is_held_or_treated_as_unreadable_without_a_c
     window opened. Made sparse, so that it costs no disk and little time. Its
     rest after the first line is one line of NUL bytes: an entry whose key is
     640 MiB long."""
+    # The rewrite at the end writes the whole file for real (and a failed one
+    # writes the old bytes back): on a disk without that room this would be
+    # the full-disk test, not this one.
+    free = shutil.disk_usage(panel.settings_path.parent).free
+    if free < 3 * HUGE_BYTES:
+        pytest.skip(f"needs {3 * HUGE_BYTES >> 20} MiB free beside the settings file, has {free >> 20} MiB")
     with open(panel.settings_path, "wb") as f:
         f.write(HUGE_HEAD)
         f.truncate(HUGE_BYTES)
