@@ -9,9 +9,10 @@ import time
 import pytest
 
 from harness.channel_driver import (
-    CAPTION_OFF, CAPTION_ON, CHANNELS, FIELD_BACKGROUND, PICTURE_DOWN, PICTURE_UP, TEXT_OFF, TEXT_ON,
+    CAPTION_OFF, CAPTION_ON, FIELD_BACKGROUND, PICTURE_DOWN, PICTURE_UP, TEXT_OFF, TEXT_ON,
     ChannelDriver, PrivateLine, channel_look, defaults_with, link_port, received_after, settings_file,
     settled)
+from harness.controls import CHANNELS
 from harness.panel_texts import DEFAULT_SETTINGS, ERROR_TITLE
 from harness.screenshots import take_screenshot
 

@@ -6,7 +6,8 @@ from pathlib import Path
 
 import pytest
 
-from harness.channel_driver import CHANNELS, ChannelDriver, VirtualGenerator, link_port, settings_file
+from harness.channel_driver import ChannelDriver, VirtualGenerator, link_port, settings_file
+from harness.controls import CHANNELS
 from harness.panel_texts import DEFAULT_SETTINGS
 from harness.util import wait_until
 

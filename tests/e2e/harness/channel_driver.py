@@ -3,7 +3,6 @@ controls, typing and pasting into the frequency fields, each followed by a
 wait until the panel has handled it), what the far end of the line received,
 and far ends of the line of a test's own: a pty that can be held full or
 taken away, and the virtual generator."""
-import dataclasses
 import fcntl
 import os
 import select
@@ -14,26 +13,13 @@ import time
 import tty
 from pathlib import Path
 
+from .controls import CHANNELS, TOGGLES
 from .panel_texts import DEFAULT_SETTINGS
 from .util import HarnessError, run_command, tail, wait_until
 
 ACTION_TIMEOUT = 5    # from an input to the panel showing that it has handled it
 QUIET = 0.15          # no byte for this long: the line has fallen silent
 
-
-@dataclasses.dataclass(frozen=True)
-class ChannelControls:
-    freq_edit: int
-    set_button: int
-    on_button: int
-    form_buttons: tuple   # waveform toggles 1 to 4
-
-
-CHANNELS = {
-    1: ChannelControls(freq_edit=0, set_button=2, on_button=3, form_buttons=(5, 6, 7, 8)),
-    2: ChannelControls(freq_edit=12, set_button=13, on_button=10, form_buttons=(14, 15, 16, 17)),
-}
-TOGGLES = {c.on_button for c in CHANNELS.values()} | {b for c in CHANNELS.values() for b in c.form_buttons}
 
 CAPTION_OFF = "Вкл."    # "On": the toggle is up, the channel is off
 CAPTION_ON = "Выкл."    # "Off": the toggle is down, the channel is on

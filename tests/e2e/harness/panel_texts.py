@@ -33,8 +33,3 @@ DEFAULT_SETTINGS = (
     b"Form2 = 1\r\n"
     b"AccumLen = 32\r\n"
 )
-
-# Control ids of the main window.
-FREQ_EDIT_1 = 0
-SET_BUTTON_1 = 2
-FREQ_EDIT_2 = 12

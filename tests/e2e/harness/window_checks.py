@@ -43,9 +43,6 @@ ES_NUMBER = 0x00002000
 
 SETTLE_TIMEOUT = 5   # from a key press or click to what it shows
 
-# Channel: ids of its picture toggles for waveforms 1 to 4.
-WAVEFORM_TOGGLES = {1: (5, 6, 7, 8), 2: (14, 15, 16, 17)}
-
 
 def settings_with(**values):
     """The settings file of a first start with some values changed, e.g.
