@@ -17,8 +17,9 @@ from harness.controls import WAVEFORM_TOGGLES, Control
 from harness.dpi import (box_size, dpi_session, font_pixels, fresh_panel, ink_box, picture_place, repeated, scaled,
                          scaled_all)
 from harness.screenshots import take_screenshot
-from harness.window_checks import (area, client_pixels, control_pixels, decode_bmp24, mouse_down,
-                                   mouse_up_at, outer_pixels, save_png, screenshot_until, settings_with, settle)
+from harness.settings_files import settings_with
+from harness.window_checks import (area, client_pixels, control_pixels, decode_bmp24, mouse_down, mouse_up_at,
+                                   outer_pixels, save_png, screenshot_until, settle)
 from test_main_window import check_controls, check_toggles, check_window
 from test_window_pictures import GREY_LINE, PICTURE_SIZE, RED_LINE, expected_picture
 

@@ -11,9 +11,9 @@ import subprocess
 import pytest
 
 from harness.channel_driver import ChannelDriver
+from harness.controls import Control
 from harness.faults import entry_names, kill_unix_process, taskkill, tree_state, wait_killed
 from harness.inspector import IDOK
-from harness.controls import Control
 from harness.panel_texts import ERROR_TITLE, MAIN_TITLE_PART, NO_ACCESS_TO
 from harness.util import wait_until
 

@@ -2,8 +2,9 @@
 that take the focus, and what the frequency fields accept from the keys."""
 import pytest
 
-from harness.channel_driver import CAPTION_ON, ChannelDriver, defaults_with, received_after, settled
+from harness.channel_driver import CAPTION_ON, ChannelDriver, received_after, settled
 from harness.controls import CHANNELS, WAVEFORM_TOGGLES, Control
+from harness.settings_files import settings_with
 from harness.window_checks import settle
 
 # Tab order: the fields, buttons and toggles in creation order.
@@ -126,4 +127,4 @@ def test_space_on_a_focused_button_does_what_a_click_does(panel, gen):
     run.close()
     assert run.wait() == 0
     assert received_after(gen, line, 0) == b""
-    assert panel.settings_bytes() == defaults_with(Form1="2")
+    assert panel.settings_bytes() == settings_with(Form1="2")

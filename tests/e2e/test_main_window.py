@@ -10,12 +10,14 @@ from harness.controls import ON_BUTTONS, WAVEFORM_TOGGLES, Control
 from harness.dpi import LAYOUT_DPI, scaled_all
 from harness.panel_texts import MAIN_TITLE
 from harness.screenshots import take_screenshot
-from harness.window_checks import (
-    BS_AUTOCHECKBOX, BS_GROUPBOX, BS_PUSHBUTTON, BS_PUSHLIKE, BS_TYPEMASK, ES_AUTOHSCROLL, ES_MULTILINE,
-    ES_NUMBER, ES_PASSWORD, ES_READONLY, SS_BITMAP, SS_LEFT, SS_NOTIFY, SS_TYPEMASK, WS_CAPTION,
-    WS_CHILD, WS_DISABLED, WS_EX_CLIENTEDGE, WS_EX_WINDOWEDGE, WS_MAXIMIZEBOX, WS_MINIMIZEBOX, WS_SYSMENU,
-    WS_TABSTOP, WS_THICKFRAME, WS_VISIBLE, arial_substitute, area, cap_height_em, client_pixels,
-    close_by_window_menu, control_pixels, first_glyph_box, log_pixels, make_locales, settings_with)
+from harness.settings_files import settings_with
+from harness.window_checks import (BS_AUTOCHECKBOX, BS_GROUPBOX, BS_PUSHBUTTON, BS_PUSHLIKE, BS_TYPEMASK,
+                                   ES_AUTOHSCROLL, ES_MULTILINE, ES_NUMBER, ES_PASSWORD, ES_READONLY, SS_BITMAP,
+                                   SS_LEFT, SS_NOTIFY, SS_TYPEMASK, WS_CAPTION, WS_CHILD, WS_DISABLED,
+                                   WS_EX_CLIENTEDGE, WS_EX_WINDOWEDGE, WS_MAXIMIZEBOX, WS_MINIMIZEBOX, WS_SYSMENU,
+                                   WS_TABSTOP, WS_THICKFRAME, WS_VISIBLE, area, arial_substitute, cap_height_em,
+                                   client_pixels, close_by_window_menu, control_pixels, first_glyph_box, log_pixels,
+                                   make_locales)
 
 
 @dataclasses.dataclass(frozen=True)

@@ -12,9 +12,10 @@ import time
 
 import pytest
 
-from harness.channel_driver import VirtualGenerator, settings_file
+from harness.channel_driver import VirtualGenerator
 from harness.sender import RUN_TIMEOUT, native_sender, panel_frame_cases, run_native, vgen_exe
 from harness.serial_line import LineSettings, PtyPair, read_line_settings, unsettle_line
+from harness.settings_files import settings_file
 from harness.util import wait_until
 from test_channel_actions import SESSIONS
 

@@ -6,9 +6,10 @@ from pathlib import Path
 
 import pytest
 
-from harness.channel_driver import ChannelDriver, VirtualGenerator, link_port, settings_file
+from harness.channel_driver import ChannelDriver, VirtualGenerator, link_port
 from harness.controls import CHANNELS
 from harness.panel_texts import DEFAULT_SETTINGS
+from harness.settings_files import settings_file
 from harness.util import wait_until
 
 REPO = Path(__file__).resolve().parents[2]

@@ -9,9 +9,9 @@ import pytest
 
 from harness.controls import WAVEFORM_TOGGLES, Control
 from harness.screenshots import take_screenshot
-from harness.window_checks import (area, client_pixels, control_pixels, decode_bmp24,
-                                   mouse_down, mouse_up_at, outer_pixels, save_png, screenshot_until, settings_with,
-                                   settle)
+from harness.settings_files import settings_with
+from harness.window_checks import (area, client_pixels, control_pixels, decode_bmp24, mouse_down, mouse_up_at,
+                                   outer_pixels, save_png, screenshot_until, settle)
 
 REPO = Path(__file__).resolve().parents[2]
 

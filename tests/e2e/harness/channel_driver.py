@@ -14,7 +14,6 @@ import tty
 from pathlib import Path
 
 from .controls import CHANNELS, TOGGLES
-from .panel_texts import DEFAULT_SETTINGS
 from .util import HarnessError, run_command, tail, wait_until
 
 ACTION_TIMEOUT = 5    # from an input to the panel showing that it has handled it
@@ -28,24 +27,6 @@ TEXT_ON = (68, 255, 34)         # green: of a channel that is on
 FIELD_BACKGROUND = (0, 0, 0)
 PICTURE_UP = (154, 150, 150)    # grey line of a waveform toggle that is up
 PICTURE_DOWN = (239, 12, 12)    # red line of one that is down
-
-
-# ---- the settings file -----------------------------------------------------
-
-def settings_file(*lines):
-    """A settings file of these lines, each ended by CR LF."""
-    return b"".join(line.encode("ascii") + b"\r\n" for line in lines)
-
-
-def defaults_with(**values):
-    """The nine lines of a first start, with some values changed."""
-    lines = []
-    for line in DEFAULT_SETTINGS.decode("ascii").splitlines():
-        key = line.split(" = ")[0]
-        lines.append(f"{key} = {values.pop(key)}" if key in values else line)
-    if values:
-        raise ValueError(f"no such keys: {sorted(values)}")
-    return settings_file(*lines)
 
 
 # ---- input -----------------------------------------------------------------

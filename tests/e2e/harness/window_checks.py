@@ -9,7 +9,6 @@ import subprocess
 import time
 from pathlib import Path
 
-from .panel_texts import DEFAULT_SETTINGS
 from .screenshots import Pixels, take_screenshot
 from .util import HarnessError, run_command
 
@@ -42,16 +41,6 @@ ES_READONLY = 0x00000800
 ES_NUMBER = 0x00002000
 
 SETTLE_TIMEOUT = 5   # from a key press or click to what it shows
-
-
-def settings_with(**values):
-    """The settings file of a first start with some values changed, e.g.
-    settings_with(Form1=3)."""
-    text = DEFAULT_SETTINGS
-    for key, value in values.items():
-        old = next(line for line in text.split(b"\r\n") if line.startswith(key.encode() + b" = "))
-        text = text.replace(old, f"{key} = {value}".encode())
-    return text
 
 
 # ---- pixels --------------------------------------------------------------
