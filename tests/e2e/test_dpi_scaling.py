@@ -13,13 +13,14 @@ import pytest
 
 from conftest import REPO, panel_exe
 from harness import win32_helpers
+from harness.bmp import decode_bmp24
 from harness.controls import WAVEFORM_TOGGLES, Control
-from harness.dpi import (box_size, dpi_session, font_pixels, fresh_panel, ink_box, picture_place, repeated, scaled,
-                         scaled_all)
-from harness.screenshots import take_screenshot
+from harness.dpi import dpi_session, font_pixels, fresh_panel, picture_place, repeated, scaled, scaled_all
+from harness.panel import settle
+from harness.screenshots import save_png, take_screenshot
 from harness.settings_files import settings_with
-from harness.window_checks import (area, client_pixels, control_pixels, decode_bmp24, mouse_down, mouse_up_at,
-                                   outer_pixels, save_png, screenshot_until, settle)
+from harness.text_ink import box_size, ink_box
+from harness.window_pixels import area, client_pixels, control_pixels, outer_pixels, screenshot_until
 from test_main_window import check_controls, check_toggles, check_window
 from test_window_pictures import GREY_LINE, PICTURE_SIZE, RED_LINE, expected_picture
 
@@ -194,14 +195,14 @@ def test_held_toggle_moves_its_pressed_picture_by_the_scaled_offset(dense_panel)
     def toggle_area(shot):
         return control_pixels(client_pixels(shot, window), toggle)
 
-    mouse_down(panel.input, *toggle.centre)
+    panel.input.mouse_down(*toggle.centre)
     try:
         held = screenshot_until(session.screen.display, panel.scratch / "held.png",
                                 lambda s: not toggle_picture_mismatches(toggle_area(s), 2, RED_LINE, dpi, True))
         wrong = toggle_picture_mismatches(toggle_area(held), 2, RED_LINE, dpi, True)
         assert not wrong, f"held at {dpi} DPI: {describe(wrong)}"
     finally:
-        mouse_up_at(panel.input, *panel.input.park_point)   # released outside the toggle
+        panel.input.mouse_up_at(*panel.input.park_point)   # released outside the toggle
     released = screenshot_until(session.screen.display, panel.scratch / "released.png",
                                 lambda s: not toggle_picture_mismatches(toggle_area(s), 2, GREY_LINE, dpi))
     wrong = toggle_picture_mismatches(toggle_area(released), 2, GREY_LINE, dpi)

@@ -4,8 +4,8 @@ import pytest
 
 from harness.channel_driver import CAPTION_ON, ChannelDriver, received_after, settled
 from harness.controls import CHANNELS, WAVEFORM_TOGGLES, Control
+from harness.panel import settle
 from harness.settings_files import settings_with
-from harness.window_checks import settle
 
 # Tab order: the fields, buttons and toggles in creation order.
 TAB_ORDER = [Control.FreqEdit1, Control.SetButton1, Control.OnButton1, *WAVEFORM_TOGGLES[1],

@@ -7,17 +7,21 @@ import dataclasses
 import pytest
 
 from harness.controls import ON_BUTTONS, WAVEFORM_TOGGLES, Control
-from harness.dpi import LAYOUT_DPI, scaled_all
+from harness.dpi import LAYOUT_DPI, log_pixels, scaled_all
+from harness.fonts import arial_substitute
+from harness.locales import make_locales
 from harness.panel_texts import MAIN_TITLE
 from harness.screenshots import take_screenshot
 from harness.settings_files import settings_with
-from harness.window_checks import (BS_AUTOCHECKBOX, BS_GROUPBOX, BS_PUSHBUTTON, BS_PUSHLIKE, BS_TYPEMASK,
-                                   ES_AUTOHSCROLL, ES_MULTILINE, ES_NUMBER, ES_PASSWORD, ES_READONLY, SS_BITMAP,
-                                   SS_LEFT, SS_NOTIFY, SS_TYPEMASK, WS_CAPTION, WS_CHILD, WS_DISABLED,
-                                   WS_EX_CLIENTEDGE, WS_EX_WINDOWEDGE, WS_MAXIMIZEBOX, WS_MINIMIZEBOX, WS_SYSMENU,
-                                   WS_TABSTOP, WS_THICKFRAME, WS_VISIBLE, area, arial_substitute, cap_height_em,
-                                   client_pixels, close_by_window_menu, control_pixels, first_glyph_box, log_pixels,
-                                   make_locales)
+from harness.text_ink import first_glyph_box
+from harness.truetype import cap_height_em
+from harness.win32_styles import (BS_AUTOCHECKBOX, BS_GROUPBOX, BS_PUSHBUTTON, BS_PUSHLIKE, BS_TYPEMASK,
+                                  ES_AUTOHSCROLL, ES_MULTILINE, ES_NUMBER, ES_PASSWORD, ES_READONLY, SS_BITMAP,
+                                  SS_LEFT, SS_NOTIFY, SS_TYPEMASK, WS_CAPTION, WS_CHILD, WS_DISABLED, WS_EX_CLIENTEDGE,
+                                  WS_EX_WINDOWEDGE, WS_MAXIMIZEBOX, WS_MINIMIZEBOX, WS_SYSMENU, WS_TABSTOP,
+                                  WS_THICKFRAME, WS_VISIBLE)
+from harness.window_menu import close_by_window_menu
+from harness.window_pixels import area, client_pixels, control_pixels
 
 
 @dataclasses.dataclass(frozen=True)

@@ -7,11 +7,12 @@ from pathlib import Path
 
 import pytest
 
+from harness.bmp import decode_bmp24
 from harness.controls import WAVEFORM_TOGGLES, Control
-from harness.screenshots import take_screenshot
+from harness.panel import settle
+from harness.screenshots import save_png, take_screenshot
 from harness.settings_files import settings_with
-from harness.window_checks import (area, client_pixels, control_pixels, decode_bmp24, mouse_down, mouse_up_at,
-                                   outer_pixels, save_png, screenshot_until, settle)
+from harness.window_pixels import area, client_pixels, control_pixels, outer_pixels, screenshot_until
 
 REPO = Path(__file__).resolve().parents[2]
 
@@ -177,14 +178,14 @@ def test_held_toggle_shows_its_pressed_picture_moved_and_releasing_outside_chang
     def toggle_area(shot):
         return area(client_pixels(shot, window), x, y, toggle.geometry[2], toggle.geometry[3])
 
-    mouse_down(panel.input, *toggle.centre)
+    panel.input.mouse_down(*toggle.centre)
     try:
         held = screenshot_until(display, panel.scratch / "held.png",
                                 lambda shot: not picture_mismatches(toggle_area(shot), 2, RED_LINE, HELD))
         wrong = picture_mismatches(toggle_area(held), 2, RED_LINE, HELD)
         assert not wrong, f"held: {describe(wrong)}"
     finally:
-        mouse_up_at(panel.input, 1000, 700)   # released far outside the toggle
+        panel.input.mouse_up_at(1000, 700)   # released far outside the toggle
     panel.input.park_mouse()
     released = screenshot_until(display, panel.scratch / "released.png",
                                 lambda shot: not picture_mismatches(toggle_area(shot), 2, GREY_LINE, AT_REST))
