@@ -8,11 +8,12 @@ import time
 
 import pytest
 
-from harness.channel_driver import (CAPTION_OFF, CAPTION_ON, FIELD_BACKGROUND, PICTURE_DOWN, PICTURE_UP, TEXT_OFF,
-                                    TEXT_ON, ChannelDriver, PrivateLine, channel_look, link_port, received_after,
-                                    settled)
+from harness.channel_driver import ChannelDriver
+from harness.channel_look import FIELD_BACKGROUND, PICTURE_DOWN, PICTURE_UP, TEXT_OFF, TEXT_ON, channel_look
 from harness.controls import CHANNELS
-from harness.panel_texts import DEFAULT_SETTINGS, ERROR_TITLE
+from harness.line_reader import received_after, settled
+from harness.panel_texts import CAPTION_OFF, CAPTION_ON, DEFAULT_SETTINGS, ERROR_TITLE
+from harness.private_line import PrivateLine
 from harness.screenshots import take_screenshot
 from harness.settings_files import settings_file, settings_with
 
@@ -307,7 +308,7 @@ def test_clicks_given_in_one_burst_are_handled_whole_and_in_click_order(panel, g
 def private_line(panel):
     """COM1 on a pty of this test's own, which the test can hold or take away."""
     line = PrivateLine()
-    link_port(panel.ports, "COM1", line.path)
+    panel.ports.point_at("COM1", line.path)
     try:
         yield line
     finally:

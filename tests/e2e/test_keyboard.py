@@ -2,9 +2,11 @@
 that take the focus, and what the frequency fields accept from the keys."""
 import pytest
 
-from harness.channel_driver import CAPTION_ON, ChannelDriver, received_after, settled
+from harness.channel_driver import ChannelDriver
 from harness.controls import CHANNELS, WAVEFORM_TOGGLES, Control
+from harness.line_reader import received_after, settled
 from harness.panel import settle
+from harness.panel_texts import CAPTION_ON
 from harness.settings_files import settings_with
 
 # Tab order: the fields, buttons and toggles in creation order.

@@ -10,7 +10,7 @@ import time
 
 import pytest
 
-from harness.channel_driver import settled
+from harness.line_reader import settled
 from harness.panel import OLD_MTIME_NS
 from harness.sender import panel_frame_cases, win32_sender
 from harness.settings_files import settings_file
