@@ -16,10 +16,11 @@ from harness import win32_helpers  # noqa: E402
 from harness.controls import Control  # noqa: E402
 from harness.inspector import Inspector  # noqa: E402
 from harness.panel_texts import DEFAULT_SETTINGS, MAIN_TITLE_PART  # noqa: E402
+from harness.processes import command_name, processes_of_prefix  # noqa: E402
 from harness.wine_session import WineSession, windows_path  # noqa: E402
 
 from gen_end import GenEnd  # noqa: E402
-from proc_stats import command_name, cpu_sample, processes_of_prefix  # noqa: E402
+from proc_stats import cpu_sample  # noqa: E402
 from xtest_input import XTestMouse  # noqa: E402
 
 # What the panel sends for channel 1 at 1000 Hz with the default settings, and
