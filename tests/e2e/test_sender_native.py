@@ -128,7 +128,9 @@ def test_each_frame_equals_the_panels_for_the_same_settings_and_field_text(work,
         assert bytes_of(gen.frames()[-1]) == case.frame, case
         # The generator reads the word the sender says it will load.
         assert f"word={match.group(3)} " in gen.frames()[-1]
-    assert refused == ["empty_field_set_while_on_sends_0_Hz_and_shows_0-3"]
+    # The two texts the panel reads as 0 Hz: an empty field, and full-width
+    # digits (no digits in 8-bit text).
+    assert refused == ["empty_field_set_while_on_sends_0_Hz_and_shows_0-3", "pasted_text_is_read_leniently-5"]
     lines = stopped_lines(gen)
     assert [bytes_of(l) for l in lines if l.startswith("frame ")] == expected
     assert not [l for l in lines if l.startswith(("partial", "warning"))]
