@@ -2,19 +2,28 @@
 slave end is the panel's COM1 (through the harness's port map) and its master
 end is the generator's, read here in a tight poll loop, so that the arrival
 of a byte is seen within microseconds. (The harness's socat pair adds a hop
-that delays about a third of all frames by 3 to 6 ms.)"""
+that delays about a third of all frames by 3 to 6 ms.)
+
+The poll stays here, and not the harness's LineReader (a thread waiting in
+select()): over 300 five-byte writes into a pty on this machine, the poll
+saw them 64 to 74 us after the write (median; 95th percentile 133 to 141 us),
+the thread 142 to 146 us (95th percentile 210 to 230 us). The extra 70 us
+is 7 % of the panel's 1.1 ms click-to-frame time, more than the 1 to 6 %
+that tells the panel from its baseline."""
 import os
+import sys
 import time
-import tty
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
+
+from harness.private_line import open_raw_pty  # noqa: E402
 
 
 class GenEnd:
     def __init__(self):
-        self.fd, self._slave = os.openpty()
-        tty.setraw(self.fd)
-        tty.setraw(self._slave)   # the slave stays open here too: the master never sees a hang-up
+        self.fd, self._slave, self.device = open_raw_pty()
         os.set_blocking(self.fd, False)
-        self.device = os.ttyname(self._slave)
 
     def connect(self, link):
         """Points the port map's link (the path the COM port names) at this line."""

@@ -31,29 +31,3 @@ def cpu_sample(pid):
         return CpuSample(ticks, run_ns / 1e6, switches)
     except (OSError, IndexError, ValueError):
         return None
-
-
-def command_name(pid):
-    try:
-        return Path(f"/proc/{pid}/comm").read_text().strip()
-    except OSError:
-        return None
-
-
-def processes_of_prefix(prefix, name):
-    """Pids of processes whose command name begins with `name` (the kernel keeps
-    15 characters of it) and that run in the Wine prefix `prefix`."""
-    wanted_env = f"WINEPREFIX={prefix}".encode()
-    found = []
-    for entry in os.scandir("/proc"):
-        if not entry.name.isdigit():
-            continue
-        if not (command_name(entry.name) or "").startswith(name[:15]):
-            continue
-        try:
-            environ = Path(f"/proc/{entry.name}/environ").read_bytes().split(b"\0")
-        except OSError:
-            continue
-        if wanted_env in environ:
-            found.append(int(entry.name))
-    return found

@@ -5,8 +5,9 @@ against the ideal (every interval exactly the dwell, no drift).
   bench/sweep_timing.py [--frames N] [--dwell MS] [--only baseline,native,wine]
 
 Each run sweeps N frames at --dwell MS (default 250 at 20 ms) into a pty of
-its own; a thread blocked in read() on the pty's master side stamps the
-arrival of each frame's fifth byte on the monotonic clock. Printed per run:
+its own; the end-to-end harness's line reader (a thread waiting in select()
+on the pty's master side) stamps the arrival of each frame's fifth byte on
+the monotonic clock. Printed per run:
 the intervals between arrivals (median, mean, standard deviation, 1st and
 99th percentile, min, max, all in ms), the drift (last arrival minus first,
 minus (N - 1) * dwell) and the sender's own lateness (its printed send time
@@ -23,46 +24,38 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import threading
 import time
-import tty
 from pathlib import Path
 
 REPO = Path(__file__).resolve().parents[1]
+sys.path.insert(0, str(REPO / "tests" / "e2e"))
+
+from harness.line_reader import LineReader  # noqa: E402
+from harness.private_line import open_raw_pty  # noqa: E402
 NATIVE = REPO / "build" / "host" / "wavedesk-send"
 WIN32 = REPO / "build" / "win32" / "wavedesk-send.exe"
 FRAME = 5
 
 
 class FarEnd:
-    """A pty whose slave the sender opens; arrival time of every frame."""
+    """A pty whose slave the sender opens; arrival time of every frame: that
+    of the read that brought its fifth byte."""
 
     def __init__(self):
-        self.master, self.keeper = os.openpty()
-        tty.setraw(self.keeper)
-        self.path = os.ttyname(self.keeper)
-        self.arrivals = []
-        self.count = 0
-        self._stop = False
-        self._thread = threading.Thread(target=self._run, daemon=True)
-        self._thread.start()
+        master, self.keeper, self.path = open_raw_pty()
+        self._reader = LineReader(master, "far-end")
 
-    def _run(self):
-        while not self._stop:
-            try:
-                chunk = os.read(self.master, 4096)
-            except OSError:
-                return
-            now = time.monotonic_ns()
-            for _ in chunk:
-                self.count += 1
-                if self.count % FRAME == 0:
-                    self.arrivals.append(now)
+    @property
+    def arrivals(self):
+        times = []
+        for read_at, received in self._reader.reads():
+            while (len(times) + 1) * FRAME <= received:
+                times.append(read_at)
+        return times
 
     def close(self):
-        self._stop = True
+        self._reader.close()
         os.close(self.keeper)
-        os.close(self.master)
 
 
 def percentile(values, p):

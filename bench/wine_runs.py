@@ -13,18 +13,15 @@ REPO = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(REPO / "tests" / "e2e"))
 
 from harness import win32_helpers  # noqa: E402
+from harness.controls import Control  # noqa: E402
 from harness.inspector import Inspector  # noqa: E402
 from harness.panel_texts import DEFAULT_SETTINGS, MAIN_TITLE_PART  # noqa: E402
+from harness.processes import command_name, processes_of_prefix  # noqa: E402
 from harness.wine_session import WineSession, windows_path  # noqa: E402
 
 from gen_end import GenEnd  # noqa: E402
-from proc_stats import command_name, cpu_sample, processes_of_prefix  # noqa: E402
+from proc_stats import cpu_sample  # noqa: E402
 from xtest_input import XTestMouse  # noqa: E402
-
-# Control numbers of the panel's window (ui/control_ids.h); the sender
-# baseline gives its button the number of SetButton1.
-SET_BUTTON_1 = 2
-ON_BUTTON_1 = 3
 
 # What the panel sends for channel 1 at 1000 Hz with the default settings, and
 # what the sender baseline sends.
@@ -199,11 +196,11 @@ class WineBench:
         process, window = self._spawn(name, ["COM1"] if name == "minimal_sender" else [])
         try:
             pids = [process.pid, self._wineserver_pid()]
-            point = window.control(SET_BUTTON_1).centre
+            point = window.control(Control.SetButton1).centre   # the sender baseline's button bears its number
             if name == "wavedesk":
                 # Channel 1 on: that sends the frame once already.
                 self.gen.drain()
-                self.mouse.click(*window.control(ON_BUTTON_1).centre, hold=HOLD_S)
+                self.mouse.click(*window.control(Control.OnButton1).centre, hold=HOLD_S)
                 data, arrived = self.gen.wait_bytes(5)
                 if arrived is None:
                     raise BenchError(f"switching channel 1 on sent {data.hex(' ')!r}")

@@ -10,7 +10,7 @@ from pathlib import Path
 
 import pytest
 
-from harness import serial_line, win32_helpers
+from harness import line_settings, win32_helpers
 from harness.inspector import Inspector
 from harness.panel import Panel
 from harness.screenshots import take_screenshot
@@ -91,7 +91,7 @@ def app_line(wine_session):
     """The device on the panel's end of the line, with settings the panel must
     change and no waiting input."""
     device = wine_session.line.app_device()
-    serial_line.unsettle_line(device)
+    line_settings.unsettle_line(device)
     return device
 
 

@@ -8,12 +8,14 @@ import time
 
 import pytest
 
-from harness.channel_driver import (
-    CAPTION_OFF, CAPTION_ON, CHANNELS, FIELD_BACKGROUND, PICTURE_DOWN, PICTURE_UP, TEXT_OFF, TEXT_ON,
-    ChannelDriver, PrivateLine, channel_look, defaults_with, link_port, received_after, settings_file,
-    settled)
-from harness.panel_texts import DEFAULT_SETTINGS, ERROR_TITLE
+from harness.channel_driver import ChannelDriver
+from harness.channel_look import FIELD_BACKGROUND, PICTURE_DOWN, PICTURE_UP, TEXT_OFF, TEXT_ON, channel_look
+from harness.controls import CHANNELS
+from harness.line_reader import received_after, settled
+from harness.panel_texts import CAPTION_OFF, CAPTION_ON, DEFAULT_SETTINGS, ERROR_TITLE
+from harness.private_line import PrivateLine
 from harness.screenshots import take_screenshot
+from harness.settings_files import settings_file, settings_with
 
 ON1, SET1, FORM1 = CHANNELS[1].on_button, CHANNELS[1].set_button, CHANNELS[1].form_buttons
 ON2, SET2, FORM2 = CHANNELS[2].on_button, CHANNELS[2].set_button, CHANNELS[2].form_buttons
@@ -66,7 +68,7 @@ SESSIONS = {
         None,
         (click(ON1, F1_1000, ch1="1000"), click(ON2, F2_2000, ch2="2000"),
          typed(1, "1500"), click(SET1, F1_1500, ch1="1500")),
-        defaults_with(CurFreq1="1500")),
+        settings_with(CurFreq1="1500")),
     "empty_field_set_while_on_sends_0_Hz_and_shows_0": Session(
         settings_file("CurFreq1 = 1000"),
         (click(ON1, F1_1000), typed(1, ""), click(SET1, "03 00 00 00 00", ch1="0")),
@@ -74,12 +76,12 @@ SESSIONS = {
     "007_set_while_off_is_7_and_switching_on_sends_7_Hz": Session(
         None,
         (typed(1, "007"), click(SET1, "", ch1="7"), click(ON1, "03 B8 3A 00 00", ch1="7")),
-        defaults_with(CurFreq1="7")),
+        settings_with(CurFreq1="7")),
     "numbers_beyond_32_bits_keep_their_low_32_bits": Session(
         None,
         (click(ON1, F1_1000), typed(1, "4294967296"), click(SET1, "03 00 00 00 00", ch1="0"),
          typed(1, "2147483648"), click(SET1, "03 85 D2 17 42", ch1="-2147483648")),
-        defaults_with(CurFreq1="-2147483648")),
+        settings_with(CurFreq1="-2147483648")),
     "set_while_off_writes_CurFreq2_and_Form2_and_sends_nothing": Session(
         settings_file("CurFreq2 = 2000"),
         (typed(2, "3000"), click(SET2, "", ch2="3000")),
@@ -87,7 +89,7 @@ SESSIONS = {
     "switching_on_after_a_set_while_off_reads_the_field_again": Session(
         None,
         (typed(2, "3000"), click(SET2, "", ch2="3000"), typed(2, "4000"), click(ON2, "05 6F 12 83 00", ch2="4000")),
-        defaults_with(CurFreq2="4000")),
+        settings_with(CurFreq2="4000")),
     "both_on_new_text_typed_both_off_without_set": Session(
         settings_file("; both channels", "CurFreq1 = 1000", "CurFreq2 = 2000"),
         (click(ON1, F1_1000), click(ON2, F2_2000), typed(1, "1111"), typed(2, "2222"),
@@ -106,11 +108,11 @@ SESSIONS = {
         None,
         (click(ON1, F1_1000), click(ON2, F2_2000), click(FORM1[3]), click(FORM1[1]), click(FORM2[2]),
          click(FORM2[2])),
-        defaults_with(Form1="2", Form2="3")),
+        settings_with(Form1="2", Form2="3")),
     "switching_channel_1_off_and_on_again_reads_the_field_again": Session(
         None,
         (click(ON1, F1_1000), click(ON1, ""), typed(1, "1500"), click(ON1, F1_1500, ch1="1500")),
-        defaults_with(CurFreq1="1500")),
+        settings_with(CurFreq1="1500")),
     "two_sets_send_the_same_frame_twice": Session(
         None,
         (click(ON1, F1_1000), click(SET1, F1_1000), click(SET1, F1_1000)),
@@ -126,7 +128,7 @@ SESSIONS = {
     "negative_frequency_pasted_into_channel_2": Session(
         None,
         (pasted(2, "-1000"), click(ON2, "05 64 3B DF FF", ch2="-1000")),
-        defaults_with(CurFreq2="-1000")),
+        settings_with(CurFreq2="-1000")),
     "AccumLen_24": Session(
         settings_file("AccumLen = 24"),
         (click(ON1, "03 C5 20 00 00"), click(ON2, "05 89 41 00 00")),
@@ -222,7 +224,7 @@ def test_set_puts_the_applied_value_in_the_field_from_its_first_character_withou
     assert field.text == shown + "1"
     run.close()
     assert run.wait() == 0
-    assert panel.settings_bytes() == defaults_with(CurFreq1=shown)
+    assert panel.settings_bytes() == settings_with(CurFreq1=shown)
     assert settled(gen) == b""
 
 
@@ -299,14 +301,14 @@ def test_clicks_given_in_one_burst_are_handled_whole_and_in_click_order(panel, g
     run.close()
     assert run.wait() == 0
     assert received_after(gen, line + expected, 0, quiet=END_QUIET) == b""
-    assert panel.settings_bytes() == defaults_with(CurFreq1="1500", CurFreq2="2500", Form2="2")
+    assert panel.settings_bytes() == settings_with(CurFreq1="1500", CurFreq2="2500", Form2="2")
 
 
 @pytest.fixture
 def private_line(panel):
     """COM1 on a pty of this test's own, which the test can hold or take away."""
     line = PrivateLine()
-    link_port(panel.ports, "COM1", line.path)
+    panel.ports.point_at("COM1", line.path)
     try:
         yield line
     finally:
@@ -352,7 +354,7 @@ def test_clicks_made_while_a_frame_is_being_sent_are_handled_after_it_in_order(p
           f"{len(first) - (len(sent) - len(rest))} byte(s) of the held frame lost")
     run.close()
     assert run.wait() == 0
-    assert panel.settings_bytes() == defaults_with(CurFreq1="1500", CurFreq2="2500", Form1="4")
+    assert panel.settings_bytes() == settings_with(CurFreq1="1500", CurFreq2="2500", Form1="4")
 
 
 # ---- the far end held or gone -----------------------------------------------------
@@ -394,4 +396,4 @@ def test_a_click_with_the_far_end_held_or_gone_returns_in_time_and_the_panel_kee
     assert driver.field_text(2) == "2500"
     run.close()
     assert run.wait() == 0
-    assert panel.settings_bytes() == defaults_with(CurFreq2="2500", Form1="2")
+    assert panel.settings_bytes() == settings_with(CurFreq2="2500", Form1="2")

@@ -13,12 +13,15 @@ import pytest
 
 from conftest import REPO, panel_exe
 from harness import win32_helpers
-from harness.dpi import (box_size, dpi_session, font_pixels, fresh_panel, ink_box, picture_place, repeated, scaled,
-                         scaled_all)
-from harness.screenshots import take_screenshot
-from harness.window_checks import (WAVEFORM_TOGGLES, area, client_pixels, control_pixels, decode_bmp24, mouse_down,
-                                   mouse_up_at, outer_pixels, save_png, screenshot_until, settings_with, settle)
-from test_main_window import CONTROLS, check_controls, check_toggles, check_window
+from harness.bmp import decode_bmp24
+from harness.controls import WAVEFORM_TOGGLES, Control
+from harness.dpi import dpi_session, font_pixels, fresh_panel, picture_place, repeated, scaled, scaled_all
+from harness.panel import settle
+from harness.screenshots import save_png, take_screenshot
+from harness.settings_files import settings_with
+from harness.text_ink import box_size, ink_box
+from harness.window_pixels import area, client_pixels, control_pixels, outer_pixels, screenshot_until
+from test_main_window import check_controls, check_toggles, check_window
 from test_window_pictures import GREY_LINE, PICTURE_SIZE, RED_LINE, expected_picture
 
 DPIS = (120, 144, 192)
@@ -27,23 +30,28 @@ LARGE, SMALL, GUI = 16, 14, "gui"   # font points, or the system's default contr
 BLACK = (0, 0, 0)
 YELLOW = (255, 255, 51)
 
-# id: (font, ink colour, what to look in: "whole" control, "inside" its edge or
+# control: (font, ink colour, what to look in: "whole" control, "inside" its edge or
 # border, or "title" strip of a frame above the controls it holds)
 TEXTS = {
-    0: (LARGE, YELLOW, "inside"),   # "1000"
-    1: (LARGE, BLACK, "whole"),     # "Частота, Гц"
-    2: (GUI, BLACK, "inside"),      # "Установить"
-    3: (SMALL, BLACK, "inside"),    # "Вкл."
-    4: (LARGE, BLACK, "title"),     # "Генератор 1"
-    9: (LARGE, BLACK, "title"),
-    10: (SMALL, BLACK, "inside"),
-    11: (LARGE, BLACK, "whole"),
-    12: (LARGE, YELLOW, "inside"),  # "2000"
-    13: (GUI, BLACK, "inside"),
+    Control.FreqEdit1: (LARGE, YELLOW, "inside"),   # "1000"
+    Control.FreqLabel1: (LARGE, BLACK, "whole"),    # "Частота, Гц"
+    Control.SetButton1: (GUI, BLACK, "inside"),     # "Установить"
+    Control.OnButton1: (SMALL, BLACK, "inside"),    # "Вкл."
+    Control.GenFrame1: (LARGE, BLACK, "title"),     # "Генератор 1"
+    Control.GenFrame2: (LARGE, BLACK, "title"),
+    Control.OnButton2: (SMALL, BLACK, "inside"),
+    Control.FreqLabel2: (LARGE, BLACK, "whole"),
+    Control.FreqEdit2: (LARGE, YELLOW, "inside"),   # "2000"
+    Control.SetButton2: (GUI, BLACK, "inside"),
 }
 EDGE = 2   # the sunken edge of a field, the border of a button, at 96 DPI
 # The controls inside each frame.
-FRAME_CONTENTS = {4: (0, 1, 2, 3, 5, 6, 7, 8), 9: (10, 11, 12, 13, 14, 15, 16, 17)}
+FRAME_CONTENTS = {
+    Control.GenFrame1: (Control.FreqEdit1, Control.FreqLabel1, Control.SetButton1, Control.OnButton1,
+                        *WAVEFORM_TOGGLES[1]),
+    Control.GenFrame2: (Control.OnButton2, Control.FreqLabel2, Control.FreqEdit2, Control.SetButton2,
+                        *WAVEFORM_TOGGLES[2]),
+}
 
 LOGO_SIZE = (81, 18)
 TOGGLE_SIZE = (29, 30)
@@ -106,7 +114,7 @@ def test_window_and_every_control_scale_and_every_text_is_whole(dense_panel):
     client = client_pixels(shot, window)
     for control_id, (font, colour, look) in TEXTS.items():
         text = window.control(control_id).text
-        where = f"{CONTROLS[control_id][0]} ({text!r}) at {dpi} DPI"
+        where = f"{control_id.name} ({text!r}) at {dpi} DPI"
         region, _ = text_region(window, client, control_id, look, dpi)
         seen = ink_box(region, lambda pixel: pixel == colour)
         assert seen is not None, f"{where}: no text in {look} of the control"
@@ -163,7 +171,7 @@ def test_pictures_are_repeated_by_a_whole_factor_at_their_scaled_places(dense_pa
     logo = decode_bmp24((REPO / "ui" / "images" / "logo.bmp").read_bytes())
     factor, (dx, dy) = picture_place(LOGO_SIZE, dpi)
     big = repeated(logo.rows(), factor)
-    shown = control_pixels(client, window.control(19))
+    shown = control_pixels(client, window.control(Control.LogoImage))
     assert (shown.width, shown.height) == scaled_all(LOGO_SIZE, dpi)
     wrong = []
     for y in range(shown.height):
@@ -187,14 +195,14 @@ def test_held_toggle_moves_its_pressed_picture_by_the_scaled_offset(dense_panel)
     def toggle_area(shot):
         return control_pixels(client_pixels(shot, window), toggle)
 
-    mouse_down(panel.input, *toggle.centre)
+    panel.input.mouse_down(*toggle.centre)
     try:
         held = screenshot_until(session.screen.display, panel.scratch / "held.png",
                                 lambda s: not toggle_picture_mismatches(toggle_area(s), 2, RED_LINE, dpi, True))
         wrong = toggle_picture_mismatches(toggle_area(held), 2, RED_LINE, dpi, True)
         assert not wrong, f"held at {dpi} DPI: {describe(wrong)}"
     finally:
-        mouse_up_at(panel.input, *panel.input.park_point)   # released outside the toggle
+        panel.input.mouse_up_at(*panel.input.park_point)   # released outside the toggle
     released = screenshot_until(session.screen.display, panel.scratch / "released.png",
                                 lambda s: not toggle_picture_mismatches(toggle_area(s), 2, GREY_LINE, dpi))
     wrong = toggle_picture_mismatches(toggle_area(released), 2, GREY_LINE, dpi)
@@ -214,15 +222,15 @@ def test_clicks_where_the_controls_are_seen_do_what_they_do_at_96(dense_panel):
     run = panel.run_panel()
     run.wait_window()
     window = run.click(3)   # OnButton1
-    window = settle(run, lambda w: w.control(3).text == "Выкл.")
-    assert window.control(3).text == "Выкл." and window.control(3).down
+    window = settle(run, lambda w: w.control(Control.OnButton1).text == "Выкл.")
+    assert window.control(Control.OnButton1).text == "Выкл." and window.control(Control.OnButton1).down
     assert session.gen.wait_for(len(FRAME_1000_HZ)) == FRAME_1000_HZ
     window = run.click(WAVEFORM_TOGGLES[1][2])   # sawtooth
     window = settle(run, lambda w: [w.control(c).down for c in WAVEFORM_TOGGLES[1]] == [False, False, True, False])
     assert [window.control(c).down for c in WAVEFORM_TOGGLES[1]] == [False, False, True, False]
     shot = screenshot_until(session.screen.display, panel.scratch / "on.png",
-                            lambda s: YELLOW not in control_pixels(client_pixels(s, window), window.control(0)).colours())
-    colours = control_pixels(client_pixels(shot, window), window.control(0)).colours()
+                            lambda s: YELLOW not in control_pixels(client_pixels(s, window), window.control(Control.FreqEdit1)).colours())
+    colours = control_pixels(client_pixels(shot, window), window.control(Control.FreqEdit1)).colours()
     assert GREEN in colours and YELLOW not in colours, f"field 1 at {dpi} DPI: colours {colours}"
     run.close()
     assert run.wait() == 0

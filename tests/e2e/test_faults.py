@@ -11,9 +11,10 @@ import subprocess
 import pytest
 
 from harness.channel_driver import ChannelDriver
+from harness.controls import Control
 from harness.faults import entry_names, kill_unix_process, taskkill, tree_state, wait_killed
 from harness.inspector import IDOK
-from harness.panel_texts import ERROR_TITLE, FREQ_EDIT_1, MAIN_TITLE_PART, NO_ACCESS_TO, SET_BUTTON_1
+from harness.panel_texts import ERROR_TITLE, MAIN_TITLE_PART, NO_ACCESS_TO
 from harness.util import wait_until
 
 KILLS = [pytest.param(kill_unix_process, id="sigkill"), pytest.param(taskkill, id="taskkill")]
@@ -28,7 +29,7 @@ def kill_after_a_change(panel, wine_session, run, kill):
     """Clicks SetButton1, so that the store holds a change, then kills the
     panel and waits until its process, window and port are gone."""
     run.wait_window()
-    run.click(SET_BUTTON_1)
+    run.click(Control.SetButton1)
     kill(panel, run)
     wait_killed(run)
     wait_until(lambda: panel.inspector.window(MAIN_TITLE_PART) is None, 5, "the killed panel's window to go")
@@ -46,8 +47,8 @@ def test_killed_during_a_run_the_file_stays_as_it_was_and_is_free_for_the_next_r
     # The killed process left no hold on the file: the next run opens it for
     # writing and saves its own change.
     run = panel.run_panel()
-    assert run.wait_window().control(FREQ_EDIT_1).text == "1234"
-    run.click(SET_BUTTON_1)
+    assert run.wait_window().control(Control.FreqEdit1).text == "1234"
+    run.click(Control.SetButton1)
     run.close()
     assert run.wait() == 0
     assert panel.settings_bytes() == EDITED_REWRITTEN
@@ -198,7 +199,7 @@ def test_a_rewrite_on_a_full_disk_leaves_the_file_whole_as_it_was(panel, small_d
     window = run.wait_window()
     driver = ChannelDriver(run)
     driver.type_into(1, "123456789")
-    driver.click(SET_BUTTON_1)
+    driver.click(Control.SetButton1)
     run.close()
     assert run.wait() == 0
     # Not a file cut off after "CurFreq1 = 123456789" (whose GenFreq would be
@@ -211,7 +212,7 @@ def test_a_rewrite_on_a_full_disk_leaves_the_file_whole_as_it_was(panel, small_d
     run.wait_window()
     driver = ChannelDriver(run)
     driver.type_into(1, "123456789")
-    driver.click(SET_BUTTON_1)
+    driver.click(Control.SetButton1)
     run.close()
     assert run.wait() == 0
     assert panel.settings_bytes() == GROWING.replace(b"CurFreq1 = 1000", b"CurFreq1 = 123456789") + b"Form1 = 1\r\n"
@@ -237,9 +238,9 @@ def test_a_settings_file_of_640_MiB_is_held_or_treated_as_unreadable_without_a_c
         f.truncate(HUGE_BYTES)
     run = panel.run_panel()
     window = run.wait_window(timeout=60)
-    held = window.control(FREQ_EDIT_1).text
+    held = window.control(Control.FreqEdit1).text
     assert held in ("1234", "1000")   # the file's value, or the defaults of a file too large to hold
-    run.click(SET_BUTTON_1)
+    run.click(Control.SetButton1)
     run.close()
     assert run.wait(timeout=120) == 0
     size = panel.settings_path.stat().st_size

@@ -2,14 +2,17 @@
 that take the focus, and what the frequency fields accept from the keys."""
 import pytest
 
-from harness.channel_driver import (
-    CAPTION_ON, CHANNELS, ChannelDriver, defaults_with, received_after, settled)
-from harness.window_checks import settle
+from harness.channel_driver import ChannelDriver
+from harness.controls import CHANNELS, WAVEFORM_TOGGLES, Control
+from harness.line_reader import received_after, settled
+from harness.panel import settle
+from harness.panel_texts import CAPTION_ON
+from harness.settings_files import settings_with
 
-FREQ_EDIT_1 = 0
 # Tab order: the fields, buttons and toggles in creation order.
-TAB_ORDER = [0, 2, 3, 5, 6, 7, 8, 10, 12, 13, 14, 15, 16, 17]
-NEVER_FOCUSED = {1: "FreqLabel1", 4: "GenFrame1", 9: "GenFrame2", 11: "FreqLabel2", 19: "LogoImage"}
+TAB_ORDER = [Control.FreqEdit1, Control.SetButton1, Control.OnButton1, *WAVEFORM_TOGGLES[1],
+             Control.OnButton2, Control.FreqEdit2, Control.SetButton2, *WAVEFORM_TOGGLES[2]]
+NEVER_FOCUSED = [Control.FreqLabel1, Control.GenFrame1, Control.GenFrame2, Control.FreqLabel2, Control.LogoImage]
 
 
 def press_and_wait_focus(run, key, expected):
@@ -39,15 +42,16 @@ def test_tab_walks_the_controls_in_creation_order_and_wraps(panel, key, order):
 def test_clicks_on_captions_frames_and_the_logo_leave_the_focus_where_it_was(panel):
     run = panel.run_panel()
     window = run.wait_window()
-    assert press_and_wait_focus(run, "Tab", FREQ_EDIT_1) == FREQ_EDIT_1
-    for control_id, name in NEVER_FOCUSED.items():
+    assert press_and_wait_focus(run, "Tab", Control.FreqEdit1) == Control.FreqEdit1
+    for control_id in NEVER_FOCUSED:
+        name = control_id.name
         control = window.control(control_id)
         left, top, right, _ = control.screen
         # A frame is clicked on its caption, the others in the middle.
         point = (left + 20, top + 8) if name.startswith("GenFrame") else control.centre
         panel.input.click(*point)
         panel.input.park_mouse()
-        assert run.refresh().focus == FREQ_EDIT_1, f"a click on {name} moved the focus"
+        assert run.refresh().focus == Control.FreqEdit1, f"a click on {name} moved the focus"
     run.close()
     assert run.wait() == 0
 
@@ -60,15 +64,15 @@ REFUSED = [("a", "5"), ("space", "6"), ("minus", "7"), ("period", "8"), ("A", "9
 def test_frequency_field_takes_digits_and_refuses_other_keys(panel):
     run = panel.run_panel()
     window = run.wait_window()
-    assert window.control(FREQ_EDIT_1).text == "1000"
+    assert window.control(Control.FreqEdit1).text == "1000"
     # Tab selects the field's text, so the first key typed replaces it.
-    assert press_and_wait_focus(run, "Tab", FREQ_EDIT_1) == FREQ_EDIT_1
+    assert press_and_wait_focus(run, "Tab", Control.FreqEdit1) == Control.FreqEdit1
     expected = ""
     for refused, digit in REFUSED:
         panel.input.key(refused, digit)
         expected += digit
-        window = settle(run, lambda w: w.control(FREQ_EDIT_1).text == expected)
-        assert window.control(FREQ_EDIT_1).text == expected, f"after {refused!r} and {digit!r}"
+        window = settle(run, lambda w: w.control(Control.FreqEdit1).text == expected)
+        assert window.control(Control.FreqEdit1).text == expected, f"after {refused!r} and {digit!r}"
     run.close()
     assert run.wait() == 0
 
@@ -77,10 +81,10 @@ def test_a_number_longer_than_the_field_scrolls_inside_it(panel):
     digits = "12345678901234567890"   # far wider than the field's 120 pixels
     run = panel.run_panel()
     run.wait_window()
-    assert press_and_wait_focus(run, "Tab", FREQ_EDIT_1) == FREQ_EDIT_1
+    assert press_and_wait_focus(run, "Tab", Control.FreqEdit1) == Control.FreqEdit1
     panel.input.type_text(digits)
-    window = settle(run, lambda w: w.control(FREQ_EDIT_1).text == digits)
-    assert window.control(FREQ_EDIT_1).text == digits
+    window = settle(run, lambda w: w.control(Control.FreqEdit1).text == digits)
+    assert window.control(Control.FreqEdit1).text == digits
     run.close()
     assert run.wait() == 0
 
@@ -89,13 +93,13 @@ def test_a_number_longer_than_the_field_scrolls_inside_it(panel):
 # focus there, control, bytes on the line, waveform toggles of channel 1 down
 # afterwards). From a start with nothing focused.
 SPACE_STEPS = [
-    (["Tab", "Tab", "Tab"], 3, "03 9C C4 20 00", (1, 0, 0, 0)),    # OnButton1: switched on, sends
-    (["shift+Tab"], 2, "03 9C C4 20 00", (1, 0, 0, 0)),           # SetButton1: sends again
-    (["Tab", "Tab", "Tab"], 6, "", (0, 1, 0, 0)),                  # Form1Button2: chosen
-    ([], 6, "", (0, 0, 0, 0)),                                     # the same again: released
-    (["Tab", "Tab", "Tab"], 10, "05 37 89 41 00", (0, 0, 0, 0)),   # OnButton2
-    (["Tab", "Tab"], 13, "05 37 89 41 00", (0, 0, 0, 0)),          # SetButton2
-    (["Tab"], 14, "", (0, 0, 0, 0)),                               # Form2Button1, down: released
+    (["Tab", "Tab", "Tab"], Control.OnButton1, "03 9C C4 20 00", (1, 0, 0, 0)),   # switched on, sends
+    (["shift+Tab"], Control.SetButton1, "03 9C C4 20 00", (1, 0, 0, 0)),          # sends again
+    (["Tab", "Tab", "Tab"], Control.Form1Button2, "", (0, 1, 0, 0)),              # chosen
+    ([], Control.Form1Button2, "", (0, 0, 0, 0)),                                 # the same again: released
+    (["Tab", "Tab", "Tab"], Control.OnButton2, "05 37 89 41 00", (0, 0, 0, 0)),
+    (["Tab", "Tab"], Control.SetButton2, "05 37 89 41 00", (0, 0, 0, 0)),
+    (["Tab"], Control.Form2Button1, "", (0, 0, 0, 0)),                            # down: released
 ]
 
 
@@ -125,4 +129,4 @@ def test_space_on_a_focused_button_does_what_a_click_does(panel, gen):
     run.close()
     assert run.wait() == 0
     assert received_after(gen, line, 0) == b""
-    assert panel.settings_bytes() == defaults_with(Form1="2")
+    assert panel.settings_bytes() == settings_with(Form1="2")

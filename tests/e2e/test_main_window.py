@@ -6,15 +6,22 @@ import dataclasses
 
 import pytest
 
-from harness.dpi import LAYOUT_DPI, scaled_all
+from harness.controls import ON_BUTTONS, WAVEFORM_TOGGLES, Control
+from harness.dpi import LAYOUT_DPI, log_pixels, scaled_all
+from harness.fonts import arial_substitute
+from harness.locales import make_locales
 from harness.panel_texts import MAIN_TITLE
 from harness.screenshots import take_screenshot
-from harness.window_checks import (
-    BS_AUTOCHECKBOX, BS_GROUPBOX, BS_PUSHBUTTON, BS_PUSHLIKE, BS_TYPEMASK, ES_AUTOHSCROLL, ES_MULTILINE,
-    ES_NUMBER, ES_PASSWORD, ES_READONLY, SS_BITMAP, SS_LEFT, SS_NOTIFY, SS_TYPEMASK, WAVEFORM_TOGGLES, WS_CAPTION,
-    WS_CHILD, WS_DISABLED, WS_EX_CLIENTEDGE, WS_EX_WINDOWEDGE, WS_MAXIMIZEBOX, WS_MINIMIZEBOX, WS_SYSMENU,
-    WS_TABSTOP, WS_THICKFRAME, WS_VISIBLE, arial_substitute, area, cap_height_em, client_pixels,
-    close_by_window_menu, control_pixels, first_glyph_box, log_pixels, make_locales, settings_with)
+from harness.settings_files import settings_with
+from harness.text_ink import first_glyph_box
+from harness.truetype import cap_height_em
+from harness.win32_styles import (BS_AUTOCHECKBOX, BS_GROUPBOX, BS_PUSHBUTTON, BS_PUSHLIKE, BS_TYPEMASK,
+                                  ES_AUTOHSCROLL, ES_MULTILINE, ES_NUMBER, ES_PASSWORD, ES_READONLY, SS_BITMAP,
+                                  SS_LEFT, SS_NOTIFY, SS_TYPEMASK, WS_CAPTION, WS_CHILD, WS_DISABLED, WS_EX_CLIENTEDGE,
+                                  WS_EX_WINDOWEDGE, WS_MAXIMIZEBOX, WS_MINIMIZEBOX, WS_SYSMENU, WS_TABSTOP,
+                                  WS_THICKFRAME, WS_VISIBLE)
+from harness.window_menu import close_by_window_menu
+from harness.window_pixels import area, client_pixels, control_pixels
 
 
 @dataclasses.dataclass(frozen=True)
@@ -38,29 +45,30 @@ DIGIT_FIELD = Kind("Edit", ES_NUMBER | ES_AUTOHSCROLL | ES_MULTILINE | ES_READON
 
 FIELD1, FIELD2 = "field 1", "field 2"   # texts that depend on the settings
 
-# id: (name, kind, (x, y, width, height) in the client area, text)
+# control: (the fixed number the window gives it, kind, (x, y, width, height) in
+# the client area, text). The numbers are checked here against the design's
+# fixed ones; everywhere else a control is named.
 CONTROLS = {
-    0: ("FreqEdit1", DIGIT_FIELD, (225, 50, 120, 30), FIELD1),
-    1: ("FreqLabel1", CAPTION, (100, 55, 120, 30), "Частота, Гц"),
-    2: ("SetButton1", PUSH_BUTTON, (350, 50, 80, 30), "Установить"),
-    3: ("OnButton1", TOGGLE, (20, 50, 65, 35), "Вкл."),
-    4: ("GenFrame1", FRAME, (10, 10, 430, 125), "Генератор 1"),
-    5: ("Form1Button1", PICTURE_TOGGLE, (100, 90, 29, 30), ""),
-    6: ("Form1Button2", PICTURE_TOGGLE, (130, 90, 29, 30), ""),
-    7: ("Form1Button3", PICTURE_TOGGLE, (160, 90, 29, 30), ""),
-    8: ("Form1Button4", PICTURE_TOGGLE, (190, 90, 29, 30), ""),
-    9: ("GenFrame2", FRAME, (10, 140, 430, 125), "Генератор 2"),
-    10: ("OnButton2", TOGGLE, (20, 180, 65, 35), "Вкл."),
-    11: ("FreqLabel2", CAPTION, (100, 185, 120, 30), "Частота, Гц"),
-    12: ("FreqEdit2", DIGIT_FIELD, (225, 180, 120, 30), FIELD2),
-    13: ("SetButton2", PUSH_BUTTON, (350, 180, 80, 30), "Установить"),
-    14: ("Form2Button1", PICTURE_TOGGLE, (100, 220, 29, 30), ""),
-    15: ("Form2Button2", PICTURE_TOGGLE, (130, 220, 29, 30), ""),
-    16: ("Form2Button3", PICTURE_TOGGLE, (160, 220, 29, 30), ""),
-    17: ("Form2Button4", PICTURE_TOGGLE, (190, 220, 29, 30), ""),
-    19: ("LogoImage", PICTURE_DISPLAY, (10, 270, 81, 18), ""),
+    Control.FreqEdit1: (0, DIGIT_FIELD, (225, 50, 120, 30), FIELD1),
+    Control.FreqLabel1: (1, CAPTION, (100, 55, 120, 30), "Частота, Гц"),
+    Control.SetButton1: (2, PUSH_BUTTON, (350, 50, 80, 30), "Установить"),
+    Control.OnButton1: (3, TOGGLE, (20, 50, 65, 35), "Вкл."),
+    Control.GenFrame1: (4, FRAME, (10, 10, 430, 125), "Генератор 1"),
+    Control.Form1Button1: (5, PICTURE_TOGGLE, (100, 90, 29, 30), ""),
+    Control.Form1Button2: (6, PICTURE_TOGGLE, (130, 90, 29, 30), ""),
+    Control.Form1Button3: (7, PICTURE_TOGGLE, (160, 90, 29, 30), ""),
+    Control.Form1Button4: (8, PICTURE_TOGGLE, (190, 90, 29, 30), ""),
+    Control.GenFrame2: (9, FRAME, (10, 140, 430, 125), "Генератор 2"),
+    Control.OnButton2: (10, TOGGLE, (20, 180, 65, 35), "Вкл."),
+    Control.FreqLabel2: (11, CAPTION, (100, 185, 120, 30), "Частота, Гц"),
+    Control.FreqEdit2: (12, DIGIT_FIELD, (225, 180, 120, 30), FIELD2),
+    Control.SetButton2: (13, PUSH_BUTTON, (350, 180, 80, 30), "Установить"),
+    Control.Form2Button1: (14, PICTURE_TOGGLE, (100, 220, 29, 30), ""),
+    Control.Form2Button2: (15, PICTURE_TOGGLE, (130, 220, 29, 30), ""),
+    Control.Form2Button3: (16, PICTURE_TOGGLE, (160, 220, 29, 30), ""),
+    Control.Form2Button4: (17, PICTURE_TOGGLE, (190, 220, 29, 30), ""),
+    Control.LogoImage: (19, PICTURE_DISPLAY, (10, 270, 81, 18), ""),
 }
-ON_BUTTONS = (3, 10)
 
 CLIENT_SIZE = (450, 292)
 OUTER_TOP_LEFT = (260, 201)
@@ -85,9 +93,10 @@ def check_controls(window, field_texts, dpi=LAYOUT_DPI):
     texts of the two frequency fields; each rectangle scaled to `dpi`."""
     assert sorted(c.id for c in window.children()) == sorted(CONTROLS)
     texts = {FIELD1: field_texts[0], FIELD2: field_texts[1]}
-    for control_id, (name, kind, geometry, text) in CONTROLS.items():
+    for control_id, (number, kind, geometry, text) in CONTROLS.items():
+        where = f"{control_id.name} (id {number})"
+        assert control_id == number, f"{where}: ui/control_ids.h gives it {int(control_id)}"
         c = window.control(control_id)
-        where = f"{name} (id {control_id})"
         assert c.cls == kind.cls, where
         assert c.style & (WS_CHILD | WS_VISIBLE | WS_DISABLED) == WS_CHILD | WS_VISIBLE, f"{where}: {c.style:#x}"
         assert c.style & kind.mask == kind.style, f"{where}: style {c.style:#x}"
@@ -143,16 +152,17 @@ def yellow(colour):
     return colour == (255, 255, 51)
 
 
-# id: (font size in points or DEFAULT_FONT, ink colour, strip of the control to look in
+# control: (font size in points or DEFAULT_FONT, ink colour, strip of the control to look in
 #      as (x, y, width, height) inside it; None: the whole control)
 FONT_SAMPLES = {
-    1: (LARGE_POINTS, black, None),               # "Частота, Гц": its "Ч"
-    4: (LARGE_POINTS, black, (0, 0, 430, 40)),    # "Генератор 1": the "Г" of its caption, above OnButton1
-    0: (LARGE_POINTS, yellow, (2, 2, 116, 26)),   # "1000": inside the sunken edge
-    3: (SMALL_POINTS, black, (2, 2, 61, 31)),     # "Вкл.": inside the button's border
-    10: (SMALL_POINTS, black, (2, 2, 61, 31)),
-    2: (DEFAULT_FONT, black, (2, 2, 76, 26)),     # "Установить": its "У"
-    13: (DEFAULT_FONT, black, (2, 2, 76, 26)),
+    Control.FreqLabel1: (LARGE_POINTS, black, None),               # "Частота, Гц": its "Ч"
+    Control.GenFrame1: (LARGE_POINTS, black, (0, 0, 430, 40)),     # "Генератор 1": the "Г" of its caption,
+                                                                   # above OnButton1
+    Control.FreqEdit1: (LARGE_POINTS, yellow, (2, 2, 116, 26)),    # "1000": inside the sunken edge
+    Control.OnButton1: (SMALL_POINTS, black, (2, 2, 61, 31)),      # "Вкл.": inside the button's border
+    Control.OnButton2: (SMALL_POINTS, black, (2, 2, 61, 31)),
+    Control.SetButton1: (DEFAULT_FONT, black, (2, 2, 76, 26)),     # "Установить": its "У"
+    Control.SetButton2: (DEFAULT_FONT, black, (2, 2, 76, 26)),
 }
 # Hinting moves a stem edge by less than a pixel: 21 and 19 pixel fonts
 # (cap heights 14.4 and 13.1 in Liberation Sans) stay apart.
@@ -191,7 +201,7 @@ def test_fonts_have_their_pixel_heights_and_the_layout_scales_alike(panel, wine_
         assert abs(heights[control_id] - expected) <= CAP_TOLERANCE, (
             f"control {control_id}: capitals {heights[control_id]} px high, a {pixels} px Arial has {expected:.2f}")
     small_cap = cap * round(SMALL_POINTS * dpi / 72)
-    for control_id in (2, 13):
+    for control_id in (Control.SetButton1, Control.SetButton2):
         assert heights[control_id] <= 0.7 * small_cap, (
             f"control {control_id}: default font capitals {heights[control_id]} px high")
     run.close()

@@ -12,10 +12,12 @@ import time
 
 import pytest
 
-from harness.channel_driver import VirtualGenerator, settings_file
-from harness.sender import RUN_TIMEOUT, native_sender, panel_frame_cases, run_native, vgen_exe
-from harness.serial_line import LineSettings, PtyPair, read_line_settings, unsettle_line
+from harness.line_settings import LineSettings, read_line_settings, unsettle_line
+from harness.sender import RUN_TIMEOUT, native_sender, panel_frame_cases, run_native
+from harness.serial_line import PtyPair
+from harness.settings_files import settings_file
 from harness.util import wait_until
+from harness.virtual_generator import VirtualGenerator, vgen_exe
 from test_channel_actions import SESSIONS
 
 OLD_MTIME_NS = 978_307_200 * 10**9   # 2001-01-01: a rewrite shows even with the same bytes

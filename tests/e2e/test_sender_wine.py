@@ -10,9 +10,10 @@ import time
 
 import pytest
 
-from harness.channel_driver import settled, settings_file
+from harness.line_reader import settled
 from harness.panel import OLD_MTIME_NS
 from harness.sender import panel_frame_cases, win32_sender
+from harness.settings_files import settings_file
 from harness.util import wait_until
 from harness.wine_session import windows_path
 from test_channel_actions import SESSIONS

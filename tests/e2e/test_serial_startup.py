@@ -5,8 +5,8 @@ import time
 import pytest
 
 from harness.inspector import IDOK
+from harness.line_settings import LineSettings, read_line_settings
 from harness.panel_texts import DEFAULT_SETTINGS, ERROR_TITLE, MAIN_TITLE_PART, NO_ACCESS_TO
-from harness.serial_line import LineSettings, read_line_settings
 from harness.util import wait_until
 
 

@@ -3,11 +3,12 @@ written at the end, left alone when nothing changed, used read-only when
 another program holds it."""
 import pytest
 
-from harness.panel_texts import DEFAULT_SETTINGS, FREQ_EDIT_1, FREQ_EDIT_2, SET_BUTTON_1
+from harness.controls import Control
+from harness.panel_texts import DEFAULT_SETTINGS
 
 
 def field_texts(window):
-    return window.control(FREQ_EDIT_1).text, window.control(FREQ_EDIT_2).text
+    return window.control(Control.FreqEdit1).text, window.control(Control.FreqEdit2).text
 
 
 @pytest.mark.parametrize("how", ["wm_close", "close_button", "alt_f4"])
@@ -84,7 +85,7 @@ def test_a_set_button_click_has_the_file_rewritten_tidily_at_the_end(panel, befo
     panel.write_settings(before)
     run = panel.run_panel()
     run.wait_window()
-    run.click(SET_BUTTON_1)
+    run.click(Control.SetButton1)
     assert panel.settings_written_since_setup() is False   # only the end of the run writes
     run.close()
     assert run.wait() == 0
@@ -110,7 +111,7 @@ def test_second_copy_in_the_same_directory_reads_the_same_values_and_writes_noth
     second_window = second.wait_window(exclude={first_window.hwnd})
     assert field_texts(second_window) == fields
     assert field_texts(first_window) == fields
-    second.click(SET_BUTTON_1)   # a change the second copy cannot save
+    second.click(Control.SetButton1)   # a change the second copy cannot save
     second.close()
     assert second.wait() == 0
     assert panel.settings_bytes() == during_first_run
@@ -136,7 +137,7 @@ def test_file_held_by_another_program_is_used_read_only_without_a_message(panel,
         run = panel.run_panel()
         window = run.wait_window()
         assert field_texts(window) == ("1234", "5678")
-        run.click(SET_BUTTON_1)   # a change that cannot be saved
+        run.click(Control.SetButton1)   # a change that cannot be saved
         run.close()
         assert run.wait() == 0
     assert panel.settings_bytes() == USER_FILE

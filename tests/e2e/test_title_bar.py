@@ -6,8 +6,7 @@ font (the harness gives its prefix Wine's fonts as scripts/run-panel does,
 when they are installed). The cross is told from a letter by its shape: its ink is the same
 mirrored left to right and top to bottom, and fills the corners and the middle
 of its box."""
-from harness.screenshots import take_screenshot
-from harness.window_checks import save_png
+from harness.screenshots import save_png, take_screenshot
 
 INK = (0, 0, 0)          # the glyph; the button's face and edges are greys, the title bar blue
 AROUND = (10, 9)         # half the width and height of the crop around the button's middle

@@ -6,15 +6,18 @@ from pathlib import Path
 
 import pytest
 
-from harness.channel_driver import CHANNELS, ChannelDriver, VirtualGenerator, link_port, settings_file
+from harness.channel_driver import ChannelDriver
+from harness.controls import CHANNELS
 from harness.panel_texts import DEFAULT_SETTINGS
+from harness.settings_files import settings_file
 from harness.util import wait_until
+from harness.virtual_generator import VirtualGenerator, vgen_exe
 
 REPO = Path(__file__).resolve().parents[2]
 
 
-def vgen_exe():
-    exe = Path(os.environ.get("WAVEDESK_VGEN", REPO / "build" / "host" / "wavedesk-vgen"))
+def checked_vgen_exe():
+    exe = vgen_exe()
     if not (exe.is_file() and os.access(exe, os.X_OK)):
         pytest.fail(f"the virtual generator {exe} does not exist: build it (cmake --preset host && "
                     f"cmake --build --preset host --target wavedesk-vgen) or point WAVEDESK_VGEN at it",
@@ -27,11 +30,11 @@ def generator(panel, request):
     """wavedesk-vgen reading the settings of the test's wavedesk.ini, with
     COM1 pointing at its pty; the test writes the file first (parameter)."""
     panel.write_settings(request.param)
-    generator = VirtualGenerator(vgen_exe(), link=panel.scratch / "vgen-line", ini=panel.settings_path,
+    generator = VirtualGenerator(checked_vgen_exe(), link=panel.scratch / "vgen-line", ini=panel.settings_path,
                                  out=panel.scratch / "vgen.out", log=panel.scratch / "vgen.log")
     generator.start()
     try:
-        link_port(panel.ports, "COM1", generator.link)
+        panel.ports.point_at("COM1", generator.link)
         yield generator
     finally:
         generator.kill()

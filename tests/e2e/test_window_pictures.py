@@ -7,10 +7,12 @@ from pathlib import Path
 
 import pytest
 
-from harness.screenshots import take_screenshot
-from harness.window_checks import (WAVEFORM_TOGGLES, area, client_pixels, control_pixels, decode_bmp24,
-                                   mouse_down, mouse_up_at, outer_pixels, save_png, screenshot_until, settings_with,
-                                   settle)
+from harness.bmp import decode_bmp24
+from harness.controls import WAVEFORM_TOGGLES, Control
+from harness.panel import settle
+from harness.screenshots import save_png, take_screenshot
+from harness.settings_files import settings_with
+from harness.window_pixels import area, client_pixels, control_pixels, outer_pixels, screenshot_until
 
 REPO = Path(__file__).resolve().parents[2]
 
@@ -132,7 +134,7 @@ def test_frequency_fields_show_yellow_digits_on_black(panel, wine_session):
     run = panel.run_panel()
     window = run.wait_window()
     client = client_pixels(take_screenshot(wine_session.screen.display, panel.scratch / "fields.png"), window)
-    for control_id in (0, 12):
+    for control_id in (Control.FreqEdit1, Control.FreqEdit2):
         field = control_pixels(client, window.control(control_id))
         inside = area(field, 2, 2, field.width - 4, field.height - 4)   # within the sunken edge
         colours = inside.colours()
@@ -176,14 +178,14 @@ def test_held_toggle_shows_its_pressed_picture_moved_and_releasing_outside_chang
     def toggle_area(shot):
         return area(client_pixels(shot, window), x, y, toggle.geometry[2], toggle.geometry[3])
 
-    mouse_down(panel.input, *toggle.centre)
+    panel.input.mouse_down(*toggle.centre)
     try:
         held = screenshot_until(display, panel.scratch / "held.png",
                                 lambda shot: not picture_mismatches(toggle_area(shot), 2, RED_LINE, HELD))
         wrong = picture_mismatches(toggle_area(held), 2, RED_LINE, HELD)
         assert not wrong, f"held: {describe(wrong)}"
     finally:
-        mouse_up_at(panel.input, 1000, 700)   # released far outside the toggle
+        panel.input.mouse_up_at(1000, 700)   # released far outside the toggle
     panel.input.park_mouse()
     released = screenshot_until(display, panel.scratch / "released.png",
                                 lambda shot: not picture_mismatches(toggle_area(shot), 2, GREY_LINE, AT_REST))
@@ -224,12 +226,12 @@ def test_channel_1_switched_on_shows_green_digits_the_off_caption_and_a_red_sine
                  Path(keep) / "panel.png")
 
     window = run.click(3)
-    window = settle(run, lambda w: w.control(3).text == "Выкл.")
-    assert window.control(3).text == "Выкл."
-    assert window.control(3).down
+    window = settle(run, lambda w: w.control(Control.OnButton1).text == "Выкл.")
+    assert window.control(Control.OnButton1).text == "Выкл."
+    assert window.control(Control.OnButton1).down
 
     def field_colours(shot):
-        field = control_pixels(client_pixels(shot, window), window.control(0))
+        field = control_pixels(client_pixels(shot, window), window.control(Control.FreqEdit1))
         return area(field, 2, 2, field.width - 4, field.height - 4).colours()
 
     shot = screenshot_until(display, panel.scratch / "on.png", lambda s: set(field_colours(s)) == {BLACK, GREEN})
@@ -239,7 +241,7 @@ def test_channel_1_switched_on_shows_green_digits_the_off_caption_and_a_red_sine
     wrong = picture_mismatches(sine, 1, RED_LINE, AT_REST)
     assert not wrong, describe(wrong)
     # Channel 2 is untouched: still yellow.
-    field2 = control_pixels(client, window.control(12))
+    field2 = control_pixels(client, window.control(Control.FreqEdit2))
     assert set(area(field2, 2, 2, field2.width - 4, field2.height - 4).colours()) == {BLACK, YELLOW}
     if keep:
         save_png(outer_pixels(shot, window), Path(keep) / "panel-on.png")

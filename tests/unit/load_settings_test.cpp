@@ -127,7 +127,6 @@ TEST_F(LoadSettingsTest, NumbersKeepWhatTheLenientReadingMakesOfThem) {
       {"Cycle = 12abc", nullptr, &AppState::Cycle, 12},
       {"Cycle = 0", nullptr, &AppState::Cycle, 0},
       {"Form1 = %11", &ChannelState::Form, nullptr, 3},
-      {"curfreq1 = 1234", &ChannelState::Freq, nullptr, 1234},
   };
   for (const auto& c : cases) {
     flushSettings();
@@ -153,7 +152,6 @@ TEST_F(LoadSettingsTest, PortNameIsFourCharactersFilledWithNul) {
       {"Port =\r\n", std::string(4, '\0')},
       {"Port = \r\n", std::string(4, '\0')},
       {"BaudRate = 9600\r\n", "COM1"},  // missing key
-      {"PORT = COM2\r\n", "COM2"},
       {"\xEF\xBB\xBFPort = \xD0\x96OM5\r\n", "?OM5"},
   };
   for (const Case& c : cases) {
@@ -183,53 +181,6 @@ TEST_F(LoadSettingsTest, MissingKeyTakesItsDefaultAndIsNotAdded) {
   writeSetting("CurFreq1", "1300");
   flushSettings();
   EXPECT_EQ(file().content, "Port = COM2\r\nCurFreq1 = 1300\r\n");
-}
-
-TEST_F(LoadSettingsTest, GroupHeaderFirstHidesTheKeysAndWrittenKeysGoAboveIt) {
-  file().content = "[Main]\r\nPort = COM5\r\nBaudRate = 1200\r\nCurFreq1 = 42\r\n";
-  ASSERT_TRUE(loadSettings());
-  expectDefaults();
-  writeSetting("CurFreq1", "1500");
-  flushSettings();
-  EXPECT_EQ(file().content, "CurFreq1 = 1500\r\n[Main]\r\nPort = COM5\r\nBaudRate = 1200\r\nCurFreq1 = 42\r\n");
-}
-
-TEST_F(LoadSettingsTest, TwoCurFreq1EntriesTheFirstIsReadAndRewritten) {
-  file().content = "CurFreq1 = 1100\r\nCurFreq1 = 2200\r\n";
-  ASSERT_TRUE(loadSettings());
-  EXPECT_EQ(appState.Channel1.Freq, 1100);
-  writeSetting("CurFreq1", "3300");
-  flushSettings();
-  EXPECT_EQ(file().content, "CurFreq1 = 3300\r\nCurFreq1 = 2200\r\n");
-}
-
-TEST_F(LoadSettingsTest, LowerCaseKeyIsReadAndTakesTheProgramsCaseWhenWritten) {
-  file().content = "curfreq1 = 1234\r\n";
-  ASSERT_TRUE(loadSettings());
-  EXPECT_EQ(appState.Channel1.Freq, 1234);
-  writeSetting("CurFreq1", "1500");
-  flushSettings();
-  EXPECT_EQ(file().content, "CurFreq1 = 1500\r\n");
-}
-
-TEST_F(LoadSettingsTest, LineEndsAndSpacingDoNotChangeTheValues) {
-  const char* files[] = {
-      "Port = COM2\r\nCycle = 5\r\nhello\r\nForm2 = 3\r\n",
-      "Port = COM2\nCycle = 5\nhello\nForm2 = 3\n",
-      "Port = COM2\rCycle = 5\rhello\rForm2 = 3\r",
-      "  Port=COM2\r\n\r\n\tCycle  =  5  \r\nhello\n\n\rForm2\t=\t3 \t",
-  };
-  for (const char* content : files) {
-    flushSettings();
-    resetFakePlatform();
-    resetAppState();
-    file().content = content;
-    ASSERT_TRUE(loadSettings());
-    EXPECT_EQ(portName(), "COM2") << content;
-    EXPECT_EQ(appState.Cycle, 5) << content;
-    EXPECT_EQ(appState.Channel2.Form, 3) << content;
-    EXPECT_EQ(appState.BaudRate, 9600) << content;
-  }
 }
 
 // Memory refused at any point of start-up: the fields are all the file's
@@ -272,17 +223,14 @@ TEST_F(LoadSettingsTest, RefusedMemoryGivesTheFileOrTheDefaultsWhole) {
   }
 }
 
-TEST_F(LoadSettingsTest, ReadOnlyFileIsUsedAndNeverWritten) {
-  const std::string content = "CurFreq1 = 1500\r\n";
-  file().content = content;
+// That the store then never writes the file is the store's rule
+// (settings_store_test, OpenTriesTheThreeWaysInOrder).
+TEST_F(LoadSettingsTest, ReadOnlyFileIsOpenedNotCreatedAndRead) {
+  file().content = "CurFreq1 = 1500\r\n";
   file().refusedModes = {FileOpenMode::ReadWriteShareRead};
   ASSERT_TRUE(loadSettings());
   EXPECT_EQ(appState.Channel1.Freq, 1500);
   EXPECT_TRUE(callsStartingWith("fileCreate").empty());
-  writeSetting("CurFreq1", "1600");
-  flushSettings();
-  EXPECT_EQ(file().content, content);
-  EXPECT_TRUE(callsStartingWith("fileWriteAll").empty());
 }
 
 }  // namespace

@@ -50,6 +50,7 @@ TEST_F(SettingsStoreTest, OpenTriesTheThreeWaysInOrder) {
     writeSetting("Port", "COM3");
     flushSettings();
     EXPECT_EQ(file().writeCount, c.writable ? 1 : 0);
+    EXPECT_EQ(callsStartingWith("fileWriteAll").size(), c.writable ? 1u : 0u);
     EXPECT_EQ(file().content, c.writable ? "Port = COM3\r\n" : "Port = COM2\r\n");
     EXPECT_EQ(callsStartingWith("fileClose").size(), 1u);
   }
@@ -325,18 +326,6 @@ TEST_F(SettingsStoreTest, UnreadableFileRunsOnDefaultsAndIsNeverWritten) {
   EXPECT_TRUE(callsStartingWith("fileWriteAll").empty());
   EXPECT_EQ(file().content, "Port = COM2\r\n");
   EXPECT_EQ(callsStartingWith("fileClose").size(), 1u);
-}
-
-TEST_F(SettingsStoreTest, KeysReadAndWrittenInTheTopSectionOnly) {
-  file().content = "; top\r\ncurfreq1 = 100\r\nCurFreq1 = 200\r\n[Main]\r\nForm1 = 3\r\n";
-  ASSERT_TRUE(openSettingsFile(kName));
-  EXPECT_EQ(readSetting("CurFreq1", "1000"), "100");
-  EXPECT_EQ(readSetting("Form1", "1"), "1");
-  writeSetting("CurFreq1", "150");
-  writeSetting("Form1", "2");
-  flushSettings();
-  EXPECT_EQ(file().content,
-            "; top\r\nCurFreq1 = 150\r\nCurFreq1 = 200\r\nForm1 = 2\r\n[Main]\r\nForm1 = 3\r\n");
 }
 
 TEST_F(SettingsStoreTest, Utf8FileRoundTrip) {

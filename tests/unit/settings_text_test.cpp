@@ -150,6 +150,22 @@ TEST(SettingsTextLookup, FirstEntryOfTheTopSectionWinsAndValuesAreTrimmed) {
   EXPECT_EQ(lookedUp(text, "Main"), "<absent>");
 }
 
+TEST(SettingsTextLookup, LineEndsAndSpacingDoNotChangeTheValues) {
+  const char* files[] = {
+      "Port = COM2\r\nCycle = 5\r\nhello\r\nForm2 = 3\r\n",
+      "Port = COM2\nCycle = 5\nhello\nForm2 = 3\n",
+      "Port = COM2\rCycle = 5\rhello\rForm2 = 3\r",
+      "  Port=COM2\r\n\r\n\tCycle  =  5  \r\nhello\n\n\rForm2\t=\t3 \t",
+  };
+  for (const char* file : files) {
+    const SettingsText text = parsed(file);
+    EXPECT_EQ(lookedUp(text, "Port"), "COM2") << file;
+    EXPECT_EQ(lookedUp(text, "Cycle"), "5") << file;
+    EXPECT_EQ(lookedUp(text, "Form2"), "3") << file;
+    EXPECT_EQ(lookedUp(text, "BaudRate"), "<absent>") << file;
+  }
+}
+
 TEST(SettingsTextLookup, GroupHeaderFirstHidesEveryKey) {
   const SettingsText text = parsed("[Main]\r\nPort = COM5\r\nBaudRate = 1200\r\n");
   EXPECT_EQ(lookedUp(text, "Port"), "<absent>");
@@ -170,6 +186,44 @@ TEST(SettingsTextAssign, WrittenValueIsKeptAsPassed) {
   EXPECT_EQ(lookedUp(text, "Key"), "5");  // reads are trimmed
   EXPECT_EQ(lookedUp(text, "Other"), "");
   EXPECT_EQ(serialiseSettingsText(text), "Key =  5 \t\r\nOther = \r\n");
+}
+
+// Which entry a key names, read and written: the first one of the top
+// section, whatever the case of its letters, never one below a group header.
+// A write replaces that entry's value and key; a key with no such entry is
+// added at the end of the top section, above the first header.
+struct KeyValue {
+  const char* key;
+  const char* value;  // "<absent>": no entry
+};
+
+struct ReadWriteCase {
+  const char* file;
+  std::vector<KeyValue> reads;
+  std::vector<KeyValue> writes;
+  const char* written;
+};
+
+TEST(SettingsTextAssign, ReadsAndWritesNameTheFirstEntryOfTheTopSection) {
+  const ReadWriteCase cases[] = {
+      {"; top\r\ncurfreq1 = 100\r\nCurFreq1 = 200\r\n[Main]\r\nForm1 = 3\r\n",
+       {{"CurFreq1", "100"}, {"Form1", "<absent>"}},
+       {{"CurFreq1", "150"}, {"Form1", "2"}},
+       "; top\r\nCurFreq1 = 150\r\nCurFreq1 = 200\r\nForm1 = 2\r\n[Main]\r\nForm1 = 3\r\n"},
+      {"[Main]\r\nPort = COM5\r\nBaudRate = 1200\r\nCurFreq1 = 42\r\n",
+       {{"Port", "<absent>"}, {"BaudRate", "<absent>"}, {"CurFreq1", "<absent>"}},
+       {{"CurFreq1", "1500"}},
+       "CurFreq1 = 1500\r\n[Main]\r\nPort = COM5\r\nBaudRate = 1200\r\nCurFreq1 = 42\r\n"},
+      {"CurFreq1 = 1100\r\nCurFreq1 = 2200\r\n", {{"CurFreq1", "1100"}}, {{"CurFreq1", "3300"}},
+       "CurFreq1 = 3300\r\nCurFreq1 = 2200\r\n"},
+      {"curfreq1 = 1234\r\n", {{"CurFreq1", "1234"}}, {{"CurFreq1", "1500"}}, "CurFreq1 = 1500\r\n"},
+  };
+  for (const ReadWriteCase& c : cases) {
+    SettingsText text = parsed(c.file);
+    for (const KeyValue& read : c.reads) EXPECT_EQ(lookedUp(text, read.key), read.value) << c.file << read.key;
+    for (const KeyValue& write : c.writes) assignSetting(&text, write.key, write.value);
+    EXPECT_EQ(serialiseSettingsText(text), c.written) << c.file;
+  }
 }
 
 struct InsertCase {

@@ -75,6 +75,14 @@ class Input:
     def click(self, x, y, button=1):
         self._xdotool("mousemove", x, y, "click", button)
 
+    def mouse_down(self, x, y):
+        """Moves the mouse to (x, y) and presses its button there, holding it."""
+        self._xdotool("mousemove", x, y, "mousedown", 1)
+
+    def mouse_up_at(self, x, y):
+        """Moves the held mouse to (x, y) and releases its button there."""
+        self._xdotool("mousemove", x, y, "mouseup", 1)
+
     def key(self, *keys):
         """Presses key combinations in order, e.g. key("alt+F4")."""
         self._xdotool("key", "--delay", 20, *keys)

@@ -1,9 +1,9 @@
-"""The panel on displays denser than 96 pixels per inch: a Wine session of
-its own per pixels per inch (Wine takes the value for its desktop and
-metrics when the server and desktop start), on an Xvfb screen of the size a
-display of that density has; the 96-DPI layout scaled as Windows' MulDiv
-scales it; the ink of texts in screenshots; pictures repeated by a whole
-factor."""
+"""The panel at other pixels per inch than 96: the 96-DPI layout scaled as
+Windows' MulDiv scales it, font heights and pictures repeated by a whole
+factor at that density; programs of the one session started under another
+LogPixels; and a Wine session of its own per pixels per inch (Wine takes
+the value for its desktop and metrics when the server and desktop start),
+on an Xvfb screen of the size a display of that density has."""
 import contextlib
 import shutil
 import tempfile
@@ -11,8 +11,8 @@ from pathlib import Path
 
 from .inspector import Inspector
 from .panel import Panel
-from .screenshots import Pixels
-from .wine_session import WineSession
+from .util import HarnessError
+from .wine_session import HARNESS_DPI, WineSession
 
 LAYOUT_DPI = 96
 
@@ -59,30 +59,31 @@ def repeated(rows, factor):
     return [[colour for colour in row for _ in range(factor)] for row in rows for _ in range(factor)]
 
 
-# ---- ink -----------------------------------------------------------------
-
-def ink_box(pixels: Pixels, is_ink):
-    """(left, top, right, bottom) of every pixel that is ink; None when there is none."""
-    width = pixels.width
-    xs, ys = [], []
-    data = pixels.data
-    for y in range(pixels.height):
-        row = data[3 * y * width:3 * (y + 1) * width]
-        inked = [x for x in range(width) if is_ink(tuple(row[3 * x:3 * x + 3]))]
-        if inked:
-            xs += (inked[0], inked[-1])
-            ys.append(y)
-    if not ys:
-        return None
-    return min(xs), ys[0], max(xs) + 1, ys[-1] + 1
-
-
-def box_size(box):
-    left, top, right, bottom = box
-    return right - left, bottom - top
-
-
 # ---- a session per pixels per inch ----------------------------------------
+
+_DESKTOP_KEY = r"HKCU\Control Panel\Desktop"
+
+
+def _set_log_pixels(session, dpi):
+    out = session.root / "logs" / f"reg-logpixels-{dpi}.txt"
+    code, text = session.run("reg", ["add", _DESKTOP_KEY, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi),
+                                     "/f"], cwd=session.root, out_path=out)
+    if code != 0:
+        raise HarnessError(f"reg add LogPixels={dpi} failed with code {code}: {text}")
+
+
+@contextlib.contextmanager
+def log_pixels(session, dpi):
+    """Programs started inside the block see a display of `dpi` pixels per
+    inch (Wine reads the value when a process starts); afterwards the
+    session's 96 again."""
+    _set_log_pixels(session, dpi)
+    try:
+        yield
+    finally:
+        _set_log_pixels(session, HARNESS_DPI)
+
+
 
 @contextlib.contextmanager
 def dpi_session(dpi, exe: Path, helpers, keep):

@@ -4,16 +4,16 @@ import os
 import signal
 from pathlib import Path
 
+from .processes import command_line
 from .util import HarnessError, wait_until
 
 
 def kill_unix_process(panel, run):
     """SIGKILL to the Unix process that runs wavedesk.exe (`wine` execs into it)."""
     pid = run.process.pid
-    try:
-        command = Path(f"/proc/{pid}/cmdline").read_bytes().replace(b"\0", b" ")
-    except OSError:
-        raise HarnessError(f"the panel's process {pid} is gone before it could be killed") from None
+    command = command_line(pid)
+    if command is None:
+        raise HarnessError(f"the panel's process {pid} is gone before it could be killed")
     if panel.exe.name.encode() not in command:
         raise HarnessError(f"process {pid} runs {command!r}, not {panel.exe.name}")
     os.kill(pid, signal.SIGKILL)

@@ -14,6 +14,7 @@ from .util import HarnessError, tail
 START_TIMEOUT = 20   # from `wine wavedesk.exe` to its main window or error box
 EXIT_TIMEOUT = 10    # from closing the window (or the box) to the end of the process
 POLL_SLICE = 0.5     # one wait of the inspector, between checks that the panel still runs
+SETTLE_TIMEOUT = 5   # from a key press or click to what it shows
 
 # A settings file gets this modification time when a test writes it, so that
 # a rewrite shows even when it leaves the same bytes.
@@ -219,3 +220,15 @@ class Panel:
             run.kill()
         for holder in self._holders:
             holder.kill()
+
+
+def settle(run, condition, timeout=SETTLE_TIMEOUT):
+    """The main window as soon as condition(window) holds, or as it is when
+    time is up (input reaches the panel through X a little later than xdotool
+    returns)."""
+    deadline = time.monotonic() + timeout
+    while True:
+        window = run.refresh()
+        if condition(window) or time.monotonic() >= deadline:
+            return window
+        time.sleep(0.02)

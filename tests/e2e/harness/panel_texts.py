@@ -19,6 +19,9 @@ ERROR_TITLE = "Ошибка!"
 CANNOT_CREATE_SETTINGS = "Не могу  создать файл wavedesk.ini"   # two blanks after "могу"
 NO_ACCESS_TO = "Нет доступа к "                                 # followed by the port name
 
+CAPTION_OFF = "Вкл."    # "On": the toggle is up, the channel is off
+CAPTION_ON = "Выкл."    # "Off": the toggle is down, the channel is on
+
 SETTINGS_FILE = "wavedesk.ini"
 
 # The file that a first start leaves behind: nine lines, CR LF, 133 bytes.
@@ -33,8 +36,3 @@ DEFAULT_SETTINGS = (
     b"Form2 = 1\r\n"
     b"AccumLen = 32\r\n"
 )
-
-# Control ids of the main window.
-FREQ_EDIT_1 = 0
-SET_BUTTON_1 = 2
-FREQ_EDIT_2 = 12

@@ -1,6 +1,8 @@
 """Screenshots of the whole X display (ImageMagick import) and the colours of
-their pixels (ImageMagick convert), for checks of colours and pictures."""
+their pixels (ImageMagick convert), for checks of colours and pictures; pixels
+written back as PNG files."""
 import os
+import subprocess
 from pathlib import Path
 
 from .util import HarnessError, run_command
@@ -82,3 +84,13 @@ def take_screenshot(display, path):
     run_command(["import", "-display", display, "-window", "root", str(path)],
                 env=dict(os.environ, DISPLAY=display), what="import")
     return Screenshot(path)
+
+
+def save_png(pixels: Pixels, path):
+    """Writes pixels as a PNG file (ImageMagick turns the PPM into PNG)."""
+    path = Path(path)
+    path.parent.mkdir(parents=True, exist_ok=True)
+    ppm = b"P6\n%d %d\n255\n" % (pixels.width, pixels.height) + pixels.data
+    done = subprocess.run(["convert", "ppm:-", str(path)], input=ppm, capture_output=True, timeout=20)
+    if done.returncode != 0:
+        raise HarnessError(f"convert could not write {path}: {done.stderr.decode(errors='replace')}")

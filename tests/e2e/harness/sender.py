@@ -20,10 +20,6 @@ def win32_sender():
     return Path(os.environ.get("WAVEDESK_SEND_EXE", REPO / "build" / "win32" / "wavedesk-send.exe"))
 
 
-def vgen_exe():
-    return Path(os.environ.get("WAVEDESK_VGEN", REPO / "build" / "host" / "wavedesk-vgen"))
-
-
 @dataclasses.dataclass
 class Run:
     code: int

@@ -8,7 +8,8 @@ import time
 from pathlib import Path
 
 from .display import HEIGHT, WIDTH, Input, VirtualScreen
-from .serial_line import GenReader, PortMap, PtyPair, device_holders
+from .processes import device_holders, processes_of_prefix
+from .serial_line import GenReader, PortMap, PtyPair
 from .util import HarnessError, tail, wait_until
 
 HARNESS_DPI = 96
@@ -238,16 +239,8 @@ class WineSession:
 
     def _kill_prefix_leftovers(self):
         """Kills, by pid, any process still running in this session's prefix."""
-        wanted = f"WINEPREFIX={self.prefix}".encode()
-        for entry in os.scandir("/proc"):
-            if not entry.name.isdigit() or int(entry.name) == os.getpid():
-                continue
+        for pid in processes_of_prefix(self.prefix):
             try:
-                environ = Path(f"/proc/{entry.name}/environ").read_bytes().split(b"\0")
-            except OSError:
-                continue
-            if wanted in environ:
-                try:
-                    os.kill(int(entry.name), 9)
-                except ProcessLookupError:
-                    pass
+                os.kill(pid, 9)
+            except ProcessLookupError:
+                pass
