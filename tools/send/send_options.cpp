@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "tools/common/option_argument.h"
 #include "tools/send/frequency_text.h"
 
 namespace {
@@ -56,54 +57,36 @@ bool parseSendOptions(int argc, const char* const* argv, SendOptions* options, s
       optionsEnded = true;
       continue;
     }
-    std::string value;
-    bool inlineValue = false;
-    const std::size_t equals = arg.find('=');
-    if (equals != std::string::npos) {
-      value = arg.substr(equals + 1);
-      arg.resize(equals);
-      inlineValue = true;
-    }
-    auto takeValue = [&]() -> bool {
-      if (inlineValue) return true;
-      if (i + 1 >= argc) {
-        *error = arg + " needs a value";
-        return false;
-      }
-      value = argv[++i];
-      return true;
-    };
-    auto bad = [&](const char* what) {
-      *error = arg + ": " + what + ", not '" + value + "'";
-      return false;
-    };
+    OptionArgument option(argc, argv, &i, error);
+    const std::string& value = option.value();
+    arg = option.name();
     uint64_t number = 0;
     if (arg == "--help") {
       options->help = true;
     } else if (arg == "--dry-run" || arg == "--json") {
-      if (inlineValue) return bad("takes no value");
+      if (option.hasInlineValue()) return option.bad("takes no value");
       (arg == "--json" ? options->json : options->dryRun) = true;
     } else if (arg == "--ini") {
-      if (!takeValue()) return false;
-      if (value.empty()) return bad("expected a file name");
+      if (!option.takeValue()) return false;
+      if (value.empty()) return option.bad("expected a file name");
       options->ini = value;
       options->iniGiven = true;
     } else if (arg == "--port") {
-      if (!takeValue()) return false;
-      if (value.empty()) return bad("expected a device");
+      if (!option.takeValue()) return false;
+      if (value.empty()) return option.bad("expected a device");
       options->port = value;
     } else if (arg == "--baud") {
-      if (!takeValue()) return false;
-      if (!wholeNumber(value, 1, 0x7FFFFFFF, &number)) return bad("expected a line speed such as 9600");
+      if (!option.takeValue()) return false;
+      if (!wholeNumber(value, 1, 0x7FFFFFFF, &number)) return option.bad("expected a line speed such as 9600");
       options->baud = static_cast<int32_t>(number);
     } else if (arg == "--dwell") {
-      if (!takeValue()) return false;
-      if (!wholeNumber(value, 1, 86400000, &number)) return bad("expected milliseconds, at least 1");
+      if (!option.takeValue()) return false;
+      if (!wholeNumber(value, 1, 86400000, &number)) return option.bad("expected milliseconds, at least 1");
       options->dwellMillis = static_cast<uint32_t>(number);
       dwellGiven = true;
     } else if (arg == "--log") {
-      if (!takeValue()) return false;
-      if (!wholeNumber(value, 1, 1000, &number)) return bad("expected points per decade, 1 to 1000");
+      if (!option.takeValue()) return false;
+      if (!wholeNumber(value, 1, 1000, &number)) return option.bad("expected points per decade, 1 to 1000");
       options->perDecade = static_cast<uint32_t>(number);
     } else {
       *error = "unknown option " + arg;

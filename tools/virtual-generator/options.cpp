@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tools/common/option_argument.h"
 #include "tools/virtual-generator/line_settings.h"
 
 namespace {
@@ -47,58 +48,39 @@ bool setSource(Options* options, SourceMode mode, const std::string& source, std
 bool parseOptions(int argc, const char* const* argv, Options* options, std::string* error) {
   *options = Options{};
   for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    std::string value;
-    bool hasInlineValue = false;
-    const std::size_t equals = arg.find('=');
-    if (arg.compare(0, 2, "--") == 0 && equals != std::string::npos) {
-      value = arg.substr(equals + 1);
-      arg.resize(equals);
-      hasInlineValue = true;
-    }
-    auto takeValue = [&]() -> bool {
-      if (hasInlineValue) return true;
-      if (i + 1 >= argc) {
-        *error = arg + " needs a value";
-        return false;
-      }
-      value = argv[++i];
-      return true;
-    };
-    auto bad = [&](const char* what) {
-      *error = arg + ": " + what + ", not '" + value + "'";
-      return false;
-    };
+    OptionArgument option(argc, argv, &i, error);
+    const std::string& arg = option.name();
+    const std::string& value = option.value();
 
     if (arg == "-h" || arg == "--help") {
       options->help = true;
     } else if (arg == "--no-resync") {
       options->resync = false;
     } else if (arg == "--pty" || arg == "--replay") {
-      if (!takeValue()) return false;
+      if (!option.takeValue()) return false;
       if (!setSource(options, arg == "--pty" ? SourceMode::Pty : SourceMode::Replay, value, error)) return false;
     } else if (arg == "--ini") {
-      if (!takeValue()) return false;
-      if (value.empty()) return bad("expected a file name");
+      if (!option.takeValue()) return false;
+      if (value.empty()) return option.bad("expected a file name");
       options->ini = value;
     } else if (arg == "--out") {
-      if (!takeValue()) return false;
-      if (value.empty()) return bad("expected a file name");
+      if (!option.takeValue()) return false;
+      if (value.empty()) return option.bad("expected a file name");
       options->outFile = value;
     } else if (arg == "--baud") {
-      if (!takeValue()) return false;
+      if (!option.takeValue()) return false;
       speed_t code;
       if (!wholeNumber(value, 1, &options->baud) || !speedCodeOf(options->baud, &code))
-        return bad("expected a standard baud rate such as 9600");
+        return option.bad("expected a standard baud rate such as 9600");
     } else if (arg == "--gap") {
-      if (!takeValue()) return false;
-      if (!wholeNumber(value, 1, &options->gapMillis)) return bad("expected milliseconds, at least 1");
+      if (!option.takeValue()) return false;
+      if (!wholeNumber(value, 1, &options->gapMillis)) return option.bad("expected milliseconds, at least 1");
     } else if (arg == "--frames") {
-      if (!takeValue()) return false;
-      if (!wholeNumber(value, 1, &options->maxFrames)) return bad("expected a count, at least 1");
+      if (!option.takeValue()) return false;
+      if (!wholeNumber(value, 1, &options->maxFrames)) return option.bad("expected a count, at least 1");
     } else if (arg == "--timeout") {
-      if (!takeValue()) return false;
-      if (!positiveSeconds(value, &options->timeoutSeconds)) return bad("expected seconds, more than 0");
+      if (!option.takeValue()) return false;
+      if (!positiveSeconds(value, &options->timeoutSeconds)) return option.bad("expected seconds, more than 0");
     } else if (arg.size() > 1 && arg[0] == '-') {
       *error = "unknown option " + arg;
       return false;

@@ -1,0 +1,26 @@
+#include "tools/common/option_argument.h"
+
+OptionArgument::OptionArgument(int argc, const char* const* argv, int* index, std::string* error)
+    : argc_(argc), argv_(argv), index_(index), error_(error), name_(argv[*index]) {
+  const std::size_t equals = name_.find('=');
+  if (name_.compare(0, 2, "--") == 0 && equals != std::string::npos) {
+    value_ = name_.substr(equals + 1);
+    name_.resize(equals);
+    hasInlineValue_ = true;
+  }
+}
+
+bool OptionArgument::takeValue() {
+  if (hasInlineValue_) return true;
+  if (*index_ + 1 >= argc_) {
+    *error_ = name_ + " needs a value";
+    return false;
+  }
+  value_ = argv_[++*index_];
+  return true;
+}
+
+bool OptionArgument::bad(const char* what) {
+  *error_ = name_ + ": " + what + ", not '" + value_ + "'";
+  return false;
+}
