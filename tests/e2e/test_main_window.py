@@ -46,7 +46,7 @@ DIGIT_FIELD = Kind("Edit", ES_NUMBER | ES_AUTOHSCROLL | ES_MULTILINE | ES_READON
 FIELD1, FIELD2 = "field 1", "field 2"   # texts that depend on the settings
 
 # control: (the fixed number the window gives it, kind, (x, y, width, height) in
-# the client area, text). The numbers are checked here against the design's
+# the client area, text). The numbers are checked here against the panel's
 # fixed ones; everywhere else a control is named.
 CONTROLS = {
     Control.FreqEdit1: (0, DIGIT_FIELD, (225, 50, 120, 30), FIELD1),

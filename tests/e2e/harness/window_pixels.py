@@ -1,4 +1,4 @@
-"""The parts of a screenshot that show the main window: its client area, a
+"""Pixels of the main window cut out of a screenshot: its client area, a
 control's rectangle in it, the whole window, and screenshots taken until
 they show what a test waits for."""
 import time
