@@ -84,20 +84,30 @@ void sendFrequency(int channel, int32_t Freq) {
   } else {
     appState.TuningWord2 = word;
   }
-  const CommandFrame frame = buildCommandFrame(channel, word);
-  const PortHandle port = appState.SerialLink;
-  for (uint8_t byte : frame) portWriteByte(port, byte);
+  writeFrame(appState.SerialLink, buildCommandFrame(channel, word), appState.BaudRate);
+}
 
-  // Wait until the driver has sent everything, but give up silently once the
-  // deadline passes: a line held by flow control or an unplugged adapter must
-  // not freeze the panel for good.
+FrameOutcome writeFrame(PortHandle port, const CommandFrame& frame, int32_t BaudRate) {
+  FrameOutcome outcome{true, false};
+  for (uint8_t byte : frame) {
+    if (!portWriteByte(port, byte)) outcome.written = false;
+  }
+
+  // Wait until the driver has sent everything, but give up once the deadline
+  // passes: a line held by flow control or an unplugged adapter must not
+  // freeze the panel for good.
   // The clock wraps every 49.7 days: the unsigned difference is the time
   // passed across a wrap too.
   const uint32_t start = monotonicMillis();
-  const uint32_t deadline = drainDeadlineMillis(appState.BaudRate);
-  while (portOutputQueueCount(port) > 0) {
+  const uint32_t deadline = drainDeadlineMillis(BaudRate);
+  for (;;) {
+    if (portOutputQueueCount(port) <= 0) {
+      outcome.drained = true;
+      break;
+    }
     if (static_cast<uint32_t>(monotonicMillis() - start) >= deadline) break;
   }
+  return outcome;
 }
 
 void closeSerialLink() {

@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include "base/port_handle.h"
+#include "link/command_frame.h"
+
 // Opens and configures the port named by PortName at BaudRate and stores it in
 // SerialLink. False when the port cannot be opened or configured; no port is
 // held then.
@@ -21,9 +24,21 @@ std::string serialPortName();
 // the driver's output queue is empty.
 void sendFrequency(int channel, int32_t Freq);
 
+// What became of a frame on the line.
+struct FrameOutcome {
+  bool written;  // the driver took every byte
+  bool drained;  // and its output queue emptied within drainDeadlineMillis
+};
+
+// Writes the frame byte by byte (all five, whatever each write gives) and
+// waits until the driver's output queue is empty, for no longer than
+// drainDeadlineMillis(BaudRate). sendFrequency does not look at the outcome;
+// the command-line sender reports it.
+FrameOutcome writeFrame(PortHandle port, const CommandFrame& frame, int32_t BaudRate);
+
 // Releases the port, if one is open.
 void closeSerialLink();
 
-// How long sendFrequency waits for the output queue to drain at a line speed:
+// How long writeFrame waits for the output queue to drain at a line speed:
 // never less than the frame takes on a healthy line, plus a margin.
 uint32_t drainDeadlineMillis(int32_t BaudRate);

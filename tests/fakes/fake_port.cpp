@@ -41,6 +41,7 @@ bool portWriteByte(PortHandle port, uint8_t byte) {
   char text[32];
   std::snprintf(text, sizeof text, "portWriteByte %02X", byte);
   fake.calls.push_back(text);
+  if (++fake.writeCalls == fake.failWriteNumber) return false;
   if (port == kFakePort) fake.bytesWritten.push_back(byte);
   return true;
 }

@@ -248,16 +248,4 @@ TEST_F(SweepRunTest, ADryRunSendsNothingWaitsForNothingAndShowsThePlannedTimes) 
                          "00\",\"out_hz\":1000.000164,\"sent\":false}"}));
 }
 
-TEST_F(SweepRunTest, OneFrameIsWrittenByteByByteThenDrained) {
-  const CommandFrame frame{0x03, 0x9C, 0xC4, 0x20, 0x00};
-  fake.queueAnswers = {5, 3, 0};
-  const SendOutcome outcome = sendCommandFrame(kFakePort, frame, 9600);
-  EXPECT_TRUE(outcome.written);
-  EXPECT_TRUE(outcome.drained);
-  EXPECT_EQ(callsStartingWith("portWriteByte"),
-            (std::vector<std::string>{"portWriteByte 03", "portWriteByte 9C", "portWriteByte C4", "portWriteByte 20",
-                                      "portWriteByte 00"}));
-  EXPECT_EQ(fake.queueQueries, 3);
-}
-
 }  // namespace

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
 
 #include "base/app_state.h"
 #include "link/serial_link.h"
@@ -184,6 +187,45 @@ TEST_F(SerialLinkTest, DrainGivesUpAtTheDeadlineWhenTheQueueNeverEmpties) {
   }
   EXPECT_EQ(fake.bytesWritten.size(), 15u);
   EXPECT_TRUE(fake.errorBoxes.empty());  // nothing reported
+}
+
+// The outcome the command-line sender reports: every byte is tried even when
+// one fails, and a queue that never empties is told apart from one that does.
+TEST_F(SerialLinkTest, WriteFrameTellsWhatBecameOfTheFrame) {
+  struct Case {
+    const char* name;
+    int failWriteNumber;
+    std::deque<int32_t> queueAnswers;
+    int32_t queueForever;
+    bool written, drained;
+    std::vector<uint8_t> onTheLine;
+    int queueQueries;  // -1: as many as the deadline allows
+  } cases[] = {
+      {"whole and drained", 0, {5, 3, 0}, 0, true, true, {0x03, 0x9C, 0xC4, 0x20, 0x00}, 3},
+      {"third byte refused", 3, {}, 0, false, true, {0x03, 0x9C, 0x20, 0x00}, 1},
+      {"queue never empties", 0, {}, 5, true, false, {0x03, 0x9C, 0xC4, 0x20, 0x00}, -1},
+  };
+  const CommandFrame frame{0x03, 0x9C, 0xC4, 0x20, 0x00};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(open());
+    fake.calls.clear();
+    fake.bytesWritten.clear();
+    fake.writeCalls = 0;
+    fake.failWriteNumber = c.failWriteNumber;
+    fake.queueAnswers = c.queueAnswers;
+    fake.queueForever = c.queueForever;
+    fake.queueQueries = 0;
+    const FrameOutcome outcome = writeFrame(kFakePort, frame, 9600);
+    EXPECT_EQ(outcome.written, c.written) << c.name;
+    EXPECT_EQ(outcome.drained, c.drained) << c.name;
+    EXPECT_EQ(portCalls(), (std::vector<std::string>{"portWriteByte 03", "portWriteByte 9C", "portWriteByte C4",
+                                                     "portWriteByte 20", "portWriteByte 00"}))
+        << c.name;
+    EXPECT_EQ(fake.bytesWritten, c.onTheLine) << c.name;
+    if (c.queueQueries >= 0) {
+      EXPECT_EQ(fake.queueQueries, c.queueQueries) << c.name;
+    }
+  }
 }
 
 // The wait must cover what the five bytes take on the line (ten bit times

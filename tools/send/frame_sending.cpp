@@ -5,24 +5,6 @@
 #include "tools/send/frame_report.h"
 #include "tools/send/sweep_clock.h"
 
-SendOutcome sendCommandFrame(PortHandle port, const CommandFrame& frame, int32_t BaudRate) {
-  SendOutcome outcome{true, false};
-  for (uint8_t byte : frame) {
-    if (!portWriteByte(port, byte)) outcome.written = false;
-  }
-  // The same bound as the panel's send; the clock wraps, so compare differences.
-  const uint32_t start = monotonicMillis();
-  const uint32_t bound = drainDeadlineMillis(BaudRate);
-  for (;;) {
-    if (portOutputQueueCount(port) <= 0) {
-      outcome.drained = true;
-      break;
-    }
-    if (static_cast<uint32_t>(monotonicMillis() - start) >= bound) break;
-  }
-  return outcome;
-}
-
 SweepResult runSweep(const SweepPlan& plan, int channel, uint32_t dwellMillis, PortHandle port, bool json,
                      void (*emit)(const std::string& line)) {
   const bool dryRun = port == kNoPort;
@@ -38,8 +20,8 @@ SweepResult runSweep(const SweepPlan& plan, int channel, uint32_t dwellMillis, P
     report.inSweep = true;
     report.number = k;
     report.timeMillis = static_cast<double>((dryRun ? due : clockMicros()) - start) / 1000.0;
-    SendOutcome outcome{true, true};
-    if (!dryRun) outcome = sendCommandFrame(port, report.frame, appState.BaudRate);
+    FrameOutcome outcome{true, true};
+    if (!dryRun) outcome = writeFrame(port, report.frame, appState.BaudRate);
     report.sent = !dryRun;
     emit(json ? formatFrameJson(report) : formatFrameText(report));
     ++result.frames;

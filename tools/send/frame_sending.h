@@ -5,17 +5,8 @@
 
 #include "link/command_frame.h"
 #include "link/serial_port.h"
+#include "link/serial_link.h"
 #include "tools/send/sweep_plan.h"
-
-struct SendOutcome {
-  bool written;  // every byte was taken by the driver
-  bool drained;  // and the driver's queue emptied within the link's bound
-};
-
-// Writes the frame byte by byte as the panel does (all five, whatever the
-// result of each) and waits for the driver's output queue to empty, for no
-// longer than the link's drain bound at BaudRate.
-SendOutcome sendCommandFrame(PortHandle port, const CommandFrame& frame, int32_t BaudRate);
 
 enum class SweepEnd { Done, Stopped, LineFailed };
 

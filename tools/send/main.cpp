@@ -39,7 +39,7 @@ bool openPort(const SendOptions& options) {
   return options.port.empty() ? openSerialLink() : openSerialLinkAt(devicePathFor(options.port));
 }
 
-std::string lineTrouble(const SendOutcome& outcome) {
+std::string lineTrouble(const FrameOutcome& outcome) {
   if (!outcome.written) return "the port did not take every byte of the frame";
   return "the frame did not leave the driver within " + std::to_string(drainDeadlineMillis(appState.BaudRate)) +
          " ms (the line is held or gone)";
@@ -56,7 +56,7 @@ int runSet(const SendOptions& options) {
     closeSerialLink();
     return fail(kExitStopped, "stopped before the frame was sent");
   }
-  const SendOutcome outcome = sendCommandFrame(appState.SerialLink, report.frame, appState.BaudRate);
+  const FrameOutcome outcome = writeFrame(appState.SerialLink, report.frame, appState.BaudRate);
   closeSerialLink();
   report.sent = true;
   printLine(options.json ? formatFrameJson(report) : formatFrameText(report));
