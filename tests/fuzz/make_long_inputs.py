@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""Writes the inputs too big to commit into DIR/settings_fuzz and
-DIR/parse_number_fuzz: lines of one to a few megabytes, and a file of many
+"""Writes the inputs too big to commit into DIR/settings_fuzz,
+DIR/parse_number_fuzz and DIR/scpi_fuzz: lines of one to a few megabytes, and a file of many
 short lines. The fuzz scripts run each once through its target."""
 import sys
 from pathlib import Path
@@ -24,10 +24,18 @@ NUMBERS = {
     "blanks_1mb_then_digits": b" \t" * (MB // 2) + b"42",
 }
 
+SCPI = {
+    "long_number_1mb": b"FREQ 1." + b"0" * MB + b"5e3\n*OPC?",
+    "long_header_1mb": b"SOUR1:" + b"FREQ:" * (MB // 5) + b"CW 1000\nOUTP ON",
+    "many_units_1mb": b"OUTP ON;FREQ 1000;" * (MB // 18) + b"\n",
+    "many_lines": b"".join(b"SOUR%d:FREQ %d;*OPC?\n" % (1 + i % 2, i) for i in range(100_000)),
+    "binary_1mb": bytes(range(256)) * (MB // 256),
+}
+
 
 def main():
     out = Path(sys.argv[1])
-    for target, files in (("settings_fuzz", SETTINGS), ("parse_number_fuzz", NUMBERS)):
+    for target, files in (("settings_fuzz", SETTINGS), ("parse_number_fuzz", NUMBERS), ("scpi_fuzz", SCPI)):
         folder = out / target
         folder.mkdir(parents=True, exist_ok=True)
         for name, data in files.items():
