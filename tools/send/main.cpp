@@ -9,6 +9,7 @@
 #include "tools/send/frame_report.h"
 #include "tools/send/frame_sending.h"
 #include "tools/send/send_options.h"
+#include "tools/send/serve_loop.h"
 #include "tools/send/settings_reading.h"
 #include "tools/send/sweep_clock.h"
 #include "tools/send/sweep_plan.h"
@@ -109,5 +110,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "wavedesk-send: no %s here; using the panel's defaults\n", options.ini.c_str());
   if (options.baud != 0) appState.BaudRate = options.baud;
 
+  if (options.command == SendCommand::Serve) {
+    if (!openPort(options)) return fail(kExitFailed, "no access to " + portDescription(options));
+    const int code = runServe(ServeRequest{options.listenHost, options.listenPort, options.vxi11});
+    closeSerialLink();
+    return code;
+  }
   return options.command == SendCommand::Set ? runSet(options) : runSweepCommand(options);
 }

@@ -4,6 +4,7 @@
 
 #include "tools/common/option_argument.h"
 #include "tools/send/frequency_text.h"
+#include "tools/send/serve_address.h"
 
 namespace {
 
@@ -41,6 +42,8 @@ bool parseSendOptions(int argc, const char* const* argv, SendOptions* options, s
   *options = SendOptions{};
   std::vector<std::string> words;
   bool dwellGiven = false;
+  bool serveOptionGiven = false;
+  std::string listen = kDefaultListen;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -88,6 +91,13 @@ bool parseSendOptions(int argc, const char* const* argv, SendOptions* options, s
       if (!option.takeValue()) return false;
       if (!wholeNumber(value, 1, 1000, &number)) return option.bad("expected points per decade, 1 to 1000");
       options->perDecade = static_cast<uint32_t>(number);
+    } else if (arg == "--listen") {
+      if (!option.takeValue()) return false;
+      listen = value;
+      serveOptionGiven = true;
+    } else if (arg == "--vxi11") {
+      if (option.hasInlineValue()) return option.bad("takes no value");
+      options->vxi11 = serveOptionGiven = true;
     } else {
       *error = "unknown option " + arg;
       return false;
@@ -95,8 +105,30 @@ bool parseSendOptions(int argc, const char* const* argv, SendOptions* options, s
   }
   if (options->help) return true;
 
+  if (!words.empty() && words[0] == "serve") {
+    options->command = SendCommand::Serve;
+    if (words.size() != 1) {
+      *error = "serve takes no arguments: serve [--listen ADDR:PORT] [--vxi11]";
+      return false;
+    }
+    if (dwellGiven || options->perDecade != 0 || options->dryRun || options->json) {
+      *error = "--dwell, --log, --dry-run and --json do not go with serve";
+      return false;
+    }
+    std::string listenError;
+    if (!splitListenAddress(listen, &options->listenHost, &options->listenPort, &listenError)) {
+      *error = "--listen: " + listenError;
+      return false;
+    }
+    return true;
+  }
+  if (serveOptionGiven) {
+    *error = "--listen and --vxi11 belong to serve";
+    return false;
+  }
+
   if (words.empty()) {
-    *error = "give a command: set CH FREQ, or sweep CH START STOP STEP --dwell MS";
+    *error = "give a command: set CH FREQ, sweep CH START STOP STEP --dwell MS, or serve";
     return false;
   }
   const std::string& command = words[0];
@@ -133,7 +165,7 @@ bool parseSendOptions(int argc, const char* const* argv, SendOptions* options, s
     }
     return true;
   }
-  *error = "unknown command '" + command + "': give set or sweep";
+  *error = "unknown command '" + command + "': give set, sweep or serve";
   return false;
 }
 
@@ -141,6 +173,7 @@ const char* sendUsageText() {
   return "Usage: wavedesk-send [OPTIONS] set CH FREQ\n"
          "       wavedesk-send [OPTIONS] sweep CH START STOP STEP --dwell MS\n"
          "       wavedesk-send [OPTIONS] sweep CH START STOP --log N --dwell MS\n"
+         "       wavedesk-send [OPTIONS] serve [--listen ADDR:PORT] [--vxi11]\n"
          "\n"
          "Sends the generator the command frames the wavedesk panel would send, with\n"
          "GenFreq, Cycle, AccumLen, BaudRate and Port from the panel's wavedesk.ini.\n"
@@ -150,6 +183,12 @@ const char* sendUsageText() {
          "                   START, START+STEP, ... up to the last that does not pass\n"
          "                   STOP, one frame every --dwell MS milliseconds\n"
          "  --log N          sweep N points per decade instead (START, STOP above 0)\n"
+         "  serve            the generator as a network instrument: SCPI commands over\n"
+         "                   TCP (a raw socket), until Ctrl+C; see the README\n"
+         "  --listen ADDR:PORT  where serve listens (default 127.0.0.1:5025, this\n"
+         "                   machine only: SCPI has no passwords); [::1]:5025 for IPv6\n"
+         "  --vxi11          serve VXI-11 too (TCPIP::HOST::INSTR): a portmapper on\n"
+         "                   port 111, TCP and UDP, and the core channel\n"
          "\n"
          "Frequencies are read as the panel reads its fields (\"$5DC\" is 1500, \"1000 Hz\"\n"
          "is 1000, only the low 32 bits count); text in which no digit is read is refused.\n"

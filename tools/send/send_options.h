@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-enum class SendCommand { None, Set, Sweep };
+enum class SendCommand { None, Set, Sweep, Serve };
 
 struct SendOptions {
   SendCommand command = SendCommand::None;
@@ -19,6 +19,9 @@ struct SendOptions {
   int32_t start = 0, stop = 0, step = 0;  // sweep
   uint32_t dwellMillis = 0;
   uint32_t perDecade = 0;            // --log N; 0: linear steps
+  std::string listenHost;            // serve --listen ADDR:PORT (default loopback)
+  uint16_t listenPort = 0;
+  bool vxi11 = false;                // serve --vxi11
 };
 
 // Fills `options` from argv. False with a one-line `error` for a bad command
