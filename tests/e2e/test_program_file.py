@@ -36,6 +36,12 @@ XP_IMPORTS = {
         CreateDIBSection CreateFontW CreateSolidBrush DeleteObject GdiFlush GetDeviceCaps GetStockObject
         IntersectClipRect RestoreDC SaveDC SetBkColor SetTextColor""",
     "COMCTL32.DLL": "InitCommonControlsEx",
+    # wavedesk-send.exe's server (getaddrinfo, freeaddrinfo and getnameinfo
+    # came with XP; inet_pton and WSAPoll only with Vista).
+    "WS2_32.DLL": """
+        WSACleanup WSAGetLastError WSAStartup __WSAFDIsSet accept bind closesocket freeaddrinfo getaddrinfo
+        getnameinfo getsockname htonl htons ioctlsocket listen ntohs recv recvfrom select send sendto setsockopt
+        socket""",
     "MSVCRT.DLL": """
         __mb_cur_max __p__commode __p__fmode __p__wcmdln __set_app_type __setusermatherr __wgetmainargs
         __winitenv _amsg_exit _beginthreadex _cexit _close _endthreadex _errno _initterm _iob _onexit _read

@@ -101,7 +101,11 @@ SESSION = [
 ]
 
 
-def run_session(instrument, gen):
+def run_session(instrument, gen, frames_now=None):
+    """SESSION on the instrument; `frames_now(count)` gives the frames at the
+    generator once there are `count` (by default from the native fixture's
+    generator)."""
+    frames_now = frames_now or (lambda count: frames_after(gen, count))
     sent = 0
     for command, answer, frames in SESSION:
         if answer is None:
@@ -109,7 +113,7 @@ def run_session(instrument, gen):
         else:
             assert instrument.query(command) == answer, command
         sent += len(frames)
-        got = frames_after(gen, sent)
+        got = frames_now(sent)
         assert got[sent - len(frames):] == frames and len(got) == sent, command
     # The error queue at its bound: the newest entry becomes "Queue overflow".
     for _ in range(20):
