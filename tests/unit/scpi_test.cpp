@@ -109,6 +109,8 @@ const Case kCases[] = {
      {{1, 2147484}, {1, 3221225}}, {}},
     {"a_relative_header_follows_the_one_before", {"SOUR2:FREQ 1500;FREQ?", "OUTP2:STAT ON;STAT?"},
      "1499.9997802078724\n1\n", {{2, 3221225}}, {}},
+    {"a_header_that_names_nothing_there_is_looked_for_from_the_root", {"SOUR2:FREQ 1500;OUTP2 ON;OUTP2?"}, "1\n",
+     {{2, 3221225}}, {}},
     {"a_leading_colon_starts_at_the_root", {"SOUR2:FREQ 1500;:FREQ?"}, "1000.0001639127731\n", {}, {}},
     {"a_syntax_error_runs_nothing_of_its_message", {"OUTP ON;FREQ 1500;FREQ=5", "OUTP?"}, "0\n", {}, {-102}},
     {"a_command_error_ends_the_message", {"OUTP ON;FROB;OUTP2 ON"}, "", {{1, 2147484}}, {-113}},

@@ -249,6 +249,15 @@ TEST_F(Vxi11, ALinkWritesReadsAndEndsItsAnswers) {
   r = core(12, u32(link) + u32(3) + u32(1000) + u32(0) + u32(0) + u32(0));
   EXPECT_EQ(std::vector<uint32_t>(r.begin() + 6, r.begin() + 9), (std::vector<uint32_t>{0, 1, 3}));  // request count
   EXPECT_EQ(r[9], 0x2D343200u);  // "-42" of "-420": the empty read above
+  r = core(12, u32(link) + u32(100) + u32(1000) + u32(0) + u32(0) + u32(0));
+  EXPECT_EQ(std::vector<uint32_t>(r.begin() + 6, r.begin() + 9), (std::vector<uint32_t>{0, 4, 23}));  // the rest
+  // A termination character ends a read where it stands; END only at the
+  // answer's end.
+  core(11, u32(link) + u32(1000) + u32(0) + u32(8) + opaque("*OPC?;*OPC?\n"));
+  r = core(12, u32(link) + u32(100) + u32(1000) + u32(0) + u32(0x80) + u32(';'));
+  EXPECT_EQ(std::vector<uint32_t>(r.begin() + 6, r.end()), (std::vector<uint32_t>{0, 2, 2, 0x313B0000}));
+  r = core(12, u32(link) + u32(100) + u32(1000) + u32(0) + u32(0x80) + u32('\n'));
+  EXPECT_EQ(std::vector<uint32_t>(r.begin() + 6, r.end()), (std::vector<uint32_t>{0, 6, 2, 0x310A0000}));
   EXPECT_EQ(core(23, u32(link))[6], 0u);
   EXPECT_EQ(core(23, u32(link))[6], 4u);  // gone
   EXPECT_TRUE(service.links.empty());
