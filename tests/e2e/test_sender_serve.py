@@ -236,6 +236,22 @@ def test_a_client_gone_mid_line_sends_nothing(serve, gen):
     still_serving(server, gen)
 
 
+def test_a_client_that_stops_sending_still_gets_its_answers(serve, gen):
+    # As `printf '*IDN?\n' | nc HOST PORT` does: the query and the end of
+    # the client's sending arrive together.
+    server = serve()
+    with connect("127.0.0.1", server.port) as s:
+        s.sendall(b"*IDN?;*OPC?\n")
+        s.shutdown(socket.SHUT_WR)
+        data = b""
+        while True:
+            chunk = s.recv(4096)
+            if not chunk:
+                break
+            data += chunk
+    assert data == f"{IDN};1\n".encode()
+
+
 def test_a_client_that_never_reads_is_closed_and_the_others_go_on(serve, gen):
     server = serve()
     with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
