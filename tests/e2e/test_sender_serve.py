@@ -146,6 +146,10 @@ def test_a_visa_client_over_vxi11(serve, gen, visa, vxi11_host):
         with pytest.raises(pyvisa.VisaIOError):
             instrument.read()
         assert instrument.query("SYST:ERR?") == '-420,"Query UNTERMINATED"'
+        # pyvisa sends a long message in writes of 1 KiB, END on the last.
+        assert instrument.query(";".join(["*OPC?"] * 1000)) == ";".join(["1"] * 1000)
+        instrument.write("OUTP2 ON;" * 8000)   # 72 000 bytes: past the bound, dropped whole
+        assert instrument.query("SYST:ERR?;OUTP2?") == '-363,"Input buffer overrun";0'
     finally:
         instrument.close()
     wait_until(lambda: any(re.match(r"VXI-11 client 127\.[\d.]+:\d+ left$", l) for l in server.lines()),

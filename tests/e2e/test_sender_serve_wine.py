@@ -14,7 +14,7 @@ from harness.scpi_server import LISTENING, VXI11, ask, connect, free_loopback_fo
 from harness.sender import win32_sender
 from harness.util import wait_until
 from test_program_file import XP_IMPORTS, imports
-from test_sender_serve import IDN, run_session
+from test_sender_serve import IDN, cpu_ticks, run_session
 
 pyvisa = pytest.importorskip("pyvisa", reason="python3-pyvisa is not installed (scripts/install-deps.sh)")
 
@@ -91,6 +91,12 @@ def test_the_windows_build_answers_a_visa_client_on_both_transports(panel, gen, 
     finally:
         manager.close()
     wait_until(lambda: len([l for l in lines() if l.endswith(" left")]) == 2, 10, "both clients to leave")
+    # Idle, it waits in select(): no CPU. (`wine` execs the program, so the
+    # process is the Windows program's own.)
+    time.sleep(0.5)
+    before = cpu_ticks(process.pid)
+    time.sleep(3)
+    assert cpu_ticks(process.pid) == before
     process.send_signal(signal.SIGINT)
     assert process.wait(15) == 0
     assert lines()[-1] == "stopped"
