@@ -284,16 +284,16 @@ def test_a_flood_of_connections_is_bounded_and_the_rest_refused_at_once(serve, g
     server = serve()
     kept, refused = [], 0
     try:
+        start = time.monotonic()
         for _ in range(40):
             kept.append(connect("127.0.0.1", server.port))
-        time.sleep(0.3)
-        start = time.monotonic()
+        wait_until(lambda: len([l for l in server.lines() if "refused: 16 connections already" in l]) == 24, 10,
+                   "24 connections refused")
+        assert time.monotonic() - start < 5
         for s in kept:
             if closed_by_peer(s, timeout=0.05):
                 refused += 1
         assert refused == 40 - 16
-        assert time.monotonic() - start < 5
-        assert len([l for l in server.lines() if "refused: 16 connections already" in l]) == 24
     finally:
         for s in kept:
             s.close()

@@ -37,7 +37,7 @@ NetSocket bound(const NetAddress& address, int type, std::string* reason) {
   ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   if (asSockaddr(address)->sa_family == AF_INET6) ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
   if (!nonBlocking(fd) || ::bind(fd, asSockaddr(address), static_cast<socklen_t>(address.length)) != 0 ||
-      (type == SOCK_STREAM && ::listen(fd, 16) != 0)) {
+      (type == SOCK_STREAM && ::listen(fd, SOMAXCONN) != 0)) {
     *reason = std::strerror(errno);
     ::close(fd);
     return kNoSocket;

@@ -57,7 +57,7 @@ NetSocket bound(const NetAddress& address, int type, std::string* reason) {
   setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes), sizeof yes);
   u_long nonBlocking = 1;
   if (ioctlsocket(s, FIONBIO, &nonBlocking) != 0 || bind(s, asSockaddr(address), address.length) != 0 ||
-      (type == SOCK_STREAM && listen(s, 16) != 0)) {
+      (type == SOCK_STREAM && listen(s, SOMAXCONN) != 0)) {
     *reason = errorText(WSAGetLastError());
     closesocket(s);
     return kNoSocket;
