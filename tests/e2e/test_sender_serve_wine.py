@@ -13,10 +13,16 @@ from harness.line_reader import settled
 from harness.scpi_server import LISTENING, VXI11, ask, connect, free_loopback_for_port_111
 from harness.sender import win32_sender
 from harness.util import wait_until
-from test_program_file import XP_IMPORTS, imports
+from test_program_file import imports
 from test_sender_serve import IDN, cpu_ticks, run_session
 
 pyvisa = pytest.importorskip("pyvisa", reason="python3-pyvisa is not installed (scripts/install-deps.sh)")
+
+# What the server takes from ws2_32.dll: each function is exported by Windows
+# XP SP3's (getaddrinfo, freeaddrinfo and getnameinfo came with XP).
+XP_WINSOCK = set("""
+    WSACleanup WSAGetLastError WSAStartup __WSAFDIsSet accept bind closesocket freeaddrinfo getaddrinfo getnameinfo
+    getsockname htonl htons ioctlsocket listen ntohs recv recvfrom select send sendto setsockopt socket""".split())
 
 # Winsock functions of Vista and later that the server must not use (XP lacks them).
 POST_XP = {"inet_pton", "inet_ntop", "InetPtonW", "InetNtopW", "WSAPoll", "GetAddrInfoW", "GetAddrInfoExW",
@@ -128,7 +134,7 @@ def test_wavedesk_send_exe_imports_only_what_windows_xp_has_from_winsock(exe):
     found = imports(headers)
     winsock = found.get("WS2_32.DLL", set())
     assert {"select", "getaddrinfo", "recv"} <= winsock, sorted(winsock)
-    assert winsock <= set(XP_IMPORTS["WS2_32.DLL"].split()), sorted(winsock - set(XP_IMPORTS["WS2_32.DLL"].split()))
+    assert winsock <= XP_WINSOCK, sorted(winsock - XP_WINSOCK)
     every = set().union(*found.values())
     assert not every & POST_XP
     assert not re.search(r"DLL Name: (ws2help|iphlpapi|wship6)", headers, re.IGNORECASE)
