@@ -19,7 +19,7 @@ bool setCustomSpeed(int fd, uint32_t baud) {
 }
 
 bool customSpeedTaken(uint32_t wanted, uint32_t reported) {
-  if (reported == 0) return false;
+  // A reported 0, no speed, is 100 % off.
   const uint64_t off = reported > wanted ? uint64_t{reported} - wanted : uint64_t{wanted} - reported;
   return off * 50 <= wanted;  // off / wanted <= 1 / 50
 }

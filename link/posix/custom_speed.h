@@ -8,8 +8,7 @@
 bool setCustomSpeed(int fd, uint32_t baud);
 
 // Whether the speed a driver reports after being asked for `wanted` will do:
-// within 2 % of it, above or below. A UART at the far end samples each bit in
-// its middle, so over the ten bits of a byte the two clocks may differ by a
-// few per cent at most before bytes come out wrong; 2 % leaves room for the
-// generator's own error. A reported 0 (no speed) is never taken.
+// within 2 % of it, above or below. The UART at the far end samples each bit
+// in its middle, so over the ten bits of a byte the two ends' clocks may part
+// by a few per cent at most; 2 % leaves the generator's own error the rest.
 bool customSpeedTaken(uint32_t wanted, uint32_t reported);
