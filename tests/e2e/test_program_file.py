@@ -20,7 +20,7 @@ XP_IMPORTS = {
         GetFileType GetHandleInformation GetLastError GetModuleHandleA GetModuleHandleW GetProcAddress
         GetProcessAffinityMask GetStartupInfoW GetSystemTimeAsFileTime GetThreadContext GetThreadPriority
         GetTickCount InitializeCriticalSection IsDBCSLeadByteEx IsDebuggerPresent LeaveCriticalSection
-        LoadLibraryA LoadLibraryW MulDiv MultiByteToWideChar OpenProcess OutputDebugStringA RaiseException
+        LoadLibraryA LoadLibraryExW LoadLibraryW MulDiv MultiByteToWideChar OpenProcess OutputDebugStringA RaiseException
         ReadFile ReleaseSemaphore RemoveVectoredExceptionHandler ResetEvent ResumeThread SetCommState
         SetCommTimeouts SetEndOfFile SetEvent SetFilePointerEx SetLastError SetProcessAffinityMask
         SetThreadContext SetThreadPriority SetUnhandledExceptionFilter SetupComm Sleep SuspendThread TlsAlloc
@@ -30,10 +30,10 @@ XP_IMPORTS = {
         AdjustWindowRectEx CreateIconFromResourceEx CreateWindowExW DefWindowProcW DestroyIcon DestroyWindow
         DispatchMessageW DrawIconEx GetClassInfoExW GetDC GetFocus GetKeyState GetMessageW GetWindowLongW
         GetWindowTextLengthW GetWindowTextW InvalidateRect IsChild IsWindow IsWindowEnabled IsWindowVisible
-        LoadCursorW MessageBoxW RegisterClassExW ReleaseDC SendMessageW SetFocus SetWindowTextW ShowWindow
+        LoadCursorW MessageBoxW RegisterClassExW ReleaseDC SendMessageW SetFocus SetWindowPos SetWindowTextW ShowWindow
         TranslateMessage UnregisterClassW UpdateWindow""",
     "GDI32.DLL": """
-        CreateDIBSection CreateFontW CreateSolidBrush DeleteObject GdiFlush GetDeviceCaps GetStockObject
+        CreateDIBSection CreateFontW CreateSolidBrush DeleteObject GdiFlush GetDeviceCaps GetObjectW GetStockObject
         IntersectClipRect RestoreDC SaveDC SetBkColor SetTextColor""",
     "COMCTL32.DLL": "InitCommonControlsEx",
     "MSVCRT.DLL": """
