@@ -20,9 +20,14 @@ void changeDisplayScale(int dpi, const RECT* windowRect) {
     const ControlPlace place = scaledPlace(row, mainWindow.scale);
     SetWindowPos(record->window, nullptr, place.x, place.y, place.width, place.height, kKeepOrderAndFocus);
   }
-  if (mainWindow.window != nullptr && windowRect != nullptr)
+  if (mainWindow.window == nullptr) return;
+  if (windowRect != nullptr)
     SetWindowPos(mainWindow.window, nullptr, windowRect->left, windowRect->top, windowRect->right - windowRect->left,
                  windowRect->bottom - windowRect->top, kKeepOrderAndFocus);
+  // A frame paints only its lines, not what lies inside them: the old ones
+  // would stay. The window, without WS_CLIPCHILDREN, is painted again whole,
+  // every control with it.
+  InvalidateRect(mainWindow.window, nullptr, TRUE);
 }
 
 LRESULT onDpiChanged(WPARAM wParam, LPARAM lParam) {
