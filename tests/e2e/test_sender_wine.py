@@ -1,6 +1,6 @@
 """wavedesk-send.exe, the Windows build of the sender, under Wine on the
 session's COM1 (a socat pty pair): the panel's frames for the panel's cases
-and settings, Port read with the panel's four-character rule, sweeps in
+and settings, Port read whole as the panel reads it, sweeps in
 count and order, Ctrl+C between whole frames, bad input refused with nothing
 on the line, and wavedesk.ini only read, also while another program holds it
 open for writing."""
@@ -61,8 +61,14 @@ def test_each_frame_equals_the_panels_for_the_same_settings_and_field_text(panel
         line = now
 
 
-def test_port_is_cut_to_four_characters_as_the_panel_cuts_it(panel, gen, sender):
+def test_port_is_opened_by_its_whole_name_as_the_panel_opens_it(panel, gen, sender):
     panel.write_settings(settings_file("Port = COM12", "BaudRate = 19200"))
+    # COM1, where a name cut to four characters would go, has a device too.
+    code, out, err = sender("set", "2", "2000")
+    assert (code, out) == (1, "") and "no access to COM12 (Port in wavedesk.ini)" in err
+    assert gen.received() == b""
+    panel.ports.disconnect("COM1")
+    panel.ports.connect("COM12")
     code, out, err = sender("set", "2", "2000")
     assert code == 0, err
     assert hex_of(settled(gen)) == "05 37 89 41 00"

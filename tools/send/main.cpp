@@ -33,7 +33,9 @@ int fail(int code, const std::string& message) {
 }
 
 std::string portDescription(const SendOptions& options) {
-  return options.port.empty() ? serialPortName() + " (Port in " + options.ini + ")" : options.port;
+  if (!options.port.empty()) return options.port;
+  // A name too long to open shows what is held of it, and that it went on.
+  return serialPortName() + (serialPortNameTooLong() ? "..." : "") + " (Port in " + options.ini + ")";
 }
 
 bool openPort(const SendOptions& options) {
