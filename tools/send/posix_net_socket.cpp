@@ -52,11 +52,13 @@ bool netStart() {
   ::signal(SIGPIPE, SIG_IGN);
   // The stop signals are held back while the server works and let through
   // only inside the wait, so that one arriving just before the wait still
-  // ends it (ppoll swaps the masks at once).
+  // ends it (ppoll swaps the masks at once), and one arriving while a frame
+  // goes out ends the server only after it.
   sigset_t stops;
   sigemptyset(&stops);
   sigaddset(&stops, SIGINT);
   sigaddset(&stops, SIGTERM);
+  sigaddset(&stops, SIGHUP);  // whatever it does, it does in the wait, not inside a frame
   return ::sigprocmask(SIG_BLOCK, &stops, &waitMask) == 0;
 }
 
