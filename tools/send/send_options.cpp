@@ -207,5 +207,6 @@ const char* sendUsageText() {
          "  --help           this text\n"
          "\n"
          "Ctrl+C stops a sweep after the frame being sent. Exit codes: 0 done, 1 the port\n"
-         "or the settings file failed, 2 bad command line, 130 stopped by Ctrl+C.\n";
+         "or the settings file failed, 2 bad command line, 130 stopped by Ctrl+C (serve:\n"
+         "0, a server's normal stop).\n";
 }
