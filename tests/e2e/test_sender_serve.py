@@ -347,6 +347,8 @@ def test_links_are_bounded(serve, vxi11_host):
             answers.append(reply_words(read_record(s))[6])
         assert answers == [0] * 16 + [9] * 4   # out of resources
     # The links went with their connection.
+    wait_until(lambda: any(l.startswith("VXI-11 client ") and l.endswith(" left") for l in server.lines()), 5,
+               "the connection to be seen leaving")
     with connect(vxi11_host, server.core_port) as s:
         s.sendall(record(rpc_call(1, CORE, 1, 10, create)))
         assert reply_words(read_record(s))[6] == 0

@@ -115,6 +115,8 @@ def test_the_windows_build_bounds_a_long_line_and_refuses_a_flood(panel, gen, wi
         assert ask(s, "SYST:ERR?", timeout=10) == '-363,"Input buffer overrun"'
         s.sendall(b"OUTP ON\x00\n")
         assert ask(s, "SYST:ERR?;OUTP?", timeout=10) == '-101,"Invalid character";0'
+    # That connection is gone before the flood counts.
+    wait_until(lambda: any(l.endswith(" left") for l in lines()), 10, "the first client to leave")
     kept = []
     try:
         for _ in range(20):
