@@ -365,6 +365,7 @@ def test_an_idle_server_uses_no_cpu_and_ctrl_c_stops_it_with_0(serve, gen, vxi11
     server = serve(vxi11_host, vxi11=True)
     with connect(vxi11_host, server.port) as s:
         assert ask(s, "OUTP ON;*OPC?") == "1"
+        time.sleep(0.2)   # back in its wait
         before = cpu_ticks(server.process.pid)
         time.sleep(3)   # a client connected, nothing asked
         assert cpu_ticks(server.process.pid) == before
