@@ -6,6 +6,7 @@
 
 #include "base/port_handle.h"
 #include "link/command_frame.h"
+#include "link/serial_port.h"
 
 // Opens and configures the port named by PortName at BaudRate and stores it in
 // SerialLink. False when the port cannot be opened or configured; no port is
@@ -15,6 +16,13 @@ bool openSerialLink();
 // The same on a device path given whole (the command-line sender's --port),
 // so that a name longer than PortName's four characters can be reached.
 bool openSerialLinkAt(const std::string& devicePath);
+
+// The same, keeping in `found` the line settings the port had before, for
+// closeSerialLinkRestoring.
+bool openSerialLinkKeeping(const std::string& devicePath, LineSettings* found);
+
+// Puts the line settings back as they were found, then closes the port.
+void closeSerialLinkRestoring(const LineSettings& found);
 
 // The port's name: the characters of PortName up to its first NUL, at most four.
 std::string serialPortName();

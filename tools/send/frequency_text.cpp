@@ -173,25 +173,11 @@ bool readFrequencyHz(const std::string& text, double* hz, std::string* why) {
   return true;
 }
 
-#include "base/numbers.h"
-
-bool readsDigit(const std::string& text) {
-  // The same steps as parseNumber up to its first digit: the panel would read
-  // 0 from every text that stops before one.
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  if (i >= text.size()) return false;
-  const char base = text[i] == '$' || text[i] == '%' ? text[i++] : '\0';
-  if (i >= text.size()) return false;
-  const char c = text[i];
-  if (base == '%') return c == '0' || c == '1';
-  if (base == '$') return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-  return c >= '0' && c <= '9';
-}
-
-bool readFrequency(const std::string& text, int32_t* freq) {
-  if (!readsDigit(text)) return false;
-  *freq = low32(parseNumber(text));
-  return true;
+std::string frequencyText(double hz) {
+  if (hz == 0) hz = 0.0;
+  // Fixed notation ("1000000", not "1e+06"): the longest binary64 so written
+  // has 1074 digits after the point.
+  char text[1100];
+  const std::to_chars_result r = std::to_chars(text, text + sizeof text, hz, std::chars_format::fixed);
+  return std::string(text, r.ptr);
 }

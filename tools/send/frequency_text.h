@@ -2,7 +2,6 @@
 // A frequency as people write it, read whole or refused: for the sender's
 // command line, its lists of frequencies and any other text interface.
 #include <cstddef>
-#include <cstdint>
 #include <string>
 
 // The longest text read; a longer one is refused before it is looked at.
@@ -27,11 +26,7 @@ constexpr std::size_t kLongestFrequencyText = 1000;
 // hold ("1e400", or "1e-400", which would become 0).
 bool readFrequencyHz(const std::string& text, double* hz, std::string* why);
 
-// True when parseNumber finds at least one digit in `text` (after the blanks,
-// the sign and a "$" or "%"), as in "1000", " $5DC" or "12abc"; false for
-// "", "abc", "-", "$" or "%2", which the panel would silently take as 0.
-bool readsDigit(const std::string& text);
-
-// The low 32 bits of parseNumber, as the panel keeps them ("4294967296" is 0,
-// "1000 Hz" is 1000). False, with `freq` untouched, when no digit is read.
-bool readFrequency(const std::string& text, int32_t* freq);
+// The shortest decimal text without an exponent that reads back as exactly
+// `hz` ("1000000", "0.1", "1.2589254117941673"), "-0" written "0"; also a
+// JSON number, for a finite `hz`.
+std::string frequencyText(double hz);
