@@ -17,7 +17,7 @@ from harness.settings_files import settings_file
 from harness.util import wait_until
 from harness.wine_session import windows_path
 from test_channel_actions import SESSIONS
-from test_sender_native import FRAME_LINE, READS_DIGIT, _unique
+from test_sender_native import FRAME_LINE, SENDER_REFUSES, _unique
 
 PANEL_CASES = _unique(panel_frame_cases(SESSIONS))
 
@@ -46,7 +46,7 @@ def hex_of(data):
 def test_each_frame_equals_the_panels_for_the_same_settings_and_field_text(panel, gen, sender):
     line = b""
     for case in PANEL_CASES:
-        if not READS_DIGIT.match(case.text):
+        if case.name in SENDER_REFUSES:
             continue   # refused; the native test shows the message
         if case.settings is None:
             panel.settings_path.unlink(missing_ok=True)
@@ -140,7 +140,7 @@ def test_the_settings_file_is_read_while_another_program_holds_it_for_writing(pa
     with panel.hold(panel.settings_path, "w", "r"):
         code, out, err = sender("set", "1", "1000")
     assert code == 0, err
-    assert out.startswith("ch=1 freq=1000 word=8389 bytes=03 C5 20 00 00 ")
+    assert out.startswith("ch=1 req=1000 Hz word=8389 bytes=03 C5 20 00 00 ")
     assert hex_of(settled(gen)) == "03 C5 20 00 00"
     assert panel.settings_bytes() == data
     assert panel.settings_path.stat().st_mtime_ns == OLD_MTIME_NS
