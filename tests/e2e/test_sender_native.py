@@ -611,7 +611,8 @@ def test_a_port_another_sender_holds_is_refused(work, line, gen):
     finally:
         if holder.poll() is None:
             holder.kill()
-    assert run.code == 1 and f"no access to {line.app}" in run.err and run.out == ""
+    assert run.code == 1 and run.out == ""
+    assert f"no access to {line.app}: Device or resource busy: another program holds the port" in run.err
     time.sleep(0.2)
     frames = [l for l in stopped_lines(gen) if l.startswith("frame ")]
     assert len(frames) == len(out.decode().splitlines())
