@@ -571,6 +571,11 @@ def test_exec_takes_the_values_only_from_the_environment(work, line, gen):
                        "printf '%s|%s\\n' \"$WAVEDESK_REQ_HZ\" \"$0\""], cwd=work)
     assert done.code == 0, done.err
     assert [l for l in done.lines if not l.startswith("n=")] == ["1000|sh", "1500|sh"]
+    # The command gets SIGPIPE as usual, though the sender ignores it: `yes`
+    # ends quietly when `head` has had its line.
+    piped = run_native(["--port", line.app, "list", "1", work / "points.txt", "--dwell", "10", "--exec",
+                        "yes | head -1"], cwd=work)
+    assert piped.code == 0 and "Broken pipe" not in piped.err, piped.err
 
 
 # ---- the settings file is only ever read ------------------------------------------------

@@ -146,7 +146,11 @@ int run(const SendOptions& options) {
   if (!settingsGiveAStep(options)) return kExitFailed;
   SweepPlan plan;
   std::string error;
-  if (!planFrames(options, &plan, &error)) return fail(kExitBadInput, error + "; nothing is sent");
+  if (!planFrames(options, &plan, &error)) {
+    // Ctrl+C while a list was read from a terminal or a pipe.
+    if (stopRequested()) return fail(kExitSignalBase + stopSignalNumber(), "stopped before the first frame");
+    return fail(kExitBadInput, error + "; nothing is sent");
+  }
   const bool timed = options.command != SendCommand::Set;
   if (timed && !dwellFitsLine(options.dwellMillis, appState.BaudRate, &error)) return fail(kExitBadInput, error);
   double firstAlias = 0;
