@@ -15,8 +15,9 @@ from conftest import panel_exe
 XP_IMPORTS = {
     "KERNEL32.DLL": """
         AddVectoredExceptionHandler ClearCommError CloseHandle CreateEventA CreateFileA CreateSemaphoreA
-        DeleteCriticalSection DuplicateHandle EnterCriticalSection EscapeCommFunction ExitProcess FreeLibrary
-        GetCommState GetCurrentProcess GetCurrentProcessId GetCurrentThread GetCurrentThreadId GetFileSizeEx
+        DeleteCriticalSection DuplicateHandle EnterCriticalSection EscapeCommFunction ExitProcess
+        FormatMessageA FreeLibrary GetCommState GetCurrentProcess GetCurrentProcessId GetCurrentThread
+        GetCurrentThreadId GetFileSizeEx
         GetFileType GetHandleInformation GetLastError GetModuleHandleA GetModuleHandleW GetProcAddress
         GetProcessAffinityMask GetStartupInfoW GetSystemTimeAsFileTime GetThreadContext GetThreadPriority
         GetTickCount InitializeCriticalSection IsDBCSLeadByteEx IsDebuggerPresent LeaveCriticalSection
