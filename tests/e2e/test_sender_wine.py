@@ -12,6 +12,7 @@ import time
 import pytest
 
 from harness.line_reader import settled
+from harness.line_settings import LineSettings, read_line_settings
 from harness.panel import OLD_MTIME_NS
 from harness.sender import panel_frame_cases, win32_sender
 from harness.settings_files import settings_file
@@ -158,6 +159,14 @@ def test_exec_runs_through_cmd_with_the_frequencies_in_its_environment(panel, ge
     assert hex_of(settled(gen)) == "03 9C C4 20 00 03 E9 26 31 00"
     code, out, err = sender("sweep", "1", "1000", "3000", "1000", "--dwell", "20", "--exec", "exit 3")
     assert code == 1 and "stopped after 1 of 3 frames: --exec command ended with exit code 3" in err
+
+
+def test_the_line_settings_go_back_as_found_when_the_sender_ends(panel, gen, sender, app_line):
+    # 38400 baud, two stop bits, RTS/CTS before; the sender's frame at 9600 8N1.
+    code, out, err = sender("set", "1", "1000")
+    assert code == 0, err
+    assert hex_of(settled(gen)) == "03 9C C4 20 00"
+    assert read_line_settings(app_line) == LineSettings(38400, 8, "none", 2, rtscts=True)
 
 
 EMPTY_PORT = settings_file("Port =")
