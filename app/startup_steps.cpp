@@ -38,7 +38,10 @@ bool loadSettingsAndFreqStep() {
 
 std::string cannotCreateSettingsText() { return TEXT_CANNOT_CREATE_SETTINGS; }
 
-std::string noAccessToPortText() { return TEXT_NO_ACCESS_TO + serialPortName(); }
+// A name too long to open shows what is held of it, and that it went on.
+std::string noAccessToPortText() {
+  return TEXT_NO_ACCESS_TO + serialPortName() + (serialPortNameTooLong() ? TEXT_ELLIPSIS : "");
+}
 
 // Both channels start switched off: the fields show the stored frequencies
 // and one waveform toggle of each channel is down; nothing is sent.

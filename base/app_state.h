@@ -1,9 +1,23 @@
 #pragma once
 // The program's one global state record. It is zero-filled before start-up
 // and lives until the process ends.
+#include <cstddef>
 #include <cstdint>
 
 #include "base/port_handle.h"
+
+// The longest port name that is opened. The port is opened as "\\.\" followed
+// by the name, through the system's 8-bit file functions, which take a path of
+// at most 259 characters (MAX_PATH, 260, with its terminating NUL): 4 + 255.
+constexpr std::size_t kPortNameMaxLength = 255;
+
+// The port name read from the settings, NUL-filled after its last character.
+// A value longer than kPortNameMaxLength keeps its first characters for the
+// error message, and `tooLong` says that it went on: no port is opened for it.
+struct PortNameText {
+  char text[kPortNameMaxLength + 1];
+  bool tooLong;
+};
 
 struct ChannelState {
   int32_t Freq;  // hertz, any 32-bit value
@@ -11,7 +25,7 @@ struct ChannelState {
 };
 
 struct AppState {
-  char PortName[4];  // exactly four characters, NUL-filled when shorter; no terminator of its own
+  PortNameText PortName;
   int32_t BaudRate;
   int32_t GenFreq;
   int32_t Cycle;

@@ -23,13 +23,19 @@ constexpr PortTimeouts kLinkTimeouts = {
 }  // namespace
 
 std::string serialPortName() {
-  const char* name = appState.PortName;
+  const PortNameText& name = appState.PortName;
   std::size_t length = 0;
-  while (length < sizeof appState.PortName && name[length] != '\0') ++length;
-  return std::string(name, length);
+  while (length < kPortNameMaxLength && name.text[length] != '\0') ++length;
+  return std::string(name.text, length);
 }
 
-bool openSerialLink() { return openSerialLinkAt("\\\\.\\" + serialPortName()); }
+bool serialPortNameTooLong() { return appState.PortName.tooLong; }
+
+bool openSerialLink() {
+  // What is held of a longer name is another name: it is never opened.
+  if (serialPortNameTooLong()) return false;
+  return openSerialLinkAt("\\\\.\\" + serialPortName());
+}
 
 bool openSerialLinkAt(const std::string& devicePath) {
   LineSettings found;

@@ -8,13 +8,12 @@
 #include "link/command_frame.h"
 #include "link/serial_port.h"
 
-// Opens and configures the port named by PortName at BaudRate and stores it in
-// SerialLink. False when the port cannot be opened or configured; no port is
-// held then.
+// Opens and configures the port named by PortName, as the device \\.\NAME, at
+// BaudRate and stores it in SerialLink. False when the port cannot be opened
+// or configured, and for a name too long to be a port; no port is held then.
 bool openSerialLink();
 
-// The same on a device path given whole (the command-line sender's --port),
-// so that a name longer than PortName's four characters can be reached.
+// The same on a device path given whole (the command-line sender's --port).
 bool openSerialLinkAt(const std::string& devicePath);
 
 // The same, keeping in `found` the line settings the port had before, for
@@ -24,8 +23,11 @@ bool openSerialLinkKeeping(const std::string& devicePath, LineSettings* found);
 // Puts the line settings back as they were found, then closes the port.
 void closeSerialLinkRestoring(const LineSettings& found);
 
-// The port's name: the characters of PortName up to its first NUL, at most four.
+// The port's name as PortName holds it: the whole name, or the first
+// kPortNameMaxLength characters of one too long to open.
 std::string serialPortName();
+// True when the settings named a port longer than any that is opened.
+bool serialPortNameTooLong();
 
 // Computes the channel's tuning word, stores it in TuningWord1 or TuningWord2,
 // writes the command frame byte by byte and waits, for a bounded time, until

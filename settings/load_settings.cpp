@@ -26,12 +26,17 @@ int32_t* numberField(SettingKey id) {
   return nullptr;
 }
 
-// PortName is four characters with no terminator: a longer name is cut, a
-// shorter one filled with NUL.
-void setPortName(const SettingsArray<char>& name) {
-  for (std::size_t i = 0; i < sizeof appState.PortName; ++i) {
-    appState.PortName[i] = i < name.size() ? name[i] : '\0';
-  }
+// PortName is the value as read (without blanks at either end), up to a NUL,
+// where a name for the system's functions ends. A longer value than PortName
+// holds keeps its first characters and is marked, so that it is never cut
+// into another name.
+void setPortName(const SettingsArray<char>& value) {
+  std::size_t length = 0;
+  while (length < value.size() && value[length] != '\0') ++length;
+  PortNameText& name = appState.PortName;
+  name.tooLong = length > kPortNameMaxLength;
+  if (name.tooLong) length = kPortNameMaxLength;
+  for (std::size_t i = 0; i < sizeof name.text; ++i) name.text[i] = i < length ? value[i] : '\0';
 }
 
 // False when a value could not be held in memory.

@@ -10,6 +10,8 @@
 #define TEXT_CANNOT_CREATE_SETTINGS "\xCD\xE5 \xEC\xEE\xE3\xF3  \xF1\xEE\xE7\xE4\xE0\xF2\xFC \xF4\xE0\xE9\xEB wavedesk.ini"
 // "Нет доступа к " (No access to), followed by the port name
 #define TEXT_NO_ACCESS_TO "\xCD\xE5\xF2 \xE4\xEE\xF1\xF2\xF3\xEF\xE0 \xEA "
+// "…" (ellipsis): after the part shown of a port name too long to open
+#define TEXT_ELLIPSIS "\x85"
 // "Вкл." (On) and "Выкл." (Off): captions of the on/off toggles
 #define TEXT_ON "\xC2\xEA\xEB."
 #define TEXT_OFF "\xC2\xFB\xEA\xEB."

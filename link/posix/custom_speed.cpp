@@ -15,8 +15,11 @@ bool setCustomSpeed(int fd, uint32_t baud) {
   if (ioctl(fd, TCSETS2, &line) != 0) return false;
   termios2 taken;
   if (ioctl(fd, TCGETS2, &taken) != 0) return false;
-  const uint64_t got = taken.c_ospeed;
-  const uint64_t wanted = baud;
-  const uint64_t off = got > wanted ? got - wanted : wanted - got;
-  return got != 0 && off * 50 <= wanted;
+  return customSpeedTaken(baud, taken.c_ospeed);
+}
+
+bool customSpeedTaken(uint32_t wanted, uint32_t reported) {
+  // A reported 0, no speed, is 100 % off.
+  const uint64_t off = reported > wanted ? uint64_t{reported} - wanted : uint64_t{wanted} - reported;
+  return off * 50 <= wanted;  // off / wanted <= 1 / 50
 }

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "link/posix/custom_speed.h"
+#include "link/posix/unix_device.h"
 #include "link/serial_port.h"
 
 static_assert(sizeof(termios) <= sizeof(LineSettings::driverBlock), "termios must fit the driver block");
@@ -86,23 +87,6 @@ uint32_t baudOfCode(speed_t code) {
   return 0;
 }
 
-// A Windows device name (\\.\COM3) as the Linux device Wine would give it by
-// default (/dev/ttyS2); any other path is taken as it is.
-std::string unixDeviceOf(const char* devicePath) {
-  const std::string path = devicePath;
-  const std::string prefix = "\\\\.\\";
-  if (path.compare(0, prefix.size(), prefix) != 0) return path;
-  const std::string name = path.substr(prefix.size());
-  if (name.size() < 4 || (name.compare(0, 3, "COM") != 0 && name.compare(0, 3, "com") != 0)) return std::string();
-  unsigned long number = 0;
-  for (std::size_t i = 3; i < name.size(); ++i) {
-    if (name[i] < '0' || name[i] > '9' || number > 1000) return std::string();
-    number = number * 10 + static_cast<unsigned long>(name[i] - '0');
-  }
-  if (number == 0) return std::string();
-  return "/dev/ttyS" + std::to_string(number - 1);
-}
-
 bool setModemLines(int fd, int lines, bool on) {
   return ::ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &lines) == 0;
 }
@@ -110,7 +94,7 @@ bool setModemLines(int fd, int lines, bool on) {
 }  // namespace
 
 PortHandle portOpen(const char* devicePath) {
-  const std::string device = unixDeviceOf(devicePath);
+  const std::string device = unixDeviceFor(devicePath);
   if (device.empty()) {
     failWith("no such port (a Windows name is COM and a number from 1)");
     return kNoPort;
@@ -142,7 +126,7 @@ PortHandle portOpen(const char* devicePath) {
   return static_cast<PortHandle>(fd) + 1;
 }
 
-std::string portDeviceName(const char* devicePath) { return unixDeviceOf(devicePath); }
+std::string portDeviceName(const char* devicePath) { return unixDeviceFor(devicePath); }
 
 std::string portFailureText() { return failureText; }
 

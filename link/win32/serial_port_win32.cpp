@@ -40,6 +40,10 @@ std::string systemMessage(DWORD code) {
 }
 }  // namespace
 
+// The link names the port \\.\NAME: the device namespace, where COM10 and up
+// are found (a bare "COM10" would be a file of that name), and a path within
+// the MAX_PATH that the A functions take, since NAME has at most 255
+// characters.
 PortHandle portOpen(const char* devicePath) {
   HANDLE handle = CreateFileA(devicePath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {

@@ -1,9 +1,11 @@
 """wavedesk.exe as a file: what it takes from Windows, so that it loads on
-every 32-bit Windows from XP SP3 on, and what its header and manifest tell
+every 32-bit Windows from XP SP3 on (the per-monitor DPI functions of newer
+Windows are looked up at run time), and what its header and manifest tell
 newer Windows. Read with i686-w64-mingw32-objdump; Wine itself cannot show
 what an older Windows would refuse."""
 import re
 import subprocess
+import xml.etree.ElementTree as ElementTree
 
 import pytest
 
@@ -21,7 +23,7 @@ XP_IMPORTS = {
         GetFileType GetHandleInformation GetLastError GetModuleHandleA GetModuleHandleW GetProcAddress
         GetProcessAffinityMask GetStartupInfoW GetSystemTimeAsFileTime GetThreadContext GetThreadPriority
         GetTickCount InitializeCriticalSection IsDBCSLeadByteEx IsDebuggerPresent LeaveCriticalSection
-        LoadLibraryA LoadLibraryW MulDiv MultiByteToWideChar OpenProcess OutputDebugStringA RaiseException
+        LoadLibraryA LoadLibraryExW LoadLibraryW MulDiv MultiByteToWideChar OpenProcess OutputDebugStringA RaiseException
         ReadFile ReleaseSemaphore RemoveVectoredExceptionHandler ResetEvent ResumeThread SetCommState
         SetCommTimeouts SetEndOfFile SetEvent SetFilePointerEx SetLastError SetProcessAffinityMask
         SetThreadContext SetThreadPriority SetUnhandledExceptionFilter SetupComm Sleep SuspendThread TlsAlloc
@@ -31,10 +33,10 @@ XP_IMPORTS = {
         AdjustWindowRectEx CreateIconFromResourceEx CreateWindowExW DefWindowProcW DestroyIcon DestroyWindow
         DispatchMessageW DrawIconEx GetClassInfoExW GetDC GetFocus GetKeyState GetMessageW GetWindowLongW
         GetWindowTextLengthW GetWindowTextW InvalidateRect IsChild IsWindow IsWindowEnabled IsWindowVisible
-        LoadCursorW MessageBoxW RegisterClassExW ReleaseDC SendMessageW SetFocus SetWindowTextW ShowWindow
+        LoadCursorW MessageBoxW RegisterClassExW ReleaseDC SendMessageW SetFocus SetWindowPos SetWindowTextW ShowWindow
         TranslateMessage UnregisterClassW UpdateWindow""",
     "GDI32.DLL": """
-        CreateDIBSection CreateFontW CreateSolidBrush DeleteObject GdiFlush GetDeviceCaps GetStockObject
+        CreateDIBSection CreateFontW CreateSolidBrush DeleteObject GdiFlush GetDeviceCaps GetObjectW GetStockObject
         IntersectClipRect RestoreDC SaveDC SetBkColor SetTextColor""",
     "COMCTL32.DLL": "InitCommonControlsEx",
     "MSVCRT.DLL": """
@@ -94,3 +96,30 @@ def test_manifest_names_every_windows_from_vista_to_11():
     missing = [name for name, guid in SUPPORTED_OS.items()
                if f'<supportedOS Id="{guid}"/>'.encode("ascii") not in data]
     assert missing == []
+
+
+# Windows reads each DPI setting only in its own namespace and ignores it in any other.
+SETTINGS_2005 = "{http://schemas.microsoft.com/SMI/2005/WindowsSettings}"
+SETTINGS_2016 = "{http://schemas.microsoft.com/SMI/2016/WindowsSettings}"
+
+
+def embedded_manifest():
+    data = panel_exe().read_bytes()
+    start = data.index(b"<?xml")
+    end = data.index(b"</assembly>", start) + len(b"</assembly>")
+    return ElementTree.fromstring(data[start:end])
+
+
+def test_manifest_declares_per_monitor_dpi_awareness_as_each_windows_reads_it():
+    manifest = embedded_manifest()
+    # Windows 8.1 reads "true/pm" as per-monitor, Vista to 8 as system aware.
+    aware = [e.text.strip() for e in manifest.iter(SETTINGS_2005 + "dpiAware")]
+    assert aware == ["true/pm"]
+    # Windows 10 1607 and later take the first value they know: 1703 the first, 1607 the second.
+    awareness = [e.text for e in manifest.iter(SETTINGS_2016 + "dpiAwareness")]
+    assert len(awareness) == 1
+    assert [v.strip() for v in awareness[0].split(",")] == ["PerMonitorV2", "PerMonitor"]
+    # Both in the one windowsSettings of the application.
+    settings = [e for e in manifest.iter() if e.tag.endswith("}windowsSettings")]
+    assert len(settings) == 1 and {c.tag for c in settings[0]} == {SETTINGS_2005 + "dpiAware",
+                                                                    SETTINGS_2016 + "dpiAwareness"}

@@ -597,6 +597,16 @@ def test_the_settings_file_is_read_as_the_panel_reads_it_and_never_written(work,
     assert [bytes_of(l) for l in gen.frames()] == ["03 C5 20 00 00", "05 C5 20 00 00", "05 89 41 00 00"]
 
 
+def test_port_in_the_settings_is_named_whole_and_one_too_long_is_shown_cut(work, gen):
+    # Neither name is a device, whole or cut to four characters.
+    for value, shown in [("CNCA0", "CNCA0"), ("CNC" + "7" * 253, "CNC" + "7" * 252 + "...")]:
+        write_ini(work / "wavedesk.ini", settings_file(f"Port = {value}"))
+        run = run_native(["set", "1", "1000"], cwd=work)
+        assert (run.code, run.out) == (1, ""), run.err
+        assert f"no access to {shown} (Port in wavedesk.ini)" in run.err
+    assert gen.received_nothing(), gen.lines()
+
+
 def test_a_bad_command_line_never_reads_the_settings(work):
     ini = work / "wavedesk.ini"
     os.mkdir(ini)   # would fail any read

@@ -1,6 +1,6 @@
 """wavedesk-send.exe, the Windows build of the sender, under Wine on the
 session's COM1 (a socat pty pair): the panel's frames for the panel's cases
-and settings, Port read with the panel's four-character rule, sweeps in
+and settings, Port read whole as the panel reads it, sweeps in
 count and order, Ctrl+C between whole frames, bad input refused with nothing
 on the line, and wavedesk.ini only read, also while another program holds it
 open for writing."""
@@ -63,14 +63,20 @@ def test_each_frame_equals_the_panels_for_the_same_settings_and_field_text(panel
         line = now
 
 
-def test_port_is_cut_to_four_characters_as_the_panel_cuts_it(panel, gen, sender):
+def test_port_is_opened_by_its_whole_name_as_the_panel_opens_it(panel, gen, sender):
     panel.write_settings(settings_file("Port = COM12", "BaudRate = 19200"))
+    # COM1, where a name cut to four characters would go, has a device too.
+    code, out, err = sender("set", "2", "2000")
+    assert (code, out) == (1, "") and "no access to COM12 (Port in wavedesk.ini)" in err
+    assert gen.received() == b""
+    panel.ports.disconnect("COM1")
+    panel.ports.connect("COM12")
     code, out, err = sender("set", "2", "2000")
     assert code == 0, err
     assert hex_of(settled(gen)) == "05 37 89 41 00"
     # COM2 has no device behind it: the flag beats the settings.
     code, out, err = sender("--port", "COM2", "set", "2", "2000")
-    assert (code, out) == (1, "") and "no access to COM2 (the device \\\\.\\COM2): " in err
+    assert (code, out) == (1, "") and "no access to COM2: " in err
     assert re.search(r"\(error \d+\)", err), err
 
 
@@ -144,7 +150,7 @@ def test_json_names_the_opened_device_and_closes_with_the_end(panel, gen, sender
     assert all(r["sent"] for r in records[1:-1])
     assert records[-1] == {"end": "done", "frames": 3, "of": 3, "exit": 0}
     code, out, err = sender("set", "1", "1000")
-    assert "wavedesk-send: opened COM1 (Port in wavedesk.ini, the device \\\\.\\COM1) at 9600 baud" in err
+    assert "wavedesk-send: opened COM1 (Port in wavedesk.ini) at 9600 baud" in err
 
 
 def test_exec_runs_through_cmd_with_the_frequencies_in_its_environment(panel, gen, sender):
@@ -185,9 +191,9 @@ BAD = {
     "dwell_below_the_frame_time": (["sweep", "1", "1000", "2000", "100", "--dwell", "5"], 2,
                                    "shorter than one frame on the line at 9600 baud"),
     # The system's reason, from FormatMessage, with its error number.
-    "missing_port": (["--port", "COM3", "set", "1", "1000"], 1, "no access to COM3 (the device \\\\.\\COM3): "),
+    "missing_port": (["--port", "COM3", "set", "1", "1000"], 1, "no access to COM3: "),
     "empty_port_in_the_settings": (["set", "1", "1000"], 1,
-                                   "no access to  (Port in wavedesk.ini, the device \\\\.\\): Invalid name. (error 123)",
+                                   "no access to  (Port in wavedesk.ini): Invalid name. (error 123)",
                                    EMPTY_PORT),
 }
 

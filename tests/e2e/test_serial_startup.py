@@ -4,16 +4,30 @@ import time
 
 import pytest
 
+from harness.channel_driver import ChannelDriver
+from harness.controls import CHANNELS
 from harness.inspector import IDOK
+from harness.line_reader import received_after
 from harness.line_settings import LineSettings, read_line_settings
 from harness.panel_texts import DEFAULT_SETTINGS, ERROR_TITLE, MAIN_TITLE_PART, NO_ACCESS_TO
 from harness.util import wait_until
 
+# The longest name the panel opens, and one character more.
+LONGEST_NAME = "COM" + "7" * 252
+TOO_LONG_NAME = LONGEST_NAME + "8"
 
-# (settings file, ports without a device, port name in the message)
+
+# (settings file, ports without a device, port name in the message). COM1 has
+# its device in every case that does not list it: a name cut to its first four
+# characters would open it and show the window instead of the box.
 @pytest.mark.parametrize("settings, absent, name", [
     pytest.param(b"Port = COM5\r\n", [], "COM5", id="COM5_without_device"),
-    pytest.param(b"Port = COM10\r\n", ["COM1"], "COM1", id="COM10_is_cut_to_COM1"),
+    pytest.param(b"Port = COM10\r\n", [], "COM10", id="COM10_is_named_whole"),
+    pytest.param(b"Port = COM12\r\n", [], "COM12", id="COM12_is_named_whole"),
+    pytest.param(b"Port = COM256\r\n", [], "COM256", id="COM256_beyond_the_port_map"),
+    pytest.param(b"Port = COM1x\r\n", [], "COM1x", id="COM1x"),
+    pytest.param(f"Port = {LONGEST_NAME}\r\n".encode(), [], LONGEST_NAME, id="longest_name"),
+    pytest.param(f"Port = {TOO_LONG_NAME}\r\n".encode(), [], LONGEST_NAME + "…", id="too_long_is_cut_visibly"),
     pytest.param(b"CurFreq1 = 1000\r\n", ["COM1"], "COM1", id="no_Port_key_means_COM1"),
     pytest.param(b"Port = COM\r\n", [], "COM", id="COM"),
     pytest.param(b"Port =\r\n", [], "", id="empty_port"),
@@ -48,12 +62,21 @@ def test_first_start_with_a_port_that_cannot_be_opened_still_writes_the_defaults
     assert panel.settings_bytes() == DEFAULT_SETTINGS
 
 
-@pytest.mark.parametrize("value", [b"COM10", b"COM12", b"COM1 \t"])
-def test_port_values_that_name_COM1_open_it(panel, app_line, value):
+# (Port value, the one port with a device behind it)
+@pytest.mark.parametrize("value, port", [
+    pytest.param(b"COM12", "COM12", id="COM12"),
+    pytest.param(b"COM255", "COM255", id="COM255"),
+    pytest.param(b"COM1 \t", "COM1", id="COM1_and_blanks"),
+])
+def test_the_port_named_whole_is_opened_and_gets_the_frames(panel, gen, app_line, value, port):
+    panel.ports.disconnect("COM1")
+    panel.ports.connect(port)
     panel.write_settings(b"Port = " + value + b"\r\n")
     run = panel.run_panel()
     run.wait_window()
     assert read_line_settings(app_line).speed == 9600
+    ChannelDriver(run).click(CHANNELS[1].on_button)
+    assert received_after(gen, b"", 5).hex(" ").upper() == "03 9C C4 20 00"
     run.close()
     assert run.wait() == 0
 

@@ -158,13 +158,19 @@ TEST_F(PanelTest, SettingsFileThatCannotBeCreatedEndsBeforeThePort) {
 }
 
 TEST_F(PanelTest, PortErrorNamesThePortAsOpened) {
+  const std::string longest(kPortNameMaxLength, 'P');
   struct Case {
-    const char* file;
-    const char* message;
+    std::string file;
+    std::string message;
+    std::vector<std::string> opened;
   } const cases[] = {
-      {"Port = COM10\r\n", TEXT_NO_ACCESS_TO "COM1"},  // only four characters count
-      {"Port = COM7 \r\n", TEXT_NO_ACCESS_TO "COM7"},
-      {"Port =\r\n", TEXT_NO_ACCESS_TO},  // nothing after the blank
+      {"Port = COM10\r\n", TEXT_NO_ACCESS_TO "COM10", {"portOpen \\\\.\\COM10"}},
+      {"Port = COM12 \r\n", TEXT_NO_ACCESS_TO "COM12", {"portOpen \\\\.\\COM12"}},
+      {"Port = COM7 \r\n", TEXT_NO_ACCESS_TO "COM7", {"portOpen \\\\.\\COM7"}},
+      {"Port =\r\n", TEXT_NO_ACCESS_TO, {"portOpen \\\\.\\"}},  // nothing after the blank
+      {"Port = " + longest + "\r\n", TEXT_NO_ACCESS_TO + longest, {"portOpen \\\\.\\" + longest}},
+      // One character more: nothing is opened, and the box shows the name cut short.
+      {"Port = " + longest + "7\r\n", TEXT_NO_ACCESS_TO + longest + TEXT_ELLIPSIS, {}},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -172,7 +178,9 @@ TEST_F(PanelTest, PortErrorNamesThePortAsOpened) {
     fake.portOpenFails = true;
     EXPECT_EQ(run({}), 0);
     EXPECT_EQ(fake.errorBoxes, std::vector<std::string>{c.message}) << c.file;
+    EXPECT_EQ(callsStartingWith("portOpen"), c.opened) << c.file;
     EXPECT_TRUE(callsStartingWith("buildMainWindow").empty());
+    EXPECT_EQ(file(), c.file) << "nothing was written";
   }
 }
 

@@ -26,8 +26,12 @@ class LoadSettingsTest : public ::testing::Test {
   void TearDown() override { flushSettings(); }
 
   static FakeFile& file() { return fake.files[kName]; }
-  static std::string portName() { return std::string(appState.PortName, sizeof appState.PortName); }
+  // The whole field, NULs included, and whether it is marked too long.
+  static std::string portName() { return std::string(appState.PortName.text, sizeof appState.PortName.text); }
 };
+
+// The name is the value as written, NUL-filled to the end of the field.
+std::string heldName(const std::string& name) { return name + std::string(kPortNameMaxLength + 1 - name.size(), '\0'); }
 
 const char kFirstStartFile[] =
     "Port = COM1\r\n"
@@ -41,7 +45,8 @@ const char kFirstStartFile[] =
     "AccumLen = 32\r\n";
 
 void expectDefaults() {
-  EXPECT_EQ(std::string(appState.PortName, 4), "COM1");
+  EXPECT_EQ(std::string(appState.PortName.text, sizeof appState.PortName.text), heldName("COM1"));
+  EXPECT_FALSE(appState.PortName.tooLong);
   EXPECT_EQ(appState.BaudRate, 9600);
   EXPECT_EQ(appState.GenFreq, 20000000);
   EXPECT_EQ(appState.Channel1.Freq, 1000);
@@ -94,7 +99,7 @@ TEST_F(LoadSettingsTest, ExistingFileIsReadAndNotWrittenByStartUp) {
       "CurFreq2 = -7\r\nCycle = 4\r\nForm1 = 7\r\nForm2 = 3\r\nAccumLen = 24\r\n\r\n";
   file().content = content;
   ASSERT_TRUE(loadSettings());
-  EXPECT_EQ(portName(), "COM3");
+  EXPECT_EQ(std::string(appState.PortName.text), "COM3");
   EXPECT_EQ(appState.BaudRate, 19200);
   EXPECT_EQ(appState.GenFreq, 50000000);
   EXPECT_EQ(appState.Channel1.Freq, 1500);
@@ -139,28 +144,49 @@ TEST_F(LoadSettingsTest, NumbersKeepWhatTheLenientReadingMakesOfThem) {
   }
 }
 
-TEST_F(LoadSettingsTest, PortNameIsFourCharactersFilledWithNul) {
+TEST_F(LoadSettingsTest, PortNameIsTheValueAsWritten) {
+  const std::string longest(kPortNameMaxLength, 'L');
   struct Case {
-    const char* file;
-    std::string portName;
-  } cases[] = {
-      {"Port = COM10\r\n", "COM1"},
-      {"Port = COM1 \r\n", "COM1"},
-      {"Port = COM2\t\r\n", "COM2"},
-      {"Port = COM\r\n", std::string("COM\0", 4)},
-      {"Port = C\r\n", std::string("C\0\0\0", 4)},
-      {"Port =\r\n", std::string(4, '\0')},
-      {"Port = \r\n", std::string(4, '\0')},
-      {"BaudRate = 9600\r\n", "COM1"},  // missing key
-      {"\xEF\xBB\xBFPort = \xD0\x96OM5\r\n", "?OM5"},
+    std::string file;
+    std::string held;  // the field's characters up to its first NUL
+    bool tooLong;
+  } const cases[] = {
+      {"Port = COM10\r\n", "COM10", false},
+      {"Port = COM12\r\n", "COM12", false},
+      {"Port = COM256\r\n", "COM256", false},
+      {"Port = CNCA0\r\n", "CNCA0", false},
+      // Blanks at either end are no part of a value.
+      {"Port = COM1 \r\n", "COM1", false},
+      {"Port = COM2\t\r\n", "COM2", false},
+      {"Port = \t COM12 \t \r\n", "COM12", false},
+      {"Port = C   \t\r\n", "C", false},
+      {"Port = CO M5\r\n", "CO M5", false},
+      {"Port = COM\r\n", "COM", false},
+      {"Port = C\r\n", "C", false},
+      {"Port =\r\n", "", false},
+      {"Port = \r\n", "", false},
+      {"BaudRate = 9600\r\n", "COM1", false},  // missing key
+      {"\xEF\xBB\xBFPort = \xD0\x96OM5\r\n", "?OM5", false},
+      {"\xEF\xBB\xBFPort = COM1\xD0\x96\r\n", "COM1?", false},
+      // A name ends at a NUL, as the system's functions read it.
+      {std::string("Port = COM1\0" "2\r\n", 15), "COM1", false},
+      {std::string("Port = C\0M12\r\n", 14), "C", false},
+      // The longest name is held whole; one character more is too long, and
+      // what is held of it is never another name to open.
+      {"Port = " + longest + "\r\n", longest, false},
+      {"Port = " + longest + "  \t\r\n", longest, false},
+      {"Port = " + longest + "  X\r\n", longest, true},
+      {"Port = " + longest + "X\r\n", longest, true},
+      {"Port = " + longest + longest + "\r\n", longest, true},
   };
   for (const Case& c : cases) {
     flushSettings();
     resetFakePlatform();
-    std::memset(appState.PortName, 'x', sizeof appState.PortName);  // every byte must be set
+    std::memset(&appState.PortName, 'x', sizeof appState.PortName);  // every byte must be set
     file().content = c.file;
     ASSERT_TRUE(loadSettings());
-    EXPECT_EQ(portName(), c.portName) << c.file;
+    EXPECT_EQ(portName(), heldName(c.held)) << c.file;
+    EXPECT_EQ(appState.PortName.tooLong, c.tooLong) << c.file;
   }
 }
 
@@ -205,7 +231,7 @@ TEST_F(LoadSettingsTest, RefusedMemoryGivesTheFileOrTheDefaultsWhole) {
     if (appState.BaudRate == 9600) {
       expectDefaults();
     } else {
-      EXPECT_EQ(portName(), std::string("COM2"));
+      EXPECT_EQ(portName(), heldName("COM2"));
       EXPECT_EQ(appState.BaudRate, 4800);
       EXPECT_EQ(appState.GenFreq, 10000000);
       EXPECT_EQ(appState.Channel1.Freq, 1500);

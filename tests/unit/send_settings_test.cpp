@@ -79,7 +79,7 @@ class SenderSettingsTest : public testing::Test {
 };
 
 TEST_F(SenderSettingsTest, ReadsThePanelsValuesAndLeavesTheFileAsItWas) {
-  // Lenient numbers, a key in other letter case, Port cut to four characters,
+  // Lenient numbers, a key in other letter case, Port of five characters,
   // a comment and a group header: the panel's rules, and a file a rewrite
   // would change.
   const std::string bytes =
@@ -88,7 +88,7 @@ TEST_F(SenderSettingsTest, ReadsThePanelsValuesAndLeavesTheFileAsItWas) {
   writeFile(kFile, bytes);
   ASSERT_TRUE(readPanelSettings(kFile, false));
   EXPECT_FALSE(settingsFileWasMissing());
-  EXPECT_EQ(serialPortName(), "COM1");
+  EXPECT_EQ(serialPortName(), "COM12");
   EXPECT_EQ(appState.BaudRate, 19200);
   EXPECT_EQ(appState.GenFreq, 705032704);
   EXPECT_EQ(appState.Cycle, 1);

@@ -19,7 +19,7 @@ class SerialLinkTest : public testing::Test {
   void SetUp() override {
     resetFakePlatform();
     resetAppState();
-    std::memcpy(appState.PortName, "COM1", 4);
+    std::memcpy(appState.PortName.text, "COM1", 4);
     appState.BaudRate = 9600;
     appState.FreqStep = 2000000.0 / 4294967296.0;
     // A driver record with recognisable values in every field the link keeps.
@@ -120,27 +120,45 @@ TEST_F(SerialLinkTest, IgnoredStepFailuresLeaveTheLinkOpen) {
   }
 }
 
-struct PortNameCase {
-  const char name[4];
-  const char* path;
-  const char* text;  // the name as the error message shows it
-};
-
-class PortNameTest : public SerialLinkTest, public testing::WithParamInterface<PortNameCase> {};
-
-TEST_P(PortNameTest, DevicePathAndNameStopAtTheFirstNul) {
-  std::memcpy(appState.PortName, GetParam().name, 4);
-  fake.portOpenFails = true;
-  ASSERT_FALSE(open());
-  EXPECT_EQ(fake.calls.front(), std::string("portOpen ") + GetParam().path);
-  EXPECT_EQ(serialPortName(), GetParam().text);
+// PortName as loadSettings leaves it: the name NUL-filled to the end.
+void holdPortName(const std::string& name, bool tooLong) {
+  std::memset(appState.PortName.text, 0, sizeof appState.PortName.text);
+  std::memcpy(appState.PortName.text, name.data(), name.size());
+  appState.PortName.tooLong = tooLong;
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, PortNameTest,
-                         testing::Values(PortNameCase{{'C', 'O', 'M', '7'}, "\\\\.\\COM7", "COM7"},
-                                         PortNameCase{{'C', 'O', 'M', 0}, "\\\\.\\COM", "COM"},
-                                         PortNameCase{{'C', 0, 'M', '1'}, "\\\\.\\C", "C"},
-                                         PortNameCase{{0, 0, 0, 0}, "\\\\.\\", ""}));
+TEST_F(SerialLinkTest, ThePortIsOpenedByItsWholeName) {
+  const std::string longest(kPortNameMaxLength, 'P');
+  struct Case {
+    std::string name;
+    std::string path;
+  } const cases[] = {
+      {"COM7", "\\\\.\\COM7"},
+      {"COM", "\\\\.\\COM"},
+      {"", "\\\\.\\"},
+      {"COM12", "\\\\.\\COM12"},
+      {"COM256", "\\\\.\\COM256"},
+      {longest, "\\\\.\\" + longest},  // every character held, the last one too
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    holdPortName(c.name, false);
+    fake.portOpenFails = true;
+    ASSERT_FALSE(open());
+    EXPECT_EQ(fake.calls, std::vector<std::string>{"portOpen " + c.path}) << c.name;
+    EXPECT_EQ(serialPortName(), c.name);
+    EXPECT_FALSE(serialPortNameTooLong());
+  }
+}
+
+TEST_F(SerialLinkTest, ANameTooLongIsNeverOpened) {
+  holdPortName(std::string(kPortNameMaxLength, 'P'), true);
+  EXPECT_FALSE(open());
+  EXPECT_TRUE(fake.calls.empty()) << fake.calls.front();
+  EXPECT_EQ(appState.SerialLink, kNoPort);
+  EXPECT_EQ(serialPortName(), std::string(kPortNameMaxLength, 'P'));
+  EXPECT_TRUE(serialPortNameTooLong());
+}
 
 TEST_F(SerialLinkTest, SendWritesFiveSingleBytesAndStoresTheWord) {
   ASSERT_TRUE(open());

@@ -42,18 +42,25 @@ int fail(int code, const std::string& message) {
 
 void note(const std::string& message) { std::fprintf(stderr, "wavedesk-send: %s\n", message.c_str()); }
 
-// The name the port is opened by, and the device path it becomes.
-std::string portName(const SendOptions& options) { return options.port.empty() ? serialPortName() : options.port; }
+// The name the port is opened by, and the device path it becomes. A name in
+// the settings too long to open shows what is held of it, and that it went on.
+std::string portName(const SendOptions& options) {
+  if (!options.port.empty()) return options.port;
+  return serialPortName() + (serialPortNameTooLong() ? "..." : "");
+}
 std::string devicePathOf(const SendOptions& options) {
   return options.port.empty() ? "\\\\.\\" + serialPortName() : devicePathFor(options.port);
 }
 
-// "COM1 (Port in wavedesk.ini, the device /dev/ttyS0)", "/dev/ttyUSB0".
+// "COM1 (Port in wavedesk.ini, the device /dev/ttyS0)", "/dev/ttyUSB0": the
+// device is named where it is not the name itself or its \\.\ form.
 std::string portDescription(const SendOptions& options, const std::string& device) {
+  const std::string name = portName(options);
   std::string notes;
   if (options.port.empty()) notes = "Port in " + options.ini;
-  if (!device.empty() && device != portName(options)) notes += (notes.empty() ? "" : ", ") + std::string("the device ") + device;
-  return notes.empty() ? portName(options) : portName(options) + " (" + notes + ")";
+  if (!device.empty() && device != name && device != "\\\\.\\" + name)
+    notes += (notes.empty() ? "" : ", ") + std::string("the device ") + device;
+  return notes.empty() ? name : name + " (" + notes + ")";
 }
 
 // --exec: the user's command with the frame in its environment.
@@ -162,6 +169,10 @@ int run(const SendOptions& options) {
   if (!options.dryRun) {
     const std::string path = devicePathOf(options);
     const std::string device = portDeviceName(path.c_str());
+    // What is held of a longer name is another name: it is never opened.
+    if (options.port.empty() && serialPortNameTooLong())
+      return fail(kExitFailed, "no access to " + portDescription(options, std::string()) + ": longer than " +
+                                   std::to_string(kPortNameMaxLength) + " characters, the name of no port");
     if (!openSerialLinkKeeping(path, &found))
       return fail(kExitFailed, "no access to " + portDescription(options, device) + ": " + portFailureText());
     port = appState.SerialLink;

@@ -12,7 +12,7 @@ void chooseSettingsFile(const std::string& path, bool missingMeansDefaults);
 bool settingsFileWasMissing();
 
 // Loads AppState's settings as the panel's start-up does (same keys, same
-// defaults, same lenient numbers, Port cut to four characters, FreqStep
+// defaults, same lenient numbers, Port read as the panel reads it, FreqStep
 // derived) and closes the file at once: nothing is written, and the file is
 // never held while frames go out. False when the file cannot be read.
 bool readPanelSettings(const std::string& path, bool missingMeansDefaults);

@@ -11,7 +11,8 @@
 #include "ui/view.h"
 
 // The window. Every distance here is for a display of 96 pixels per inch;
-// buildMainWindow scales them by the system's pixels per inch.
+// buildMainWindow scales them by the pixels per inch of the window's monitor,
+// and a change of that scale scales them again.
 constexpr DWORD kMainWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
 constexpr DWORD kMainWindowExStyle = 0;
 constexpr int kMainWindowX = 260;  // outer top-left corner on the screen
@@ -50,7 +51,7 @@ constexpr ControlForm controlForm(ControlKind kind) {
 }
 
 constexpr int kNoFont = 0;
-constexpr int kDefaultGuiFont = -1;  // the system's DEFAULT_GUI_FONT, set explicitly
+constexpr int kDefaultGuiFont = -1;  // the panel's own copy of the system's DEFAULT_GUI_FONT, at the layout's scale
 constexpr int kNoPicture = -1;
 
 struct ControlRow {

@@ -1,14 +1,22 @@
 #pragma once
 // The layout, the pictures and their offsets are drawn up for a display of
-// 96 pixels per inch. The program is system DPI aware (see its manifest):
-// the system does not stretch its window, so on a denser display every
-// distance is scaled here, as the fonts are, by the system's pixels per inch.
+// 96 pixels per inch. The program is per-monitor DPI aware (see its
+// manifest): the system does not stretch its window, so on a denser display
+// every distance is scaled here, as the fonts are, by the pixels per inch of
+// the monitor the window is on, and scaled again when that changes.
 #include <windows.h>
 
 constexpr int kLayoutDpi = 96;
 
-// The system's pixels per inch (LOGPIXELSY of the screen); 96 when the
-// screen cannot be asked. Fixed for the life of the process.
+// Pixels per inch the panel lays itself out at; any other value (none that a
+// display setting gives) is not taken.
+constexpr int kLowestDpi = kLayoutDpi / 4;
+constexpr int kHighestDpi = kLayoutDpi * 10;
+constexpr bool usableDpi(int dpi) { return dpi >= kLowestDpi && dpi <= kHighestDpi; }
+
+// The system's pixels per inch (LOGPIXELSY of the screen), the scale the
+// system's own stock objects are made for; 96 when the screen cannot be
+// asked. Fixed for the life of the process.
 int systemDpi();
 
 struct DisplayScale {

@@ -1,11 +1,14 @@
 #include "ui/win32/fonts.h"
 
-#include <array>
+#include <algorithm>
+#include <iterator>
+#include <utility>
 
 #include "ui/control_ids.h"
 #include "ui/view.h"
+#include "ui/win32/control_layout.h"
 #include "ui/win32/display_scale.h"
-#include "ui/win32/gdi_handles.h"
+#include "ui/win32/window_placement.h"
 
 namespace {
 
@@ -22,29 +25,52 @@ constexpr FontRow kFontRows[] = {
 
 constexpr int kPointsPerInch = 72;
 
-// Indexed by font number; slot 0 stays empty.
-std::array<FontHandle, 3> fonts;
+FontSet fonts;
 
 FontHandle makeArial(int points, int pixelsPerInch) {
+  LOGFONTW font{};
   // A negative height asks for the character height, not the cell height.
-  const int height = -MulDiv(points, pixelsPerInch, kPointsPerInch);
-  return FontHandle(CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                                OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                DEFAULT_PITCH | FF_DONTCARE, L"Arial"));
+  font.lfHeight = -MulDiv(points, pixelsPerInch, kPointsPerInch);
+  font.lfWeight = FW_NORMAL;
+  font.lfCharSet = DEFAULT_CHARSET;
+  font.lfOutPrecision = OUT_DEFAULT_PRECIS;
+  font.lfClipPrecision = CLIP_DEFAULT_PRECIS;
+  font.lfQuality = DEFAULT_QUALITY;
+  font.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
+  constexpr wchar_t kFace[] = L"Arial";
+  std::copy(std::begin(kFace), std::end(kFace), font.lfFaceName);
+  return FontHandle(createFontObject(font));
+}
+
+// The stock GUI font is made for the system's scale: at that scale its copy
+// is the same font, at any other its height and width grow alike.
+FontHandle makeGuiFontCopy(int pixelsPerInch) {
+  LOGFONTW font{};
+  if (GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof(font), &font) == 0) return FontHandle();
+  const int system = systemDpi();
+  font.lfHeight = MulDiv(font.lfHeight, pixelsPerInch, system);
+  font.lfWidth = MulDiv(font.lfWidth, pixelsPerInch, system);
+  return FontHandle(createFontObject(font));
 }
 
 }  // namespace
 
-void createFonts() {
-  const int pixelsPerInch = systemDpi();
-  for (const FontRow& row : kFontRows) fonts[row.id] = makeArial(row.points, pixelsPerInch);
+FontSet makeFontSet(int dpi) {
+  FontSet made;
+  made.dpi = dpi;
+  for (const FontRow& row : kFontRows) made.byNumber[row.id] = makeArial(row.points, dpi);
+  made.setButtonFont = makeGuiFontCopy(dpi);
+  return made;
 }
 
-void releaseFonts() {
-  for (FontHandle& font : fonts) font.reset();
-}
+FontSet replaceFonts(FontSet next) { return std::exchange(fonts, std::move(next)); }
+
+void createFonts() { fonts = makeFontSet(openingDpi()); }
+
+void releaseFonts() { fonts = FontSet(); }
 
 HFONT fontHandle(int fontId) {
-  if (fontId < 0 || fontId >= static_cast<int>(fonts.size())) return nullptr;
-  return fonts[static_cast<size_t>(fontId)].get();
+  if (fontId == kDefaultGuiFont) return fonts.setButtonFont.get();
+  if (fontId < 0 || fontId >= static_cast<int>(fonts.byNumber.size())) return nullptr;
+  return fonts.byNumber[static_cast<size_t>(fontId)].get();
 }

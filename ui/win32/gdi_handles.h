@@ -5,6 +5,8 @@
 
 #include <utility>
 
+#include "ui/win32/gdi_objects.h"
+
 template <typename Handle, typename Release>
 class OwnedHandle {
  public:
@@ -36,14 +38,21 @@ class OwnedHandle {
 struct DeleteGdiObject {
   void operator()(HGDIOBJ object) const { DeleteObject(object); }
 };
-struct DestroyIconObject {
-  void operator()(HICON icon) const { DestroyIcon(icon); }
+// Fonts and pictures go back through the seam that made them.
+struct ReleaseFont {
+  void operator()(HFONT font) const { deleteFontObject(font); }
+};
+struct ReleaseBitmap {
+  void operator()(HBITMAP bitmap) const { deleteBitmapObject(bitmap); }
+};
+struct ReleaseIcon {
+  void operator()(HICON icon) const { destroyIconObject(icon); }
 };
 
-using FontHandle = OwnedHandle<HFONT, DeleteGdiObject>;
-using BitmapHandle = OwnedHandle<HBITMAP, DeleteGdiObject>;
+using FontHandle = OwnedHandle<HFONT, ReleaseFont>;
+using BitmapHandle = OwnedHandle<HBITMAP, ReleaseBitmap>;
 using BrushHandle = OwnedHandle<HBRUSH, DeleteGdiObject>;
-using IconHandle = OwnedHandle<HICON, DestroyIconObject>;
+using IconHandle = OwnedHandle<HICON, ReleaseIcon>;
 
 // The device context of a window (nullptr: the screen), from GetDC to
 // ReleaseDC, for the span of one block: it is neither copied nor moved.

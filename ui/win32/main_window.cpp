@@ -7,11 +7,12 @@
 
 #include <string>
 
+#include "ui/win32/control_look.h"
+#include "ui/win32/dpi_change.h"
 #include "ui/win32/field_colours.h"
-#include "ui/win32/fonts.h"
 #include "ui/win32/picture_toggle.h"
-#include "ui/win32/pictures.h"
 #include "ui/win32/text_1251.h"
+#include "ui/win32/window_placement.h"
 
 MainWindowRecord mainWindow;
 
@@ -54,6 +55,9 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       break;
     }
 
+    case kDpiChangedMessage:
+      return onDpiChanged(wParam, lParam);
+
     case WM_ACTIVATE:
       // Like a dialog, the window keeps the focused control while another
       // window is active.
@@ -84,49 +88,24 @@ bool registerMainWindowClass(HINSTANCE instance) {
   return RegisterClassExW(&windowClass) != 0;
 }
 
-void setFont(HWND control, int font) {
-  HFONT handle = font == kDefaultGuiFont ? static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)) : fontHandle(font);
-  // A font that was not made leaves the control with the system font.
-  if (handle != nullptr) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(handle), TRUE);
-}
-
 // Creates one control of the table and sets it up before the next is made.
 void createControl(const ControlRow& row, HINSTANCE instance) {
   const ControlForm form = controlForm(row.kind);
   const std::wstring caption = wideFrom1251(row.caption);
-  const DisplayScale& scale = mainWindow.scale;
+  const ControlPlace place = scaledPlace(row, mainWindow.scale);
   const HWND window = CreateWindowExW(form.exStyle, form.className, caption.c_str(), WS_CHILD | WS_VISIBLE | form.style,
-                                      scale.scaled(row.x), scale.scaled(row.y), scale.scaled(row.width),
-                                      scale.scaled(row.height), mainWindow.window,
+                                      place.x, place.y, place.width, place.height, mainWindow.window,
                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(row.id)), instance, nullptr);
   if (window == nullptr) return;
   ControlRecord& record = mainWindow.controls[static_cast<size_t>(row.id)];
   record.window = window;
   record.kind = row.kind;
 
-  switch (row.kind) {
-    case ControlKind::DigitField:
-      setTextColourOf(record, kOffTextColour);  // every channel starts switched off
-      setBackgroundOf(record, kFieldBackground);
-      setFont(window, row.font);
-      break;
-    case ControlKind::PictureToggle:
-      record.normalPicture = pictureIcon(row.normalPicture);
-      record.pressedPicture = pictureIcon(row.pressedPicture);
-      // Centred as on a 96-DPI display, that offset scaled like the layout.
-      record.pictureX = scale.scaled((row.width - kPictureSize) / 2);
-      record.pictureY = scale.scaled((row.height - kPictureSize) / 2);
-      InvalidateRect(window, nullptr, FALSE);
-      break;
-    case ControlKind::PictureDisplay:
-      // A missing picture leaves the display empty at its own size.
-      if (HBITMAP picture = pictureBitmap(row.normalPicture))
-        SendMessageW(window, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture));
-      break;
-    default:
-      setFont(window, row.font);
-      break;
+  if (row.kind == ControlKind::DigitField) {
+    setTextColourOf(record, kOffTextColour);  // every channel starts switched off
+    setBackgroundOf(record, kFieldBackground);
   }
+  applyScaledLook(row, record);
 }
 
 }  // namespace
@@ -149,15 +128,12 @@ bool buildMainWindow() {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   if (!registerMainWindowClass(instance)) return false;
 
-  mainWindow.scale = systemDisplayScale();
-  const DisplayScale& scale = mainWindow.scale;
-  RECT outer{0, 0, scale.scaled(kMainClientWidth), scale.scaled(kMainClientHeight)};
-  AdjustWindowRectEx(&outer, kMainWindowStyle, FALSE, kMainWindowExStyle);
+  mainWindow.scale = DisplayScale{openingDpi()};
+  const RECT outer = openingWindowRect(mainWindow.scale);
   const std::wstring title = wideFrom1251(TEXT_WINDOW_TITLE);
-  mainWindow.window = CreateWindowExW(kMainWindowExStyle, kMainWindowClass, title.c_str(), kMainWindowStyle,
-                                      scale.scaled(kMainWindowX), scale.scaled(kMainWindowY),
-                                      outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr, instance,
-                                      nullptr);
+  mainWindow.window = CreateWindowExW(kMainWindowExStyle, kMainWindowClass, title.c_str(), kMainWindowStyle, outer.left,
+                                      outer.top, outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr,
+                                      instance, nullptr);
   if (mainWindow.window == nullptr) return false;
 
   // Shown before any control exists; the controls appear as they are made.

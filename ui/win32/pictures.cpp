@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "ui/images/picture_data.h"
@@ -10,19 +11,14 @@
 #include "ui/view.h"
 #include "ui/win32/display_scale.h"
 #include "ui/win32/gdi_handles.h"
+#include "ui/win32/window_placement.h"
 
 namespace {
-
-struct Picture {
-  IconHandle icon;
-  BitmapHandle bitmap;
-};
 
 // In the order they are made; there is no picture 9.
 constexpr int kPictureNumbers[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17};
 
-// Indexed by picture number.
-std::array<Picture, 18> pictures;
+PictureSet pictures;
 
 uint32_t readU16(const unsigned char* p) { return static_cast<uint32_t>(p[0] | (p[1] << 8)); }
 uint32_t readU32(const unsigned char* p) {
@@ -104,13 +100,11 @@ IconHandle iconFromIco(const PictureBlock& block, const DisplayScale& scale) {
   const uint32_t imageSize = readU32(entry + 8);
   const uint32_t imageOffset = readU32(entry + 12);
   if (imageOffset > block.size || imageSize > block.size - imageOffset || imageSize == 0) return IconHandle();
-  constexpr DWORD kIconFormatVersion = 0x00030000;
   // Scaled here, pixel by pixel, so that the system never has to stretch it.
-  std::vector<unsigned char> image = iconImageForDisplay(block.data + imageOffset, imageSize, scale);
+  const std::vector<unsigned char> image = iconImageForDisplay(block.data + imageOffset, imageSize, scale);
   if (image.empty()) return IconHandle();
   const int side = scale.pictureCanvas(kPictureSize);
-  return IconHandle(CreateIconFromResourceEx(image.data(), static_cast<DWORD>(image.size()), TRUE,
-                                             kIconFormatVersion, side, side, LR_DEFAULTCOLOR));
+  return IconHandle(createIconObject(image.data(), static_cast<DWORD>(image.size()), side));
 }
 
 // An uncompressed BMP file becomes a DIB section of the file's own depth,
@@ -145,8 +139,7 @@ BitmapHandle bitmapFromBmp(const PictureBlock& block, const DisplayScale& scale)
   std::memcpy(info.data(), &header, sizeof(header));
 
   void* bits = nullptr;
-  BitmapHandle bitmap(CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(info.data()),
-                                       DIB_RGB_COLORS, &bits, nullptr, 0));
+  BitmapHandle bitmap(createBitmapObject(*reinterpret_cast<const BITMAPINFO*>(info.data()), &bits));
   if (!bitmap || bits == nullptr) return BitmapHandle();
   std::memcpy(bits, shown.bits.data(), shown.bits.size());
   GdiFlush();
@@ -164,24 +157,26 @@ Picture pictureFromBlock(const PictureBlock& block, const DisplayScale& scale) {
 }
 
 const Picture* findPicture(int number) {
-  if (number < 0 || number >= static_cast<int>(pictures.size())) return nullptr;
-  return &pictures[static_cast<size_t>(number)];
+  if (number < 0 || number >= static_cast<int>(pictures.byNumber.size())) return nullptr;
+  return &pictures.byNumber[static_cast<size_t>(number)];
 }
 
 }  // namespace
 
-void loadPictures() {
-  const DisplayScale scale = systemDisplayScale();
+PictureSet makePictureSet(int dpi) {
+  PictureSet made;
+  made.dpi = dpi;
+  const DisplayScale scale{dpi};
   for (int number : kPictureNumbers)
-    pictures[static_cast<size_t>(number)] = pictureFromBlock(pictureBlock(number), scale);
+    made.byNumber[static_cast<size_t>(number)] = pictureFromBlock(pictureBlock(number), scale);
+  return made;
 }
 
-void releasePictures() {
-  for (Picture& picture : pictures) {
-    picture.icon.reset();
-    picture.bitmap.reset();
-  }
-}
+PictureSet replacePictures(PictureSet next) { return std::exchange(pictures, std::move(next)); }
+
+void loadPictures() { pictures = makePictureSet(openingDpi()); }
+
+void releasePictures() { pictures = PictureSet(); }
 
 HICON pictureIcon(int number) {
   const Picture* picture = findPicture(number);

@@ -1,7 +1,8 @@
 """The panel at other pixels per inch than 96: the 96-DPI layout scaled as
 Windows' MulDiv scales it, font heights and pictures repeated by a whole
 factor at that density; programs of the one session started under another
-LogPixels; and a Wine session of its own per pixels per inch (Wine takes
+LogPixels; WM_DPICHANGED delivered to the running panel's window; and a
+Wine session of its own per pixels per inch (Wine takes
 the value for its desktop and metrics when the server and desktop start),
 on an Xvfb screen of the size a display of that density has."""
 import contextlib
@@ -57,6 +58,23 @@ def picture_place(size, dpi):
 def repeated(rows, factor):
     """A picture given as rows of colours, every pixel repeated factor x factor."""
     return [[colour for colour in row for _ in range(factor)] for row in rows for _ in range(factor)]
+
+
+# ---- a change of scale while the panel runs --------------------------------
+
+def change_scale(inspector, window, dpi, client_size, screen_size):
+    """Delivers WM_DPICHANGED for `dpi` to the panel's window, as Windows does
+    when the window moves to a monitor of that scale or the user sets it: the
+    suggested rectangle holds the 96-DPI `client_size` scaled to `dpi` inside
+    the window's frame, its top-left corner where the window's is, moved up
+    and left as far as needed to keep it on the screen. The rectangle sent."""
+    client = scaled_all(client_size, dpi)
+    left, top, right, bottom = window.rect
+    c_left, c_top, c_right, c_bottom = window.client
+    frame = (right - left - (c_right - c_left), bottom - top - (c_bottom - c_top))
+    corner = tuple(max(0, min(at, screen - inner - edge))
+                   for at, screen, inner, edge in zip((left, top), screen_size, client, frame))
+    return inspector.dpi_changed(window.hwnd, dpi, corner, client)
 
 
 # ---- a session per pixels per inch ----------------------------------------

@@ -218,12 +218,26 @@ class Inspector:
 
     def text_ink(self, font, text):
         """The ink of `text` drawn alone, as (left, top, right, bottom) from the
-        point it is drawn at; font: "gui" (DEFAULT_GUI_FONT) or the character
+        point it is drawn at; font: "gui" (DEFAULT_GUI_FONT), "gui@DPI" (that
+        font grown from the system's pixels per inch to DPI) or the character
         height in pixels of an Arial, made in a Wine process of this session."""
         data = self._call("text-ink", str(font), _text_argument(text))
         if not data["found"]:
             raise HarnessError(f"the inspector drew no ink for {text!r} in font {font}")
         return tuple(data["ink"])
+
+    # ---- the window's scale ------------------------------------------------
+
+    def dpi_changed(self, hwnd, dpi, top_left, client_size):
+        """Sends window hwnd WM_DPICHANGED for `dpi` pixels per inch, as Windows
+        does when the window's scale changes, with a suggested rectangle of
+        that client size and the window's frame, its outer top-left corner at
+        top_left; returns once the window has handled it. The rectangle
+        suggested, (left, top, right, bottom) on the screen."""
+        data = self._call("dpi-changed", str(hwnd), str(dpi), *(str(v) for v in (*top_left, *client_size)))
+        if not data["found"] or not data.get("sent"):
+            raise HarnessError(f"WM_DPICHANGED for {dpi} did not reach window {hwnd}: {data}")
+        return tuple(data["suggested"])
 
     # ---- the clipboard --------------------------------------------------------
 

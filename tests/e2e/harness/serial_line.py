@@ -9,8 +9,25 @@ from pathlib import Path
 from .line_reader import LineReader
 from .util import HarnessError, stop_process, tail, wait_until
 
-# Every name of at most four characters that Wine could map to a real device.
-PORT_NAMES = [f"COM{n}" for n in range(1, 10)]
+# Every COM port Wine can give a device. Its port map takes COM1 to COM255 (a
+# number must be below 256, the size of its port table): each points at a path
+# of ours. COM256, the table's last slot, would get the first serial device
+# Wine finds on the machine (/dev/ttyS0, say) once the 255 below are taken: a
+# folder in its place among the prefix's device links keeps Wine from making
+# that link (it cannot replace a folder), and a folder opens as no port. A COM
+# name of any other spelling or number is no device under Wine.
+PORT_NAMES = [f"COM{n}" for n in range(1, 256)]
+BLOCKED_PORT_NAMES = ["COM256"]
+
+
+def block_ports(prefix: Path):
+    """Puts a folder in place of each blocked port's device link; call it
+    before the wineserver that reads the port map starts."""
+    for name in BLOCKED_PORT_NAMES:
+        link = prefix / "dosdevices" / name.lower()
+        if link.is_symlink() or link.is_file():
+            link.unlink()
+        link.mkdir(parents=True, exist_ok=True)
 
 
 class PtyPair:
@@ -42,7 +59,7 @@ class PtyPair:
 
 
 class PortMap:
-    """COM1..COM9 point, through Wine's port registry, at links in one folder.
+    """COM1..COM255 point, through Wine's port registry, at links in one folder.
     A link to APP makes the port work; a missing link makes it a path that
     does not exist, so the panel's open fails as for an absent device."""
 

@@ -9,7 +9,7 @@ from pathlib import Path
 
 from .display import HEIGHT, WIDTH, Input, VirtualScreen
 from .processes import device_holders, processes_of_prefix
-from .serial_line import GenReader, PortMap, PtyPair
+from .serial_line import BLOCKED_PORT_NAMES, GenReader, PortMap, PtyPair, block_ports
 from .util import HarnessError, tail, wait_until
 
 HARNESS_DPI = 96
@@ -33,7 +33,7 @@ def registry_file(port_values, dpi=HARNESS_DPI, desktop=(WIDTH, HEIGHT)):
     """A .reg file with the settings the runs rely on: by default a 1024x768
     desktop of 96 pixels per inch."""
     keys = {
-        # Every COM port a four-character name can reach goes to a path of ours.
+        # Every COM port of Wine's port map goes to a path of ours.
         r"HKEY_LOCAL_MACHINE\Software\Wine\Ports": {name: _reg_text(path) for name, path in port_values.items()},
         # A crash must end the process, not wait behind a dialog.
         r"HKEY_CURRENT_USER\Software\Wine\WineDbg": {"ShowCrashDialog": "dword:00000000"},
@@ -114,6 +114,7 @@ class WineSession:
         self._run_to_end(["wine", "regedit", "/S", windows_path(reg)], "regedit.log", SERVER_TIMEOUT)
         # Wine reads the port map when its server starts: restart it.
         self._stop_server()
+        block_ports(self.prefix)
         self._run_to_end(["wineserver", "-p"], "wineserver.log", SERVER_TIMEOUT)
         self._start_desktop()
         self._check_port_links()
@@ -183,6 +184,11 @@ class WineSession:
             if not link.is_symlink() or os.readlink(link) != path:
                 raise HarnessError(f"Wine did not map {name} to {path} (dosdevices: "
                                    f"{os.readlink(link) if link.is_symlink() else 'none'})")
+        for name in BLOCKED_PORT_NAMES:
+            link = self.prefix / "dosdevices" / name.lower()
+            if link.is_symlink() or not link.is_dir():
+                raise HarnessError(f"{name} is not blocked (dosdevices: "
+                                   f"{os.readlink(link) if link.is_symlink() else 'no folder'})")
 
     def port_holders(self):
         """Processes other than socat that hold the panel's end of the line open."""

@@ -16,8 +16,15 @@
 //   inspect set-clipboard TEXT            puts TEXT on the clipboard as Unicode text
 //   inspect locale                        the code pages and locales this Wine process got
 //   inspect text-ink FONT TEXT            the ink of TEXT drawn alone in FONT: "gui" (the
-//                                         system's DEFAULT_GUI_FONT) or the character height
-//                                         in pixels of an Arial made as the panel makes it
+//                                         system's DEFAULT_GUI_FONT), "gui@DPI" (that font
+//                                         with its height scaled from the system's pixels per
+//                                         inch to DPI) or the character height in pixels of an
+//                                         Arial made as the panel makes it
+//   inspect dpi-changed HWND DPI LEFT TOP WIDTH HEIGHT
+//                                         sends the window WM_DPICHANGED as Windows does when
+//                                         its scale changes to DPI, suggesting a window whose
+//                                         client area is WIDTH x HEIGHT with its top-left
+//                                         outer corner at LEFT, TOP
 //
 // A text argument that starts with "hex:" is the hexadecimal form of its UTF-8
 // bytes, so that a caller need not care how Wine converts the command line.
@@ -382,7 +389,7 @@ int notFound() {
 int usage() {
   print("{\"error\": \"usage: inspect list | window T | windows T | wait-window T SECS | msgbox T | "
         "wait-idle HWND SECS | wait-msgbox T SECS | press-ok T | close T | close-hwnd HWND | locale | "
-        "set-clipboard T | text-ink FONT T\"}");
+        "set-clipboard T | text-ink FONT T | dpi-changed HWND DPI LEFT TOP WIDTH HEIGHT\"}");
   return 2;
 }
 
@@ -446,6 +453,17 @@ int textInk(const std::wstring& font, const std::wstring& text) {
   HFONT handle = nullptr;
   if (font == L"gui") {
     handle = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  } else if (font.compare(0, 4, L"gui@") == 0) {
+    LOGFONTW stock{};
+    GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof stock, &stock);
+    HDC screen = GetDC(nullptr);
+    const int systemDpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    const int dpi = _wtoi(font.c_str() + 4);
+    stock.lfHeight = MulDiv(stock.lfHeight, dpi, systemDpi);
+    stock.lfWidth = MulDiv(stock.lfWidth, dpi, systemDpi);
+    made = CreateFontIndirectW(&stock);
+    handle = made;
   } else {
     made = CreateFontW(-_wtoi(font.c_str()), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Arial");
@@ -498,6 +516,54 @@ int textInk(const std::wstring& font, const std::wstring& text) {
   if (any) out.rect("ink", ink);
   print(out.str());
   return any ? 0 : 1;
+}
+
+// WM_DPICHANGED as Windows sends it: the new pixels per inch in both halves
+// of wParam, and in lParam a pointer to the window rectangle it suggests,
+// which must lie in the receiving process: it is written there, the message
+// sent and the memory given back. The rectangle is the client area with the
+// frame the window has at the pixels per inch the system gives it (on
+// Windows, by the time the message comes, the new ones; Wine keeps every
+// window at the system's and draws its frame so).
+int dpiChanged(HWND hwnd, int dpi, int left, int top, int width, int height) {
+  if (!IsWindow(hwnd)) return notFound();
+  using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+  using AdjustForDpiFn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+  HMODULE user = GetModuleHandleW(L"user32.dll");
+  auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFn>(
+      reinterpret_cast<void*>(GetProcAddress(user, "GetDpiForWindow")));
+  auto adjustForDpi = reinterpret_cast<AdjustForDpiFn>(
+      reinterpret_cast<void*>(GetProcAddress(user, "AdjustWindowRectExForDpi")));
+  const UINT windowDpi = getDpiForWindow ? getDpiForWindow(hwnd) : 0;
+  const DWORD style = static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE));
+  const DWORD exStyle = static_cast<DWORD>(GetWindowLongW(hwnd, GWL_EXSTYLE));
+  RECT rect{0, 0, width, height};
+  if (!(adjustForDpi && windowDpi && adjustForDpi(&rect, style, FALSE, exStyle, windowDpi)))
+    AdjustWindowRectEx(&rect, style, FALSE, exStyle);
+  OffsetRect(&rect, left - rect.left, top - rect.top);
+
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, pid);
+  void* remote = process ? VirtualAllocEx(process, nullptr, sizeof rect, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)
+                         : nullptr;
+  const bool written = remote && WriteProcessMemory(process, remote, &rect, sizeof rect, nullptr);
+  DWORD_PTR result = 0;
+  constexpr UINT kDpiChanged = 0x02E0;
+  constexpr UINT kLayoutTimeoutMs = 10000;
+  const bool sent = written && SendMessageTimeoutW(hwnd, kDpiChanged, MAKEWPARAM(dpi, dpi),
+                                                   reinterpret_cast<LPARAM>(remote), SMTO_ABORTIFHUNG | SMTO_BLOCK,
+                                                   kLayoutTimeoutMs, &result) != 0;
+  if (remote) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  if (process) CloseHandle(process);
+  print(JsonObject()
+            .flag("found", true)
+            .flag("sent", sent)
+            .num("result", static_cast<long long>(result))
+            .num("window_dpi", windowDpi)
+            .rect("suggested", rect)
+            .str());
+  return sent ? 0 : 1;
 }
 
 int setClipboard(const std::wstring& text) {
@@ -557,6 +623,11 @@ int wmain(int argc, wchar_t** argv) {
   if (command == L"press-ok") return pressOk(title);
   if (command == L"set-clipboard") return setClipboard(title);
   if (command == L"text-ink") return argc < 4 ? usage() : textInk(argv[2], textArgument(argv[3]));
+  if (command == L"dpi-changed") {
+    if (argc < 8) return usage();
+    HWND hwnd = reinterpret_cast<HWND>(static_cast<UINT_PTR>(_wcstoui64(argv[2], nullptr, 0)));
+    return dpiChanged(hwnd, _wtoi(argv[3]), _wtoi(argv[4]), _wtoi(argv[5]), _wtoi(argv[6]), _wtoi(argv[7]));
+  }
   if (command == L"close") {
     std::vector<HWND> all = findTop(title, false, nullptr);
     return postClose(all.empty() ? nullptr : all.front());
