@@ -11,8 +11,8 @@ enum class ReadOnlySettings {
 
 // Fills the settings fields of AppState from the file at `path` as the
 // panel's start-up reads wavedesk.ini: the same keys and defaults, the same
-// lookup in the top section, the same lenient numbers, Port cut to four
-// characters (FreqStep is the caller's to derive). The file is opened for
+// lookup in the top section, the same lenient numbers, the same PortName
+// (FreqStep is the caller's to derive). The file is opened for
 // reading only, others may read and write it meanwhile, and it is closed
 // before this returns. For FileMissing and FileUnreadable `reason` gets the
 // system's own words. A file whose content cannot be held in memory gives

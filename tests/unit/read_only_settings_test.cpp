@@ -31,31 +31,37 @@ class ReadOnlySettingsTest : public ::testing::Test {
 
 // The settings fields of AppState, as one comparable record.
 struct Fields {
-  std::string port;
+  std::string port;  // every byte PortName holds
+  bool portTooLong;
   int32_t baud, genFreq, freq1, freq2, cycle, form1, form2, accumLen;
   bool operator==(const Fields& o) const {
-    return port == o.port && baud == o.baud && genFreq == o.genFreq && freq1 == o.freq1 && freq2 == o.freq2 &&
+    return port == o.port && portTooLong == o.portTooLong && baud == o.baud && genFreq == o.genFreq && freq1 == o.freq1 && freq2 == o.freq2 &&
            cycle == o.cycle && form1 == o.form1 && form2 == o.form2 && accumLen == o.accumLen;
   }
 };
 
 std::ostream& operator<<(std::ostream& out, const Fields& f) {
-  return out << "Port=" << testing::PrintToString(f.port) << " BaudRate=" << f.baud << " GenFreq=" << f.genFreq
+  return out << "Port=" << testing::PrintToString(std::string(f.port.c_str())) << (f.portTooLong ? "..." : "")
+             << " BaudRate=" << f.baud << " GenFreq=" << f.genFreq
              << " CurFreq=" << f.freq1 << "," << f.freq2 << " Cycle=" << f.cycle << " Form=" << f.form1 << ","
              << f.form2 << " AccumLen=" << f.accumLen;
 }
 
 Fields fields() {
-  return Fields{std::string(appState.PortName, sizeof appState.PortName), appState.BaudRate, appState.GenFreq,
+  return Fields{std::string(appState.PortName.text, sizeof appState.PortName.text), appState.PortName.tooLong,
+                appState.BaudRate, appState.GenFreq,
                 appState.Channel1.Freq, appState.Channel2.Freq, appState.Cycle, appState.Channel1.Form,
                 appState.Channel2.Form, appState.AccumLen};
 }
 
-const Fields kDefaults{std::string("COM1"), 9600, 20000000, 1000, 2000, 10, 1, 1, 32};
+// A port name as PortName holds it: NUL-filled to its end.
+std::string heldName(const std::string& name) { return name + std::string(kPortNameMaxLength + 1 - name.size(), '\0'); }
+
+const Fields kDefaults{heldName("COM1"), false, 9600, 20000000, 1000, 2000, 10, 1, 1, 32};
 
 // Fields left by an earlier reading, none of them a default.
 void fillWithOthers() {
-  std::memcpy(appState.PortName, "COM9", 4);
+  std::memset(&appState.PortName, 'x', sizeof appState.PortName);  // every byte must be set
   appState.BaudRate = appState.GenFreq = appState.Cycle = appState.AccumLen = 7;
   appState.Channel1 = appState.Channel2 = ChannelState{7, 7};
 }
@@ -74,6 +80,8 @@ TEST_F(ReadOnlySettingsTest, GivesTheFieldsThePanelsStartUpGives) {
       bom + "Port = C\xC3\xB6M\r\nCurFreq2 = \xEF\xBC\x91\r\n",
       "Port = C\xF6M\r\n",
       "\r\r\n\n[\r\nGenFreq = 1\r\n",
+      "Port = " + std::string(kPortNameMaxLength, 'P') + "\r\n",
+      "Port = " + std::string(kPortNameMaxLength + 1, 'P') + "\r\n",
   };
   for (const std::string& content : files) {
     flushSettings();
@@ -132,7 +140,7 @@ TEST_F(ReadOnlySettingsTest, RefusedMemoryGivesTheFileOrTheDefaultsWhole) {
   const std::string content =
       "Port = COM2\r\nBaudRate = 4800\r\nGenFreq = 000000000000000000000000000000000000000010000000\r\n"
       "CurFreq1 = 1500\r\nCurFreq2 = 2500\r\nCycle = 5\r\nForm1 = 2\r\nForm2 = 3\r\nAccumLen = 24\r\n";
-  const Fields fromFile{std::string("COM2"), 4800, 10000000, 1500, 2500, 5, 2, 3, 24};
+  const Fields fromFile{heldName("COM2"), false, 4800, 10000000, 1500, 2500, 5, 2, 3, 24};
   auto run = [&](int failing) {
     resetFakePlatform();
     fillWithOthers();
