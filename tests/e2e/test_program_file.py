@@ -17,7 +17,8 @@ from conftest import panel_exe
 XP_IMPORTS = {
     "KERNEL32.DLL": """
         AddVectoredExceptionHandler ClearCommError CloseHandle CreateEventA CreateFileA CreateSemaphoreA
-        DeleteCriticalSection DuplicateHandle EnterCriticalSection EscapeCommFunction ExitProcess FreeLibrary
+        DeleteCriticalSection DuplicateHandle EnterCriticalSection EscapeCommFunction ExitProcess
+        FlushFileBuffers FreeLibrary
         GetCommState GetCurrentProcess GetCurrentProcessId GetCurrentThread GetCurrentThreadId GetFileSizeEx
         GetFileType GetHandleInformation GetLastError GetModuleHandleA GetModuleHandleW GetProcAddress
         GetProcessAffinityMask GetStartupInfoW GetSystemTimeAsFileTime GetThreadContext GetThreadPriority
