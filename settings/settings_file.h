@@ -32,6 +32,10 @@ bool fileReadAll(FileHandle file, SettingsArray<char>* content);
 bool fileWriteAll(FileHandle file, const char* data, std::size_t length);
 // Sets the file's length: cuts off what stands beyond `length`.
 bool fileCut(FileHandle file, uint64_t length);
+// Asks the system to put what was written on the disk itself, so that a
+// power cut soon after the file is closed finds the new content, not the old
+// length or zeros.
+bool fileFlush(FileHandle file);
 void fileClose(FileHandle file);
 
 // Memory for the store, as realloc gives it: a block of `bytes` that keeps

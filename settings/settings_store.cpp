@@ -87,15 +87,20 @@ void flushSettings() {
     // Errors are not reported. The new content is made whole in memory before
     // the file is touched, so that a lack of memory leaves the file as it was.
     SettingsArray<char> content;
-    if (serialiseSettingsText(settingsStore.text, &content) && !writeWhole(settingsStore.file, content)) {
-      // A full disk or a failing device stopped the rewrite part-way. A cut
-      // file would be read differently at the next start (a cut GenFreq is a
-      // smaller number), so put the bytes read at start-up back: the file
-      // holds either its whole new content or its whole old content. Cutting
-      // first gives back the room the longer new content took.
-      const SettingsArray<char>& original = settingsStore.text.fileBytes;
-      fileCut(settingsStore.file, original.size());
-      writeWhole(settingsStore.file, original);
+    if (serialiseSettingsText(settingsStore.text, &content)) {
+      if (!writeWhole(settingsStore.file, content)) {
+        // A full disk or a failing device stopped the rewrite part-way. A cut
+        // file would be read differently at the next start (a cut GenFreq is a
+        // smaller number), so put the bytes read at start-up back: the file
+        // holds either its whole new content or its whole old content. Cutting
+        // first gives back the room the longer new content took.
+        const SettingsArray<char>& original = settingsStore.text.fileBytes;
+        fileCut(settingsStore.file, original.size());
+        writeWhole(settingsStore.file, original);
+      }
+      // Onto the disk before the file is closed: a power cut soon after the
+      // panel ends then finds the new bytes, not the old length or zeros.
+      fileFlush(settingsStore.file);
     }
   }
   fileClose(settingsStore.file);

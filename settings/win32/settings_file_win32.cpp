@@ -77,4 +77,6 @@ bool fileCut(FileHandle file, uint64_t length) {
   return SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) != 0 && SetEndOfFile(handle) != 0;
 }
 
+bool fileFlush(FileHandle file) { return FlushFileBuffers(toHandle(file)) != 0; }
+
 void fileClose(FileHandle file) { CloseHandle(toHandle(file)); }

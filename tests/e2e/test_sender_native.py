@@ -9,10 +9,13 @@ import grp
 import json
 import os
 import re
+import shutil
 import signal
 import subprocess
+import tempfile
 import termios
 import time
+from pathlib import Path
 
 import pytest
 
@@ -632,3 +635,70 @@ def test_a_port_another_sender_holds_is_refused(work, line, gen):
     frames = [l for l in stopped_lines(gen) if l.startswith("frame ")]
     assert len(frames) == len(out.decode().splitlines())
     assert all(" bytes=03 " in f for f in frames), "the second sender's frame got through"
+
+
+# ---- a settings file that cannot be read ------------------------------------------------
+
+NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+
+
+@pytest.fixture
+def open_work():
+    """A working folder anyone may enter (pytest's own are the owner's alone):
+    the no-access case runs the sender as the user nobody, since root reads
+    every file."""
+    directory = Path(tempfile.mkdtemp(prefix="wavedesk-send-"))
+    directory.chmod(0o755)
+    try:
+        yield directory
+    finally:
+        shutil.rmtree(directory, ignore_errors=True)
+
+
+def _unreadable_place(work, kind):
+    """Puts something that cannot be read where the settings file goes."""
+    path = work / "wavedesk.ini"
+    if kind == "folder":
+        path.mkdir()
+    elif kind == "fifo":
+        os.mkfifo(path)   # with no writer: a sender that opened it for reading would wait
+    elif kind == "no_access":
+        write_ini(path, settings_file("Cycle = 5"))
+        path.chmod(0)
+    return path
+
+
+def _run_sender(args, work, as_nobody):
+    command = [str(native_sender()), *map(str, args)]
+    if as_nobody and os.geteuid() == 0:
+        command = NOBODY + command
+    return subprocess.run(command, cwd=work, stdin=subprocess.DEVNULL, capture_output=True, timeout=RUN_TIMEOUT)
+
+
+# (what is there, --ini given, the system's reason)
+UNREADABLE = {
+    "named_file_missing": (None, True, "No such file or directory"),
+    "named_folder": ("folder", True, "Is a directory"),
+    "folder_in_the_default_place": ("folder", False, "Is a directory"),
+    "fifo_in_the_default_place": ("fifo", False, "not a plain file"),
+    "no_read_access": ("no_access", True, "Permission denied"),
+}
+
+
+@pytest.mark.parametrize("kind, named, reason", UNREADABLE.values(), ids=UNREADABLE.keys())
+def test_a_settings_file_that_cannot_be_read_fails_with_the_systems_reason(open_work, kind, named, reason):
+    as_nobody = kind == "no_access"
+    if as_nobody:
+        if os.geteuid() == 0 and shutil.which("setpriv") is None:
+            pytest.skip("setpriv (util-linux) is needed to run the sender as another user")
+        # The same user reads a readable file in the same folder: only the file's own access is missing.
+        write_ini(open_work / "readable.ini", settings_file("Cycle = 5"))
+        control = _run_sender(["--ini", open_work / "readable.ini", "--dry-run", "set", "1", "1000"], open_work, True)
+        assert control.returncode == 0, control.stderr
+        (open_work / "readable.ini").unlink()
+    path = _unreadable_place(open_work, kind)
+    done = _run_sender([*(["--ini", path] if named else []), "--dry-run", "set", "1", "1000"], open_work, as_nobody)
+    shown = path if named else "wavedesk.ini"
+    assert (done.returncode, done.stdout) == (1, b""), done.stderr
+    assert done.stderr.decode() == f"wavedesk-send: cannot read the settings file {shown}: {reason}\n"
+    assert sorted(p.name for p in open_work.iterdir()) == ([] if kind is None else ["wavedesk.ini"])

@@ -1,6 +1,8 @@
 """wavedesk.ini across whole runs of the panel: created on a first start and
 written at the end, left alone when nothing changed, used read-only when
-another program holds it."""
+another program holds it, and what becomes of an edit saved while it runs."""
+import os
+
 import pytest
 
 from harness.controls import Control
@@ -156,3 +158,62 @@ def test_while_the_panel_runs_other_programs_may_read_the_file_but_not_write_it(
     reader.release()
     run.close()
     assert run.wait() == 0
+
+
+# ---- an edit saved to the file while the panel runs --------------------------------------
+# The panel writes back, at its end, through the file it opened at start: an
+# edit saved into that same file is overwritten, one saved as a new file moved
+# over the old keeps its edit, and the panel's changes of the run then go to
+# the old file, which is gone.
+EDITED = USER_FILE.replace(b"CurFreq2 = 5678", b"CurFreq2 = 4321") + b"; saved by an editor meanwhile\r\n"
+AFTER_THE_RUN = USER_FILE.replace(b"Form1 = 1", b"Form1 = 3")
+
+
+def run_with_a_change(panel):
+    """The panel started on USER_FILE, with one change of the run made (a waveform chosen)."""
+    panel.write_settings(USER_FILE)
+    run = panel.run_panel()
+    run.wait_window()
+    run.click(Control.Form1Button3)
+    return run
+
+
+def close_and_read(panel, run):
+    run.close()
+    assert run.wait() == 0
+    return panel.settings_bytes()
+
+
+def test_an_edit_saved_in_place_from_linux_is_overwritten_by_the_panels_rewrite(panel):
+    run = run_with_a_change(panel)
+    with open(panel.settings_path, "r+b") as f:   # Linux knows no share modes: this is not refused
+        f.write(EDITED)
+        f.truncate()
+    assert panel.settings_bytes() == EDITED
+    assert close_and_read(panel, run) == AFTER_THE_RUN
+
+
+def test_an_edit_saved_by_replacing_the_file_from_linux_is_kept_and_the_runs_change_is_lost(panel):
+    run = run_with_a_change(panel)
+    fresh = panel.workdir / "wavedesk.ini.new"
+    fresh.write_bytes(EDITED)
+    os.replace(fresh, panel.settings_path)
+    assert close_and_read(panel, run) == EDITED
+    assert sorted(p.name for p in panel.workdir.iterdir()) == ["wavedesk.ini"]
+
+
+ACCESS_DENIED = 5
+
+
+# A Windows program cannot save the file while the panel holds it: the panel
+# lets others only read it, so opening it for writing is a sharing violation,
+# and moving a new file over it is refused too (the panel does not share
+# deleting). The editor is told so; the panel's rewrite stands.
+@pytest.mark.parametrize("how, error", [("in-place", SHARING_VIOLATION), ("replace", ACCESS_DENIED)],
+                         ids=["in_place", "by_replacing"])
+def test_a_windows_program_cannot_save_the_file_while_the_panel_runs(panel, how, error):
+    run = run_with_a_change(panel)
+    assert panel.save_as_editor(how, EDITED) == error
+    assert panel.settings_bytes() == USER_FILE
+    assert close_and_read(panel, run) == AFTER_THE_RUN
+    assert sorted(p.name for p in panel.workdir.iterdir()) == ["wavedesk.ini"]

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "settings/read_only_file.h"
 #include "settings/settings_array.h"
 
 #include "tests/fakes/fake_platform.h"
@@ -89,6 +90,30 @@ bool fileCut(FileHandle file, uint64_t length) {
   if (length > f.roomBytes) return false;
   f.content.resize(static_cast<std::size_t>(length));
   return true;
+}
+
+bool fileFlush(FileHandle file) {
+  fake.calls.push_back("fileFlush");
+  auto it = openFiles().find(file);
+  return it != openFiles().end() && it->second.writable;
+}
+
+// The tools' read-only reading, over the same files, in the words a POSIX
+// system gives.
+ReadOnlyFileOutcome readFileReadOnly(const char* path, SettingsArray<char>* content, std::string* reason) {
+  fake.calls.push_back(std::string("readFileReadOnly ") + path);
+  content->resize(0);
+  auto it = fake.files.find(path);
+  if (it == fake.files.end()) {
+    *reason = "No such file or directory";
+    return ReadOnlyFileOutcome::Missing;
+  }
+  if (it->second.isDirectory || it->second.readFails) {
+    *reason = it->second.isDirectory ? "Is a directory" : "Input/output error";
+    return ReadOnlyFileOutcome::Failed;
+  }
+  const std::string& bytes = it->second.content;
+  return content->append(bytes.data(), bytes.size()) ? ReadOnlyFileOutcome::Read : ReadOnlyFileOutcome::NotHeld;
 }
 
 void* settingsMemoryResize(void* block, std::size_t bytes) {

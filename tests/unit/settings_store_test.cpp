@@ -357,4 +357,43 @@ TEST_F(SettingsStoreTest, Utf8FileWithInvalidBytesReadsThemAsQuestionMarks) {
   }
 }
 
+// What the store asks of the file once the run is over: a rewrite is put on
+// the disk (flushed) after its last write and cut, before the file is closed;
+// a file that is not rewritten is only closed.
+TEST_F(SettingsStoreTest, ARewriteIsFlushedAfterItsWriteAndCutAndBeforeTheClose) {
+  const std::string old = "Port = COM2\r\n\r\nCurFreq1 = 1000\r\n";
+  struct Case {
+    const char* what;
+    std::set<FileOpenMode> refused;
+    const char* key;  // written when not null
+    const char* value;
+    std::size_t room;
+    int failMemoryAfterOpen;  // the n-th memory request after opening fails (0: none)
+    Calls calls;
+  } cases[] = {
+      {"a changed value", {}, "Port", "COM3", static_cast<std::size_t>(-1), 0,
+       {"fileWriteAll", "fileCut 30", "fileFlush", "fileClose"}},
+      {"the same value", {}, "Port", "COM2", static_cast<std::size_t>(-1), 0,
+       {"fileWriteAll", "fileCut 30", "fileFlush", "fileClose"}},
+      {"a rewrite that fails and is undone", {}, "CurFreq1", "123456789", old.size(), 0,
+       {"fileWriteAll", "fileCut 32", "fileWriteAll", "fileCut 32", "fileFlush", "fileClose"}},
+      {"nothing written", {}, nullptr, nullptr, static_cast<std::size_t>(-1), 0, {"fileClose"}},
+      {"a file opened read-only", {FileOpenMode::ReadWriteShareRead}, "Port", "COM3", static_cast<std::size_t>(-1),
+       0, {"fileClose"}},
+      {"a write that could not be held", {}, "Port", "COM3", static_cast<std::size_t>(-1), 1, {"fileClose"}},
+  };
+  for (const Case& c : cases) {
+    resetFakePlatform();
+    file().content = old;
+    file().refusedModes = c.refused;
+    file().roomBytes = c.room;
+    ASSERT_TRUE(openSettingsFile(kName)) << c.what;
+    if (c.failMemoryAfterOpen != 0) fake.failMemoryRequest = fake.memoryRequests + c.failMemoryAfterOpen;
+    if (c.key != nullptr) writeSetting(c.key, c.value);
+    fake.calls.clear();
+    flushSettings();
+    EXPECT_EQ(fake.calls, c.calls) << c.what;
+  }
+}
+
 }  // namespace

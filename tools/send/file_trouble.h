@@ -3,7 +3,7 @@
 // with the C library (which keeps errno on Linux and on Windows alike).
 #include <string>
 
-// "No such file or directory", "Permission denied", "Is a directory", ...;
-// "it is no plain file" when it opens and reads but the settings seam
-// refused it (a device, a pipe).
+// "No such file or directory", "Permission denied", "Is a directory", ...
+// for a file (a list of frequencies) that could not be opened; "it is no
+// plain file" for a device or a pipe.
 std::string fileTrouble(const std::string& path);

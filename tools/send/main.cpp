@@ -224,9 +224,9 @@ int main(int argc, char** argv) {
   }
   watchForStopRequest();
 
-  if (!readPanelSettings(options.ini, !options.iniGiven))
-    return fail(kExitFailed, "cannot read the settings file " + options.ini + ": " + fileTrouble(options.ini));
-  if (settingsFileWasMissing())
+  const SettingsReading settings = readPanelSettings(options.ini, !options.iniGiven);
+  if (!settings.read) return fail(kExitFailed, "cannot read the settings file " + options.ini + ": " + settings.reason);
+  if (settings.defaultsForMissing)
     std::fprintf(stderr, "wavedesk-send: no %s here; using the panel's defaults\n", options.ini.c_str());
   if (options.baud != 0) appState.BaudRate = options.baud;
   return run(options);
