@@ -18,8 +18,8 @@ XP_IMPORTS = {
     "KERNEL32.DLL": """
         AddVectoredExceptionHandler ClearCommError CloseHandle CreateEventA CreateFileA CreateSemaphoreA
         DeleteCriticalSection DuplicateHandle EnterCriticalSection EscapeCommFunction ExitProcess
-        FlushFileBuffers FreeLibrary
-        GetCommState GetCurrentProcess GetCurrentProcessId GetCurrentThread GetCurrentThreadId GetFileSizeEx
+        FlushFileBuffers FormatMessageA FreeLibrary GetCommState GetCurrentProcess GetCurrentProcessId
+        GetCurrentThread GetCurrentThreadId GetFileSizeEx
         GetFileType GetHandleInformation GetLastError GetModuleHandleA GetModuleHandleW GetProcAddress
         GetProcessAffinityMask GetStartupInfoW GetSystemTimeAsFileTime GetThreadContext GetThreadPriority
         GetTickCount InitializeCriticalSection IsDBCSLeadByteEx IsDebuggerPresent LeaveCriticalSection

@@ -73,6 +73,8 @@ struct FakePlatform {
   bool clearDtrFails = false;
   LineSettings driverLine{};  // what the driver reports before the link changes it
   LineSettings lastSetLine{};
+  LineSettings restoredLine{};  // what portRestoreLineSettings was given
+  std::string portFailure = "Input/output error";  // what portFailureText says
   PortTimeouts lastTimeouts{};
   std::vector<uint8_t> bytesWritten;
   int failWriteNumber = 0;  // the n-th byte write (from 1) fails and writes nothing; 0: none fails

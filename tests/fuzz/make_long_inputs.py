@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-"""Writes the inputs too big to commit into DIR/settings_fuzz and
-DIR/parse_number_fuzz: lines of one to a few megabytes, and a file of many
-short lines. The fuzz scripts run each once through its target."""
+"""Writes the inputs too big to commit into DIR/settings_fuzz,
+DIR/parse_number_fuzz and DIR/frequency_text_fuzz: lines of one to a few
+megabytes, and a file of many short lines. The fuzz scripts run each once
+through its target."""
 import sys
 from pathlib import Path
 
@@ -24,10 +25,18 @@ NUMBERS = {
     "blanks_1mb_then_digits": b" \t" * (MB // 2) + b"42",
 }
 
+# Refused by their length before they are looked at; the longest one read.
+FREQUENCIES = {
+    "decimal_1mb": b"9" * MB,
+    "blanks_1mb_then_digits": b" " * MB + b"42",
+    "zeros_then_one_at_the_longest": b"0" * 999 + b"1",
+}
+
 
 def main():
     out = Path(sys.argv[1])
-    for target, files in (("settings_fuzz", SETTINGS), ("parse_number_fuzz", NUMBERS)):
+    for target, files in (("settings_fuzz", SETTINGS), ("parse_number_fuzz", NUMBERS),
+                          ("frequency_text_fuzz", FREQUENCIES)):
         folder = out / target
         folder.mkdir(parents=True, exist_ok=True)
         for name, data in files.items():
