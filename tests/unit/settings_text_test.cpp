@@ -8,23 +8,17 @@
 
 namespace {
 
-SettingsText parsed(const std::string& bytes) {
-  SettingsText text;
-  EXPECT_TRUE(parseSettingsText(bytes, &text));
-  return text;
-}
+SettingsText parsed(const std::string& bytes) { return parseSettingsText(bytes); }
 
 // Each item as one readable line: E<key>=<value>, C<text> or G<name>, every
 // part in angle brackets so that blanks show.
 std::vector<std::string> describe(const SettingsText& text) {
   std::vector<std::string> out;
-  for (const SettingsItem& item : text.items) {
-    const SettingsSpan name = settingsItemText(text, item);
-    const std::string key(name.data, name.length);
-    switch (settingsItemKind(item)) {
+  for (const SettingsItem& item : settingsItems(text)) {
+    const std::string key(item.text);
+    switch (item.kind) {
       case SettingsItemKind::Entry: {
-        const SettingsSpan value = settingsItemValue(text, item);
-        out.push_back("E<" + key + ">=<" + std::string(value.data, value.length) + ">");
+        out.push_back("E<" + key + ">=<" + std::string(item.value) + ">");
         break;
       }
       case SettingsItemKind::Comment: out.push_back("C<" + key + ">"); break;
@@ -96,24 +90,24 @@ TEST(SettingsTextParse, FilesWithoutItems) {
   const char* files[] = {"", "\r\n", "   ", " \t\r\n\n  \r"};
   for (const char* file : files) {
     const SettingsText text = parsed(file);
-    EXPECT_TRUE(text.items.empty()) << file;
-    EXPECT_FALSE(text.utf8);
+    EXPECT_TRUE(settingsItems(text).empty()) << file;
+    EXPECT_EQ(text.encoding, SettingsEncoding::EightBit);
   }
 }
 
 TEST(SettingsTextParse, ByteOrderMarkMakesUtf8AndIsNoPartOfTheFirstLine) {
   const SettingsText marked = parsed("\xEF\xBB\xBFPort = COM3\r\n");
-  EXPECT_TRUE(marked.utf8);
+  EXPECT_EQ(marked.encoding, SettingsEncoding::Utf8);
   EXPECT_EQ(describe(marked), Lines{"E<Port>=<COM3>"});
 
-  EXPECT_TRUE(parsed("\xEF\xBB\xBF").utf8);
-  EXPECT_TRUE(parsed("\xEF\xBB\xBF").items.empty());
+  EXPECT_EQ(parsed("\xEF\xBB\xBF").encoding, SettingsEncoding::Utf8);
+  EXPECT_TRUE(settingsItems(parsed("\xEF\xBB\xBF")).empty());
 
   // Only the full three bytes at the very start count.
   const SettingsText partial = parsed("\xEF\xBBPort = COM3");
-  EXPECT_FALSE(partial.utf8);
+  EXPECT_EQ(partial.encoding, SettingsEncoding::EightBit);
   EXPECT_EQ(describe(partial), Lines{"E<\xEF\xBBPort>=<COM3>"});
-  EXPECT_FALSE(parsed(" \xEF\xBB\xBFPort = 1").utf8);
+  EXPECT_EQ(parsed(" \xEF\xBB\xBFPort = 1").encoding, SettingsEncoding::EightBit);
 }
 
 TEST(SettingsTextLookup, KeysMatchWithAsciiLettersOfEitherCaseOnly) {
@@ -336,9 +330,9 @@ TEST(SettingsTextUtf8, EightBitFileTakesBytesAsTheyStand) {
 TEST(SettingsTextUtf8, ConversionsOfEveryByte) {
   std::string all;
   for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
-  const std::string utf8 = latin1ToUtf8(all.data(), all.size());
+  const std::string utf8 = latin1ToUtf8(all);
   EXPECT_EQ(utf8.size(), 128u + 2 * 128u);
-  EXPECT_EQ(utf8ToLatin1(utf8.data(), utf8.size()), all);
+  EXPECT_EQ(utf8ToLatin1(utf8), all);
 }
 
 TEST(SettingsTextParse, LargeFileKeepsEveryLine) {
@@ -351,7 +345,7 @@ TEST(SettingsTextParse, LargeFileKeepsEveryLine) {
   }
   file += "Wanted = yes";
   const SettingsText text = parsed(file);
-  EXPECT_EQ(text.items.size(), 50001u);
+  EXPECT_EQ(settingsItems(text).size(), 50001u);
   EXPECT_EQ(lookedUp(text, "wanted"), "yes");
   EXPECT_EQ(lookedUp(text, "key49999"), "v");
 }
