@@ -27,14 +27,15 @@ std::string_view lineAt(const SettingsText& text, std::size_t index) {
 // passed over alike.
 template <typename Take>
 void forEachLine(const std::string& text, std::size_t pos, Take take) {
+  const char* const p = text.data();
   const std::size_t end = text.size();
   while (pos < end) {
-    if (isBlank(text[pos]) || isBreak(text[pos])) {
+    if (isBlank(p[pos]) || isBreak(p[pos])) {
       ++pos;
       continue;
     }
     const std::size_t begin = pos;
-    while (pos < end && !isBreak(text[pos])) ++pos;
+    while (pos < end && !isBreak(p[pos])) ++pos;
     take(SettingsLine{begin, pos});
   }
 }
@@ -102,8 +103,10 @@ bool entryHasKey(std::string_view line, std::string_view key) {
 std::size_t findEntry(const SettingsText& text, std::string_view key) {
   const bool lineKey = key.find('=') == std::string_view::npos && (key.empty() || !isBlank(key.back()));
   if (!lineKey) return kNoLine;
+  const char* const lines = body(text).data();
   for (std::size_t i = 0; i < text.topSectionEnd; ++i) {
-    const std::string_view line = lineAt(text, i);
+    const SettingsLine& place = text.lines[i];
+    const std::string_view line(lines + place.begin, place.end - place.begin);
     if (kindOf(line) == SettingsItemKind::Entry && entryHasKey(line, key)) return i;
   }
   return kNoLine;

@@ -391,6 +391,56 @@ TEST_F(SettingsStoreTest, Utf8FileRoundTrip) {
   EXPECT_EQ(readSetting("Text", ""), "\xE9");
 }
 
+// Notepad's "Unicode" and "Unicode big endian": read as UTF-16, left byte for
+// byte when nothing was written, and written back in UTF-16 of the same byte
+// order with the same mark.
+TEST_F(SettingsStoreTest, Utf16FileRoundTrip) {
+  auto utf16 = [](bool little, const std::u16string& text) {
+    std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
+    for (char16_t unit : text) {
+      const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
+      out += little ? std::string{low, high} : std::string{high, low};
+    }
+    return out;
+  };
+  for (bool little : {true, false}) {
+    resetFakePlatform();
+    const std::string notepad = utf16(little, u"; Комментарий\r\nPort = COM2\r\nCurFreq1 = 1500\r\n");
+    file().content = notepad;
+    ASSERT_TRUE(openSettingsFile(kName));
+    EXPECT_EQ(readSetting("Port", "COM1"), "COM2");
+    EXPECT_EQ(readSetting("CurFreq1", "1000"), "1500");
+    flushSettings();
+    EXPECT_EQ(file().content, notepad);  // unmodified: untouched
+    EXPECT_TRUE(callsStartingWith("fileWriteAll").empty());
+
+    ASSERT_TRUE(openSettingsFile(kName));
+    writeSetting("CurFreq1", "1750");
+    writeSetting("Form1", "1");
+    flushSettings();
+    EXPECT_EQ(file().content,
+              utf16(little, u"\r\n; Комментарий\r\nPort = COM2\r\nCurFreq1 = 1750\r\nForm1 = 1\r\n"));
+
+    ASSERT_TRUE(openSettingsFile(kName));
+    EXPECT_EQ(readSetting("CurFreq1", ""), "1750");
+    EXPECT_EQ(readSetting("Form1", ""), "1");
+    flushSettings();
+  }
+}
+
+// A rewrite of a UTF-16 file that a full disk stops part-way puts its bytes
+// back as they were read, mark and all.
+TEST_F(SettingsStoreTest, Utf16RewriteThatFailsPartWayLeavesTheOldFileWhole) {
+  const std::string old("\xFF\xFE" "C\0u\0r\0F\0r\0e\0q\0" "1\0=\0" "5\0", 22);  // CurFreq1=5
+  file().content = old;
+  file().roomBytes = old.size() + 4;
+  ASSERT_TRUE(openSettingsFile(kName));
+  writeSetting("CurFreq1", "123456789");
+  flushSettings();
+  EXPECT_EQ(file().writeCount, 2);
+  EXPECT_EQ(file().content, old);
+}
+
 TEST_F(SettingsStoreTest, Utf8FileWithInvalidBytesReadsThemAsQuestionMarks) {
   std::string content = "\xEF\xBB\xBF";
   for (int b = 0x80; b < 0x100; ++b) content += std::string("K") + std::to_string(b) + " = <" + char(b) + ">\n";
