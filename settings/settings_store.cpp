@@ -64,9 +64,11 @@ bool createSettingsFile(const char* name) {
 
 bool readSettingInto(const char* key, const char* defaultText, std::string* value) {
   bool found = false;
-  const bool held =
-      settingsStore.file == kNoFile || withMemory([key, value, &found] { found = lookupSetting(settingsStore.text, key, value); });
-  if (!held) treatAsUnreadable();
+  bool held = true;
+  if (settingsStore.file != kNoFile) {
+    held = withMemory([key, value, &found] { found = lookupSetting(settingsStore.text, key, value); });
+    if (!held) treatAsUnreadable();
+  }
   if (!found) withMemory([value, defaultText] { value->assign(defaultText); });
   return held;
 }

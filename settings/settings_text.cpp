@@ -22,9 +22,9 @@ std::string_view lineAt(const SettingsText& text, std::size_t index) {
   return std::string_view(body(text)).substr(line.begin, line.end - line.begin);
 }
 
-// Calls `take` with each non-empty line of `text` from `pos` on. Line breaks,
-// the empty lines between them and the next line's leading blanks are all
-// passed over alike.
+// Calls `take` with each non-empty line of `text` from `pos` on, byte by
+// byte: line breaks, the empty lines between them and the next line's
+// leading blanks are all passed over alike.
 template <typename Take>
 void forEachLine(const std::string& text, std::size_t pos, Take take) {
   const char* const p = text.data();
@@ -108,6 +108,14 @@ std::size_t findEntry(const SettingsText& text, std::string_view key) {
     const SettingsLine& place = text.lines[i];
     const std::string_view line(lines + place.begin, place.end - place.begin);
     if (kindOf(line) == SettingsItemKind::Entry && entryHasKey(line, key)) return i;
+  }
+  return kNoLine;
+}
+
+// The entry with this key among those the program added, or kNoLine.
+std::size_t findAdded(const SettingsText& text, std::string_view key) {
+  for (std::size_t i = 0; i < text.added.size(); ++i) {
+    if (sameLetters(text.added[i].key, key)) return i;
   }
   return kNoLine;
 }
@@ -312,15 +320,9 @@ bool lookupSetting(const SettingsText& text, const char* key, std::string* value
     const auto written = text.replaced.find(line);
     stored = written != text.replaced.end() ? std::string_view(written->second.value) : entryValue(lineAt(text, line));
   } else {
-    const SettingsWrite* added = nullptr;
-    for (const SettingsWrite& write : text.added) {
-      if (sameLetters(write.key, wanted)) {
-        added = &write;
-        break;
-      }
-    }
-    if (added == nullptr) return false;
-    stored = added->value;
+    const std::size_t added = findAdded(text, wanted);
+    if (added == kNoLine) return false;
+    stored = text.added[added].value;
   }
   stored = trimBlanks(stored);
   *value = text.encoding == SettingsEncoding::EightBit ? std::string(stored) : utf8ToLatin1(stored);
@@ -335,13 +337,12 @@ void assignSetting(SettingsText* text, const char* key, const std::string& value
     text->replaced.insert_or_assign(line, std::move(write));
     return;
   }
-  for (SettingsWrite& added : text->added) {
-    if (sameLetters(added.key, write.key)) {
-      added = std::move(write);
-      return;
-    }
+  const std::size_t added = findAdded(*text, write.key);
+  if (added != kNoLine) {
+    text->added[added] = std::move(write);
+  } else {
+    text->added.push_back(std::move(write));
   }
-  text->added.push_back(std::move(write));
 }
 
 std::string serialiseSettingsText(const SettingsText& text) {
