@@ -101,6 +101,7 @@ bool entryHasKey(std::string_view line, std::string_view key) {
 // The first entry of the top section with this key (in the file's form), or
 // kNoLine.
 std::size_t findEntry(const SettingsText& text, std::string_view key) {
+  // A key with "=" in it, or with a blank at its end, is no line's key.
   const bool lineKey = key.find('=') == std::string_view::npos && (key.empty() || !isBlank(key.back()));
   if (!lineKey) return kNoLine;
   const char* const lines = body(text).data();
