@@ -1,6 +1,8 @@
 // Start-up: wavedesk.ini into AppState.
 #include "settings/load_settings.h"
 
+#include <string>
+
 #include "settings/settings_fields.h"
 #include "settings/settings_keys.h"
 #include "settings/settings_store.h"
@@ -12,7 +14,7 @@ const char kSettingsFileName[] = "wavedesk.ini";
 // False when a value could not be held in memory.
 bool readAllSettings() {
   bool held = true;
-  SettingsArray<char> text;
+  std::string text;
   for (const SettingDefault& setting : kSettingDefaults) {
     held = readSettingInto(setting.key, setting.defaultText, &text) && held;
     putSettingField(setting.id, text.data(), text.size());

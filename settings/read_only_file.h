@@ -5,13 +5,10 @@
 // does too.
 #include <string>
 
-#include "settings/settings_array.h"
-
 enum class ReadOnlyFileOutcome {
   Read,       // every byte is in `content`
   Missing,    // nothing at all is at the path (not: a folder, or no access)
   Failed,     // anything else kept the bytes from being read; `reason` says what
-  NotHeld,    // the file was read, but its bytes cannot be held in memory
 };
 
 // Reads every byte of the plain file at `path` from its first byte, opening it
@@ -19,5 +16,6 @@ enum class ReadOnlyFileOutcome {
 // (the panel holds its file open for writing); the file is closed again
 // before this returns. For Missing and Failed, `reason` gets the system's own
 // words for what went wrong ("No such file or directory", "Access is
-// denied."); a folder or a device is no settings file either.
-ReadOnlyFileOutcome readFileReadOnly(const char* path, SettingsArray<char>* content, std::string* reason);
+// denied."); a folder or a device is no settings file either. Memory for the
+// bytes that is not there throws std::bad_alloc from `content`'s growth.
+ReadOnlyFileOutcome readFileReadOnly(const char* path, std::string* content, std::string* reason);

@@ -32,8 +32,8 @@ ReadOnlyFileOutcome failedWith(int error, std::string* reason) {
 
 }  // namespace
 
-ReadOnlyFileOutcome readFileReadOnly(const char* path, SettingsArray<char>* content, std::string* reason) {
-  content->resize(0);
+ReadOnlyFileOutcome readFileReadOnly(const char* path, std::string* content, std::string* reason) {
+  content->clear();
   // Non-blocking, so that a FIFO in the file's place cannot hold the tool up
   // before the check below turns it away.
   const Descriptor file(::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
@@ -53,6 +53,6 @@ ReadOnlyFileOutcome readFileReadOnly(const char* path, SettingsArray<char>* cont
       if (errno == EINTR) continue;
       return failedWith(errno, reason);
     }
-    if (!content->append(buffer, static_cast<std::size_t>(n))) return ReadOnlyFileOutcome::NotHeld;
+    content->append(buffer, static_cast<std::size_t>(n));
   }
 }

@@ -45,8 +45,8 @@ ReadOnlyFileOutcome failedWith(DWORD error, std::string* reason) {
 
 }  // namespace
 
-ReadOnlyFileOutcome readFileReadOnly(const char* path, SettingsArray<char>* content, std::string* reason) {
-  content->resize(0);
+ReadOnlyFileOutcome readFileReadOnly(const char* path, std::string* content, std::string* reason) {
+  content->clear();
   // Read access only; sharing read and write lets a running panel keep (and
   // later write) its file. A folder cannot be opened without backup
   // semantics, so it fails here with the system's own reason.
@@ -62,6 +62,6 @@ ReadOnlyFileOutcome readFileReadOnly(const char* path, SettingsArray<char>* cont
     DWORD got = 0;
     if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) return failedWith(GetLastError(), reason);
     if (got == 0) return ReadOnlyFileOutcome::Read;
-    if (!content->append(buffer, got)) return ReadOnlyFileOutcome::NotHeld;
+    content->append(buffer, got);
   }
 }

@@ -57,13 +57,6 @@ struct FakePlatform {
   std::map<std::string, FakeFile> files;
   bool createRefused = false;
 
-  // The settings store's memory: every request is counted; the one numbered
-  // `failMemoryRequest` (from 1; 0 for none) fails, and so does every request
-  // for more than `memoryLimitBytes`.
-  int memoryRequests = 0;
-  int failMemoryRequest = 0;
-  std::size_t memoryLimitBytes = static_cast<std::size_t>(-1);
-
   // Serial port.
   bool portOpenFails = false;
   bool getLineFails = false;

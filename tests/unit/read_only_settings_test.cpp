@@ -13,6 +13,7 @@
 #include "base/app_state.h"
 #include "settings/load_settings.h"
 #include "settings/settings_store.h"
+#include "tests/fakes/fake_memory.h"
 #include "tests/fakes/fake_platform.h"
 
 namespace {
@@ -145,14 +146,19 @@ TEST_F(ReadOnlySettingsTest, RefusedMemoryGivesTheFileOrTheDefaultsWhole) {
     resetFakePlatform();
     fillWithOthers();
     fake.files[kName].content = content;
-    fake.failMemoryRequest = failing;
+    fakeMemory.failRequest = failing;
     std::string reason;
-    EXPECT_EQ(loadSettingsReadOnly(kName, &reason), ReadOnlySettings::FromFile) << "request " << failing;
+    ReadOnlySettings loaded;
+    {
+      WatchedMemory watched;
+      loaded = loadSettingsReadOnly(kName, &reason);
+    }
+    EXPECT_EQ(loaded, ReadOnlySettings::FromFile) << "request " << failing;
   };
   run(0);
   EXPECT_EQ(fields(), fromFile);
-  const int requests = fake.memoryRequests;
-  ASSERT_GE(requests, 4);  // the file, its items, and a value's memory (the long GenFreq)
+  const int requests = fakeMemory.requests;
+  ASSERT_GE(requests, 3);  // the file, its lines, and the long GenFreq value
   int defaulted = 0;
   for (int failing = 1; failing <= requests; ++failing) {
     run(failing);
@@ -160,14 +166,19 @@ TEST_F(ReadOnlySettingsTest, RefusedMemoryGivesTheFileOrTheDefaultsWhole) {
     if (got == kDefaults) ++defaulted;
     else EXPECT_EQ(got, fromFile) << "request " << failing;
   }
-  EXPECT_GE(defaulted, 3) << "the file's bytes, its items and the long value each fall back to the defaults";
+  EXPECT_GE(defaulted, 3) << "the file's bytes, its lines and the long value each fall back to the defaults";
 
   resetFakePlatform();
   fillWithOthers();
   fake.files[kName].content = content;
-  fake.memoryLimitBytes = content.size() - 1;  // the file alone is too large to hold
+  fakeMemory.limitBytes = content.size() - 1;  // the file alone is too large to hold
   std::string reason;
-  EXPECT_EQ(loadSettingsReadOnly(kName, &reason), ReadOnlySettings::FromFile);
+  ReadOnlySettings loaded;
+  {
+    WatchedMemory watched;
+    loaded = loadSettingsReadOnly(kName, &reason);
+  }
+  EXPECT_EQ(loaded, ReadOnlySettings::FromFile);
   EXPECT_EQ(fields(), kDefaults);
 }
 
