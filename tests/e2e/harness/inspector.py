@@ -205,6 +205,11 @@ class Inspector:
         5 s for the answer: {found, answered, result, error, window_left}."""
         return self._call("send", str(hwnd), str(message), str(wparam), str(lparam))
 
+    def post(self, hwnd, message, wparam=0, lparam=0):
+        """Posts a message to the window's queue, as input arrives there; False
+        if there is no such window."""
+        return self._call("post", str(hwnd), str(message), str(wparam), str(lparam))["found"]
+
     def tooltips(self):
         """Every tooltip window on the desktop (class tooltips_class32), as
         ToolTip records."""

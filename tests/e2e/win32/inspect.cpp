@@ -15,6 +15,7 @@
 //   inspect close-hwnd HWND               posts WM_CLOSE to the window with this handle
 //   inspect send HWND MSG WPARAM LPARAM   sends the message (numbers, 0x for hexadecimal)
 //                                         to the window and waits up to 5 s for its answer
+//   inspect post HWND MSG WPARAM LPARAM   posts the message to the window's queue
 //   inspect tooltips                      every tooltip window (class tooltips_class32),
 //                                         its text asked with WM_GETTEXT
 //   inspect set-clipboard TEXT            puts TEXT on the clipboard as Unicode text
@@ -673,11 +674,16 @@ int wmain(int argc, wchar_t** argv) {
     std::vector<HWND> all = findTop(title, false, nullptr);
     return postClose(all.empty() ? nullptr : all.front());
   }
-  if (command == L"send") {
+  if (command == L"send" || command == L"post") {
     if (argc < 6) return usage();
     auto number = [&](int i) { return static_cast<UINT_PTR>(_wcstoui64(argv[i], nullptr, 0)); };
-    return sendMessage(reinterpret_cast<HWND>(number(2)), static_cast<UINT>(number(3)), number(4),
-                       static_cast<LPARAM>(number(5)));
+    const HWND hwnd = reinterpret_cast<HWND>(number(2));
+    const UINT msg = static_cast<UINT>(number(3));
+    if (command == L"send") return sendMessage(hwnd, msg, number(4), static_cast<LPARAM>(number(5)));
+    if (!IsWindow(hwnd)) return notFound();
+    const bool posted = PostMessageW(hwnd, msg, number(4), static_cast<LPARAM>(number(5))) != 0;
+    print(JsonObject().flag("found", true).flag("posted", posted).str());
+    return 0;
   }
   if (command == L"close-hwnd") {
     return postClose(reinterpret_cast<HWND>(static_cast<UINT_PTR>(_wcstoui64(argv[2], nullptr, 0))));
