@@ -7,10 +7,11 @@
 // significands before any code of its own runs.
 //
 // With 53-bit significands an x87 operation rounds once, as binary64 does,
-// as long as its result lies in binary64's normal range: the exponent in the
-// registers stays wider. Results beyond that range round differently only in
-// the last bits of a value that is subnormal or would overflow; the tuning
-// word never depends on those (see tests/unit/tuning_word_reference_test.cpp).
+// as long as its result lies in binary64's normal range; the exponent in the
+// registers stays wider. A result that binary64 would make subnormal keeps
+// more bits, one beyond binary64's largest value stays finite until it is
+// stored; no tuning word depends on either
+// (see tests/unit/tuning_word_reference_test.cpp).
 #include "app/win32/binary64_precision.h"
 
 extern "C" void _fpreset() {
