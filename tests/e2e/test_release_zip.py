@@ -14,7 +14,9 @@ from pathlib import Path
 
 import pytest
 
-from harness.panel_texts import DEFAULT_SETTINGS, MAIN_TITLE, SETTINGS_FILE, VERSION
+from harness.panel_texts import (CANNOT_CREATE_SETTINGS, CAPTION_OFF, CAPTION_ON, DEFAULT_SETTINGS, MAIN_TITLE,
+                                 NO_ACCESS_TO, SETTINGS_FILE, VERSION)
+from harness.sender import native_sender, run_native
 from harness.util import HarnessError
 from test_program_file import SHIPPED_PROGRAMS
 
@@ -69,6 +71,25 @@ def test_zip_holds_one_folder_with_the_programs_the_guide_and_the_license():
     assert readme.decode("utf-8-sig").startswith(f"wavedesk {VERSION} - ")
     assert license_text == (REPO / "LICENSE").read_bytes().replace(b"\n", b"\r\n")
     assert license_text.startswith(b"MIT License\r\n\r\nCopyright (c) 2026 The wavedesk developers\r\n")
+
+
+def test_guide_quotes_what_the_programs_really_show_and_print(tmp_path):
+    guide = (REPO / "docs" / "user-guide.txt").read_text(encoding="utf-8")
+    for text in (CANNOT_CREATE_SETTINGS, NO_ACCESS_TO + "COM3", CAPTION_OFF, CAPTION_ON, "Установить",
+                 "Генератор 1", "Генератор 2", "Частота, Гц"):
+        assert f'"{text}"' in guide, text
+    # The first-start file, line by line, with the guide's notes beside it.
+    block = guide.split("After the first start it holds:\n\n", 1)[1].split("\n\n", 1)[0]
+    shown = [line.split()[:3] for line in block.splitlines()]
+    assert [" ".join(words) for words in shown] == DEFAULT_SETTINGS.decode().split("\r\n")[:-1]
+    if not native_sender().is_file():
+        pytest.fail(f"{native_sender()} does not exist: build the host preset", pytrace=False)
+    # The sender's example line, with the panel's defaults, and every option named.
+    example = re.search(r"wavedesk-send set 1 1500\n(?:.*\n)*?    (ch=1 .*)\n", guide).group(1)
+    assert run_native(["--dry-run", "set", "1", "1500"], cwd=tmp_path).out.strip() == example
+    usage = run_native(["--help"], cwd=tmp_path).out
+    for option in sorted(set(re.findall(r"(?<=\s)--[a-z][a-z-]*", guide))):
+        assert f"  {option}" in usage, option
 
 
 GOOD_README = UTF8_BOM + "Кнопка \"Установить\"\r\n".encode() + b"x" * 80 + b"\r\n"
