@@ -30,18 +30,19 @@ XP_SP3_EXPORTS = {
     "KERNEL32.DLL": _names("""
         AddVectoredExceptionHandler ClearCommError CloseHandle CreateEventA CreateEventW CreateFileA
         CreateSemaphoreA DeleteCriticalSection DuplicateHandle EnterCriticalSection EscapeCommFunction
-        ExitProcess FlushFileBuffers FreeLibrary GetCommState GetCurrentProcess GetCurrentProcessId
-        GetCurrentThread GetCurrentThreadId GetFileAttributesA GetFileSizeEx GetFileType
-        GetHandleInformation GetLastError GetModuleHandleA GetModuleHandleW GetProcAddress
+        ExitProcess FlushFileBuffers FormatMessageA FreeLibrary GetCommState GetCurrentProcess
+        GetCurrentProcessId GetCurrentThread GetCurrentThreadId GetFileAttributesA GetFileSizeEx
+        GetFileType GetHandleInformation GetLastError GetModuleHandleA GetModuleHandleW GetProcAddress
         GetProcessAffinityMask GetStartupInfoA GetStartupInfoW GetSystemTimeAsFileTime GetThreadContext
         GetThreadPriority GetTickCount InitializeCriticalSection IsDBCSLeadByteEx IsDebuggerPresent
-        LeaveCriticalSection LoadLibraryA LoadLibraryExW LoadLibraryW MulDiv MultiByteToWideChar
-        OpenProcess OutputDebugStringA QueryPerformanceCounter QueryPerformanceFrequency RaiseException
-        ReadFile ReleaseSemaphore RemoveVectoredExceptionHandler ResetEvent ResumeThread SetCommState
-        SetCommTimeouts SetConsoleCtrlHandler SetEndOfFile SetEvent SetFilePointerEx SetLastError
-        SetProcessAffinityMask SetThreadContext SetThreadPriority SetUnhandledExceptionFilter SetupComm
-        Sleep SuspendThread TlsAlloc TlsGetValue TlsSetValue TryEnterCriticalSection VirtualProtect
-        VirtualQuery WaitForMultipleObjects WaitForSingleObject WideCharToMultiByte WriteFile"""),
+        LeaveCriticalSection LoadLibraryA LoadLibraryExW LoadLibraryW LocalFree MulDiv
+        MultiByteToWideChar OpenProcess OutputDebugStringA QueryPerformanceCounter
+        QueryPerformanceFrequency RaiseException ReadFile ReleaseSemaphore
+        RemoveVectoredExceptionHandler ResetEvent ResumeThread SetCommState SetCommTimeouts
+        SetConsoleCtrlHandler SetEndOfFile SetEvent SetFilePointerEx SetLastError SetProcessAffinityMask
+        SetThreadContext SetThreadPriority SetUnhandledExceptionFilter SetupComm Sleep SuspendThread
+        TlsAlloc TlsGetValue TlsSetValue TryEnterCriticalSection VirtualProtect VirtualQuery
+        WaitForMultipleObjects WaitForSingleObject WideCharToMultiByte WriteFile"""),
     "USER32.DLL": _names("""
         AdjustWindowRectEx CreateIconFromResourceEx CreateWindowExW DefWindowProcW DestroyIcon
         DestroyWindow DispatchMessageW DrawIconEx GetClassInfoExW GetDC GetFocus GetKeyState GetMessageW
