@@ -37,9 +37,17 @@ SUPPORTED_OS = {
 SSE = re.compile(r"%xmm\d|\b(ldmxcsr|stmxcsr|movnt\w*|prefetch\w*|[slm]fence)\b")
 NEWER_THAN_P6 = re.compile(r"%[yz]mm\d|%mm\d|\b(emms|fisttp\w*|popcnt|lzcnt|tzcnt|movbe|crc32\w*|rdrand|rdseed|"
                            r"clflush\w*|cmpxchg16b|xgetbv|xsave\w*|rdtscp)\b")
-# Instructions of that list that no P6 runs as such: the instruction, the
-# objects (of the link map) that may hold it, and why.
-ALLOWED_ON_P6 = {
+# The instructions of those lists that the code may hold where no processor
+# without them runs them as such: the instruction, the objects of the link
+# map that may hold it, and why.
+ALLOWED = {
+    # mingw-w64's floating-point environment functions (fesetround, which
+    # libstdc++'s floating-point std::to_chars calls, and feclearexcept) also
+    # set SSE's MXCSR, but only after __mingw_has_sse has found SSE with
+    # CPUID; on a processor without it they set the x87 unit alone, and only
+    # its rounding bits, never its precision.
+    "ldmxcsr": (re.compile(r".*libmingwex\.a\(lib32_libmingwex_a-fe\w+\.o\)"), "reached only when CPUID reports SSE"),
+    "stmxcsr": (re.compile(r".*libmingwex\.a\(lib32_libmingwex_a-fe\w+\.o\)"), "reached only when CPUID reports SSE"),
     # GCC's generic tuning writes BSF with a REP prefix (mingw-w64's number
     # formatting, gdtoa, has a few), which a processor with BMI1 runs as
     # TZCNT and every other one as the plain BSF; for the non-zero operands
@@ -92,9 +100,9 @@ def test_imports_only_functions_that_windows_xp_exports(program):
 
 
 def test_holds_no_instruction_a_p6_class_processor_lacks(program):
-    """SSE, anywhere in the code, fails; a later instruction fails unless it
-    is one of the allowed ones in an object that may hold it. The data the
-    linker keeps after the code is left out."""
+    """No SSE and no later instruction in the code, but for the allowed ones
+    in the objects that may hold them. The data the linker keeps after the
+    code is left out."""
     link_map = read_link_map(program)
     sse, newer = [], []
     for line in objdump("-d", program).splitlines():
@@ -102,12 +110,11 @@ def test_holds_no_instruction_a_p6_class_processor_lacks(program):
         if not at or int(at.group(1), 16) >= link_map.code_end:
             continue
         where = link_map.object_at(int(at.group(1), 16))
-        if SSE.search(line):
-            sse.append((line.strip(), where))
-        for hit in NEWER_THAN_P6.finditer(line):
-            allowed = ALLOWED_ON_P6.get(hit.group(0))
-            if allowed is None or where is None or not allowed[0].fullmatch(where):
-                newer.append((line.strip(), where))
+        for pattern, found in ((SSE, sse), (NEWER_THAN_P6, newer)):
+            for hit in pattern.finditer(line):
+                allowed = ALLOWED.get(hit.group(0))
+                if allowed is None or where is None or not allowed[0].fullmatch(where):
+                    found.append((line.strip(), where))
     assert sse[:10] == []
     assert newer[:10] == []
 

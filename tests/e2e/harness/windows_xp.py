@@ -29,20 +29,22 @@ def _names(text):
 XP_SP3_EXPORTS = {
     "KERNEL32.DLL": _names("""
         AddVectoredExceptionHandler ClearCommError CloseHandle CreateEventA CreateEventW CreateFileA
-        CreateSemaphoreA DeleteCriticalSection DuplicateHandle EnterCriticalSection EscapeCommFunction
-        ExitProcess FlushFileBuffers FormatMessageA FreeLibrary GetCommState GetCurrentProcess
-        GetCurrentProcessId GetCurrentThread GetCurrentThreadId GetFileAttributesA GetFileSizeEx
-        GetFileType GetHandleInformation GetLastError GetModuleHandleA GetModuleHandleW GetProcAddress
+        CreateProcessA CreateSemaphoreA DeleteCriticalSection DuplicateHandle EnterCriticalSection
+        EscapeCommFunction ExitProcess FlushFileBuffers FormatMessageA FreeLibrary GetCommState
+        GetCurrentProcess GetCurrentProcessId GetCurrentThread GetCurrentThreadId
+        GetEnvironmentVariableA GetExitCodeProcess GetFileAttributesA GetFileSizeEx GetFileType
+        GetHandleInformation GetLastError GetModuleHandleA GetModuleHandleW GetProcAddress
         GetProcessAffinityMask GetStartupInfoA GetStartupInfoW GetSystemTimeAsFileTime GetThreadContext
         GetThreadPriority GetTickCount InitializeCriticalSection IsDBCSLeadByteEx IsDebuggerPresent
         LeaveCriticalSection LoadLibraryA LoadLibraryExW LoadLibraryW LocalFree MulDiv
         MultiByteToWideChar OpenProcess OutputDebugStringA QueryPerformanceCounter
         QueryPerformanceFrequency RaiseException ReadFile ReleaseSemaphore
         RemoveVectoredExceptionHandler ResetEvent ResumeThread SetCommState SetCommTimeouts
-        SetConsoleCtrlHandler SetEndOfFile SetEvent SetFilePointerEx SetLastError SetProcessAffinityMask
-        SetThreadContext SetThreadPriority SetUnhandledExceptionFilter SetupComm Sleep SuspendThread
-        TlsAlloc TlsGetValue TlsSetValue TryEnterCriticalSection VirtualProtect VirtualQuery
-        WaitForMultipleObjects WaitForSingleObject WideCharToMultiByte WriteFile"""),
+        SetConsoleCtrlHandler SetEndOfFile SetEnvironmentVariableA SetEvent SetFilePointerEx
+        SetLastError SetProcessAffinityMask SetThreadContext SetThreadPriority
+        SetUnhandledExceptionFilter SetupComm Sleep SuspendThread TlsAlloc TlsGetValue TlsSetValue
+        TryEnterCriticalSection VirtualProtect VirtualQuery WaitForMultipleObjects WaitForSingleObject
+        WideCharToMultiByte WriteFile"""),
     "USER32.DLL": _names("""
         AdjustWindowRectEx CreateIconFromResourceEx CreateWindowExW DefWindowProcW DestroyIcon
         DestroyWindow DispatchMessageW DrawIconEx GetClassInfoExW GetDC GetFocus GetKeyState GetMessageW
@@ -55,12 +57,12 @@ XP_SP3_EXPORTS = {
     "COMCTL32.DLL": _names("InitCommonControlsEx"),
     "WINMM.DLL": _names("timeBeginPeriod"),
     "MSVCRT.DLL": _names("""
-        abort _amsg_exit atoi _beginthreadex calloc _cexit _close _endthreadex _errno exit fflush
-        fprintf fputc fputs free fwrite __getmainargs __initenv _initterm _iob localeconv _lock longjmp
-        malloc __mb_cur_max memchr memcmp memcpy memmove memset _onexit __p__acmdln __p__commode
-        __p__fmode __p__wcmdln printf _read realloc __set_app_type _setjmp3 setlocale __setusermatherr
-        signal strchr strcmp _strdup strerror strlen strncmp _ultoa _unlock vfprintf wcslen
-        __wgetmainargs __winitenv"""),
+        abort _amsg_exit _assert atoi _beginthreadex calloc _cexit _close _endthreadex _errno exit
+        fclose ferror fflush fopen fprintf fputc fputs fread free fwrite getc __getmainargs __initenv
+        _initterm _iob localeconv _lock longjmp malloc __mb_cur_max memchr memcmp memcpy memmove memset
+        _onexit __p__acmdln __p__commode __p__fmode __p__wcmdln printf _read realloc __set_app_type
+        _setjmp3 setlocale __setusermatherr signal _stat strchr strcmp _strdup strerror strlen strncmp
+        _ultoa _unlock vfprintf wcslen __wgetmainargs __winitenv"""),
 }
 
 LATER_THAN_XP = {
