@@ -15,7 +15,7 @@ from pathlib import Path
 import pytest
 
 from harness.panel_texts import (CANNOT_CREATE_SETTINGS, CAPTION_OFF, CAPTION_ON, DEFAULT_SETTINGS, MAIN_TITLE,
-                                 NO_ACCESS_TO, SETTINGS_FILE, VERSION)
+                                 NO_ACCESS_TO, SETTINGS_FILE, VERSION, WAVEFORM_NAMES)
 from harness.sender import native_sender, run_native
 from harness.util import HarnessError
 from test_program_file import SHIPPED_PROGRAMS
@@ -76,7 +76,7 @@ def test_zip_holds_one_folder_with_the_programs_the_guide_and_the_license():
 def test_guide_quotes_what_the_programs_really_show_and_print(tmp_path):
     guide = (REPO / "docs" / "user-guide.txt").read_text(encoding="utf-8")
     for text in (CANNOT_CREATE_SETTINGS, NO_ACCESS_TO + "COM3", CAPTION_OFF, CAPTION_ON, "Установить",
-                 "Генератор 1", "Генератор 2", "Частота, Гц"):
+                 "Генератор 1", "Генератор 2", "Частота, Гц", *WAVEFORM_NAMES):
         assert f'"{text}"' in guide, text
     # The first-start file, line by line, with the guide's notes beside it.
     block = guide.split("After the first start it holds:\n\n", 1)[1].split("\n\n", 1)[0]
