@@ -99,6 +99,12 @@ void dispatchControlEvent(int32_t control) {
   }
 }
 
+void dispatchFieldEnter(int32_t field) {
+  for (int channel = 1; channel <= 2; ++channel) {
+    if (channelControls(channel).freqEdit == field) setFrequencyFromField(channel);
+  }
+}
+
 namespace {
 
 // Records the channel's Freq and waveform in the settings store, shows Freq in

@@ -17,11 +17,23 @@ namespace {
 }
 
 // Waits for events and dispatches control events until the window closes.
+// The end of the session is a way out too: there is no close request then,
+// and the process may be ended as soon as the window has been told, so the
+// run ends at once, as it ends after a close.
 void runEventLoop() {
+  setSessionEndReaction(endProgram);
   for (;;) {
     const UiEvent event = waitForEvent();
-    if (event.kind == UiEventKind::Close) return;
-    dispatchControlEvent(event.control);
+    switch (event.kind) {
+      case UiEventKind::Close:
+        return;
+      case UiEventKind::FieldEnter:
+        dispatchFieldEnter(event.control);
+        break;
+      case UiEventKind::Control:
+        dispatchControlEvent(event.control);
+        break;
+    }
   }
 }
 

@@ -9,8 +9,9 @@ prints a table of ratios (bench/run.sh builds what it needs, then runs this).
              panel uses after each frame and once the frames are drained
   idle       CPU of the panel (and of the wineserver) over ten seconds of
              waiting for events, against minimal_window.exe
-  settings   host build: settings load in MB/s against inih, and the peak
-             memory of loading a 100 MiB file of short lines
+  settings   host build: settings load in MB/s against inih, the peak
+             memory of loading a 100 MiB file of short and of long lines, and
+             the growth of resident memory over a million presses of Set
   --profile  also: the panel's controls alone (minimal_controls.exe) and the
              panel's start-up steps timed one by one (startup_steps.exe)
 """
@@ -27,7 +28,7 @@ import tempfile
 import time
 from pathlib import Path
 
-from host_settings import load_peak, load_speed
+from host_settings import load_peak, load_speed, write_memory
 from report import Row, as_json, format_table, summary
 from wine_runs import AFTER_FRAME_S, QUIET_AFTER_S, BenchError, WineBench
 
@@ -36,6 +37,8 @@ RATIO_LIMIT = 1.20        # start-up and click to frame, against the baseline
 IDLE_LIMIT_MS = 10.0      # "no CPU": below one clock tick of utime+stime over the window
 PEAK_LIMIT = 3.0          # peak memory of a load, times the file size
 PEAK_MIB = 100
+WRITE_PRESSES = 1_000_000
+WRITE_GROWTH_LIMIT_KB = 64.0  # resident growth over that many presses of Set: none but the allocator's rounding
 
 
 def parse_args(argv):
@@ -136,16 +139,20 @@ def idle_rows(bench, args, raw):
 
 
 def settings_rows(args, scratch, raw):
-    progress("settings load: Google Benchmark against inih, then peak memory of a 100 MiB load")
+    progress("settings load: Google Benchmark against inih, peak memory of a 100 MiB load, memory over writes")
     speeds = load_speed(args.host_dir, scratch, args.repetitions)
     peaks = {kind: load_peak(args.host_dir, scratch, PEAK_MIB, kind == "short") for kind in ("short", "long")}
-    raw["settings"] = {"MBps": speeds, "peak": peaks}
+    writes = write_memory(args.host_dir, WRITE_PRESSES)
+    raw["settings"] = {"MBps": speeds, "peak": peaks, "writes": writes}
     rows = [Row.ratio_row(f"settings_load_MBps_{size}MiB", speeds["wavedesk"][size], "inih", speeds["inih"][size],
                           1.0, at_least=True)
             for size in sorted(speeds["wavedesk"])]
     rows += [Row.ratio_row(f"settings_peak_MB_{PEAK_MIB}MiB_{kind}", peak["peak_mb"], "file", peak["file_mb"],
                            PEAK_LIMIT, spread={"max_rss_mb": peak["max_rss_mb"], "before_mb": peak["before_mb"]})
              for kind, peak in peaks.items()]
+    rows.append(Row.limit_row(f"settings_rss_growth_kB_{WRITE_PRESSES}_presses",
+                              writes["after_kb"] - writes["warm_kb"], "after_1000_kB", writes["warm_kb"],
+                              WRITE_GROWTH_LIMIT_KB, "kB"))
     return rows
 
 

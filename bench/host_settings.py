@@ -1,6 +1,7 @@
 """The settings load on the host build: speed against Debian's inih with the
-Google Benchmark of bench/settings, and peak memory of a load of a large file
-with bench/settings/settings_load_peak."""
+Google Benchmark of bench/settings, peak memory of a load of a large file
+with bench/settings/settings_load_peak, and resident memory over many writes
+with bench/settings/settings_write_memory."""
 import json
 import os
 import re
@@ -65,3 +66,20 @@ def load_peak(host_dir: Path, scratch: Path, mib, short_lines):
     return {"file_mb": file_kb * 1024 / 1e6, "peak_mb": int(peak.group(3)) * 1024 / 1e6,
             "before_mb": int(peak.group(2)) * 1024 / 1e6, "max_rss_mb": int(rss.group(1)) * 1024 / 1e6,
             "report": report.strip()}
+
+
+_PRESSES = re.compile(r"presses (\d+) resident (\d+) kB")
+
+
+def write_memory(host_dir: Path, presses):
+    """Resident memory in kB after the first thousand presses of Set
+    (CurFreq1 and Form1 written each time; the first writes take the memory
+    the written entries need) and after `presses`: {"warm_kb", "after_kb"}."""
+    exe = host_dir / "bench" / "settings" / "settings_write_memory"
+    if not exe.is_file():
+        raise BenchError(f"{exe} is missing: build the host tree")
+    done = subprocess.run([str(exe), str(presses)], stdin=subprocess.DEVNULL, capture_output=True, timeout=300)
+    figures = {int(n): int(kb) for n, kb in _PRESSES.findall(done.stdout.decode(errors="replace"))}
+    if done.returncode != 0 or 1000 not in figures or presses not in figures:
+        raise BenchError(f"settings_write_memory failed (code {done.returncode}):\n{done.stdout.decode(errors='replace')}")
+    return {"warm_kb": figures[1000], "after_kb": figures[presses], "samples": figures}

@@ -2,29 +2,34 @@
 # wavedesk-<version>-win32.zip and its .sha256 from the install() rules of the
 # whole tree. The zip holds one folder, wavedesk-<version>-win32, with the
 # programs at its top (each program's install() rule sits beside its target
-# and installs to WAVEDESK_INSTALL_BINDIR), README.txt and LICENSE.
+# and installs to WAVEDESK_INSTALL_BINDIR), README.txt and LICENSE.txt.
 set(WAVEDESK_INSTALL_BINDIR .)
 # Folders made while installing get these rights, whatever the umask.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-# README.md and LICENSE as Windows text: CR LF line ends, so that every
-# Notepad shows the lines, and README.txt with a UTF-8 byte-order mark, so
-# that Notepad before Windows 10 reads the Russian texts as UTF-8.
+# The texts for Windows users: the user guide (docs/user-guide.txt, with the
+# version filled in) as README.txt and the license as LICENSE.txt, so that a
+# double click opens each in Notepad; CR LF line ends, which every Notepad
+# shows as lines, and README.txt in UTF-8 with a byte-order mark, without
+# which Notepad before Windows 10 reads it in the system's code page and
+# garbles the Russian control names. scripts/check-release-texts checks them
+# in the zip.
 set(release_texts ${PROJECT_BINARY_DIR}/release-texts)
 string(ASCII 239 187 191 utf8_bom)
-foreach(pair "README.md|README.txt|${utf8_bom}" "LICENSE|LICENSE|")
+foreach(pair "docs/user-guide.txt|README.txt|${utf8_bom}" "LICENSE|LICENSE.txt|")
   string(REPLACE "|" ";" pair "${pair}")
   list(GET pair 0 source)
   list(GET pair 1 target)
   list(GET pair 2 start)
   file(READ ${PROJECT_SOURCE_DIR}/${source} text)
+  string(CONFIGURE "${text}" text @ONLY)
   string(REPLACE "\r\n" "\n" text "${text}")
   string(REPLACE "\n" "\r\n" text "${text}")
   file(WRITE ${release_texts}/${target} "${start}${text}")
   set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${source})
 endforeach()
-install(FILES ${release_texts}/README.txt ${release_texts}/LICENSE DESTINATION .)
+install(FILES ${release_texts}/README.txt ${release_texts}/LICENSE.txt DESTINATION .)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})

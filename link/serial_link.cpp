@@ -38,6 +38,11 @@ bool openSerialLink() {
 }
 
 bool openSerialLinkAt(const std::string& devicePath) {
+  LineSettings found;
+  return openSerialLinkKeeping(devicePath, &found);
+}
+
+bool openSerialLinkKeeping(const std::string& devicePath, LineSettings* found) {
   PortHandle port = portOpen(devicePath.c_str());
   if (port == kNoPort) return false;
 
@@ -49,6 +54,7 @@ bool openSerialLinkAt(const std::string& devicePath) {
     portClose(port);
     return false;
   }
+  *found = line;
   line.BaudRate = static_cast<uint32_t>(appState.BaudRate);
   line.ByteSize = 8;
   line.Parity = kNoParity;
@@ -114,6 +120,11 @@ FrameOutcome writeFrame(PortHandle port, const CommandFrame& frame, int32_t Baud
     if (static_cast<uint32_t>(monotonicMillis() - start) >= deadline) break;
   }
   return outcome;
+}
+
+void closeSerialLinkRestoring(const LineSettings& found) {
+  if (appState.SerialLink != kNoPort) portRestoreLineSettings(appState.SerialLink, found);
+  closeSerialLink();
 }
 
 void closeSerialLink() {

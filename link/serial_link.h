@@ -6,6 +6,7 @@
 
 #include "base/port_handle.h"
 #include "link/command_frame.h"
+#include "link/serial_port.h"
 
 // Opens and configures the port named by PortName, as the device \\.\NAME, at
 // BaudRate and stores it in SerialLink. False when the port cannot be opened
@@ -14,6 +15,13 @@ bool openSerialLink();
 
 // The same on a device path given whole (the command-line sender's --port).
 bool openSerialLinkAt(const std::string& devicePath);
+
+// The same, keeping in `found` the line settings the port had before, for
+// closeSerialLinkRestoring.
+bool openSerialLinkKeeping(const std::string& devicePath, LineSettings* found);
+
+// Puts the line settings back as they were found, then closes the port.
+void closeSerialLinkRestoring(const LineSettings& found);
 
 // The port's name as PortName holds it: the whole name, or the first
 // kPortNameMaxLength characters of one too long to open.

@@ -2,6 +2,7 @@
 // Platform seam: the serial device and a millisecond clock. The Windows build
 // defines these over the Win32 communications interface; tests link a fake.
 #include <cstdint>
+#include <string>
 
 #include "base/port_handle.h"
 
@@ -45,6 +46,18 @@ bool portWriteByte(PortHandle port, uint8_t byte);
 // drain wait, like an empty queue, does not wait on).
 int32_t portOutputQueueCount(PortHandle port);
 void portClose(PortHandle port);
+
+// Puts back line settings as portGetLineSettings found them, whole (the
+// driver's own record, not only the named fields).
+bool portRestoreLineSettings(PortHandle port, const LineSettings& found);
+
+// The system's own words for why the last port call that failed did ("No
+// such file or directory", "Access is denied."), with a hint where one helps.
+std::string portFailureText();
+
+// The device portOpen opens for `devicePath`: the path itself on Windows; on
+// Linux \\.\COM3 is /dev/ttyS2.
+std::string portDeviceName(const char* devicePath);
 
 // A millisecond clock for bounding the drain wait. It wraps to 0 after 2^32
 // ms; callers compare differences, which stay right across the wrap.

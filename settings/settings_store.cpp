@@ -1,9 +1,9 @@
 #include "settings/settings_store.h"
 
-#include <cstring>
 #include <utility>
 
 #include "settings/settings_file.h"
+#include "settings/settings_memory.h"
 #include "settings/settings_text.h"
 
 namespace {
@@ -14,7 +14,7 @@ struct SettingsStore {
   bool readOnly = false;      // opened in one of the read-only ways, or unreadable: never written back
   bool modified = false;      // a value was written since the file was opened
   bool writeLost = false;     // a write could not be held in memory: the file is left as it was
-  SettingsText text;          // the file's items and bytes as read; its UTF-8 flag says how to write it back
+  SettingsText text;          // the file's bytes and lines as read, and the writes; its encoding is the file's
 };
 
 SettingsStore settingsStore;
@@ -27,7 +27,7 @@ void treatAsUnreadable() {
   settingsStore.readOnly = true;
 }
 
-bool writeWhole(FileHandle file, const SettingsArray<char>& bytes) {
+bool writeWhole(FileHandle file, const std::string& bytes) {
   return fileWriteAll(file, bytes.data(), bytes.size()) && fileCut(file, bytes.size());
 }
 
@@ -42,10 +42,13 @@ bool openSettingsFile(const char* name) {
     if (file == kNoFile) continue;
     settingsStore.file = file;
     settingsStore.readOnly = mode != FileOpenMode::ReadWriteShareRead;
-    SettingsArray<char> content;
-    if (!fileReadAll(file, &content) || !parseSettingsText(std::move(content), &settingsStore.text)) {
-      treatAsUnreadable();
-    }
+    bool read = false;
+    const bool held = withMemory([file, &read] {
+      std::string content;
+      read = fileReadAll(file, &content);
+      if (read) settingsStore.text = parseSettingsText(std::move(content));
+    });
+    if (!held || !read) treatAsUnreadable();
     return true;
   }
   return false;
@@ -59,25 +62,26 @@ bool createSettingsFile(const char* name) {
   return true;
 }
 
-bool readSettingInto(const char* key, const char* defaultText, SettingsArray<char>* value) {
+bool readSettingInto(const char* key, const char* defaultText, std::string* value) {
+  bool found = false;
   bool held = true;
-  if (settingsStore.file != kNoFile && lookupSetting(settingsStore.text, key, value, &held)) {
-    if (held) return true;
-    treatAsUnreadable();
+  if (settingsStore.file != kNoFile) {
+    held = withMemory([key, value, &found] { found = lookupSetting(settingsStore.text, key, value); });
+    if (!held) treatAsUnreadable();
   }
-  value->resize(0);
-  return value->append(defaultText, std::strlen(defaultText)) && held;
+  if (!found) withMemory([value, defaultText] { value->assign(defaultText); });
+  return held;
 }
 
 std::string readSetting(const char* key, const char* defaultText) {
-  SettingsArray<char> value;
+  std::string value;
   readSettingInto(key, defaultText, &value);
-  return std::string(value.data(), value.size());
+  return value;
 }
 
 void writeSetting(const char* key, const std::string& value) {
   if (settingsStore.file == kNoFile) return;
-  if (!assignSetting(&settingsStore.text, key, value)) settingsStore.writeLost = true;
+  if (!withMemory([key, &value] { assignSetting(&settingsStore.text, key, value); })) settingsStore.writeLost = true;
   settingsStore.modified = true;  // also when the value is the one already there
 }
 
@@ -86,16 +90,21 @@ void flushSettings() {
   if (settingsStore.modified && !settingsStore.readOnly && !settingsStore.writeLost) {
     // Errors are not reported. The new content is made whole in memory before
     // the file is touched, so that a lack of memory leaves the file as it was.
-    SettingsArray<char> content;
-    if (serialiseSettingsText(settingsStore.text, &content) && !writeWhole(settingsStore.file, content)) {
-      // A full disk or a failing device stopped the rewrite part-way. A cut
-      // file would be read differently at the next start (a cut GenFreq is a
-      // smaller number), so put the bytes read at start-up back: the file
-      // holds either its whole new content or its whole old content. Cutting
-      // first gives back the room the longer new content took.
-      const SettingsArray<char>& original = settingsStore.text.fileBytes;
-      fileCut(settingsStore.file, original.size());
-      writeWhole(settingsStore.file, original);
+    std::string content;
+    if (withMemory([&content] { content = serialiseSettingsText(settingsStore.text); })) {
+      if (!writeWhole(settingsStore.file, content)) {
+        // A full disk or a failing device stopped the rewrite part-way. A cut
+        // file would be read differently at the next start (a cut GenFreq is a
+        // smaller number), so put the bytes read at start-up back: the file
+        // holds either its whole new content or its whole old content. Cutting
+        // first gives back the room the longer new content took.
+        const std::string& original = settingsStore.text.fileBytes;
+        fileCut(settingsStore.file, original.size());
+        writeWhole(settingsStore.file, original);
+      }
+      // Onto the disk before the file is closed: a power cut soon after the
+      // panel ends then finds the new bytes, not the old length or zeros.
+      fileFlush(settingsStore.file);
     }
   }
   fileClose(settingsStore.file);

@@ -3,8 +3,6 @@
 // memory, written back whole once, at the end of the run.
 #include <string>
 
-#include "settings/settings_array.h"
-
 // Opens an existing file and reads it into the store; false if no file could
 // be opened in any of the three ways.
 bool openSettingsFile(const char* name);
@@ -14,10 +12,10 @@ bool createSettingsFile(const char* name);
 // The key's value from the top section, trimmed, or `defaultText` when the key
 // is absent or no file is open.
 std::string readSetting(const char* key, const char* defaultText);
-// The same into memory that may not be there. False when the value cannot be
-// held: the store then treats the file as unreadable (defaults from now on,
-// never written back) and `value` holds the default.
-bool readSettingInto(const char* key, const char* defaultText, SettingsArray<char>* value);
+// The same into `value`. False when the memory for the value was not there:
+// the store then treats the file as unreadable (defaults from now on, never
+// written back) and `value` holds the default.
+bool readSettingInto(const char* key, const char* defaultText, std::string* value);
 // Sets the key's value in the store (nothing reaches the disk). A value that
 // cannot be held in memory leaves the file as it was at the end of the run.
 void writeSetting(const char* key, const std::string& value);

@@ -1,395 +1,419 @@
-// Why the scan and the items are as they are: a 32-bit panel takes a large
-// wavedesk.ini in one block. Eight-byte items that point into the file's own
-// bytes hold a 100 MiB file's load to 1.2 (long lines) and 1.7 (ten-byte
-// lines) times its size at the peak, where items that also kept the value's
-// place (16 bytes) took 1.4 and 2.3; the word-wise search for line breaks
-// parses about 1.7 GB/s, byte by byte 1.2 GB/s; inih on the same files reads
-// 0.21 GB/s (bench/settings, host build; see bench/README.md).
 #include "settings/settings_text.h"
 
-#include <cstring>
+#include <cstdint>
 #include <utility>
 
 namespace {
 
+constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
+
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isBreak(char c) { return c == '\r' || c == '\n'; }
 
-// Bytes that may stand between two lines' contents: the line breaks, the empty
-// lines they enclose and the next line's leading blanks are all passed over.
-bool isSpacing(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// Eight bytes at a time: a word with a high bit set in each byte that equals
-// `pattern`'s byte. Bits above the first match may be false alarms, the lowest
-// one never is.
-inline uint64_t bytesEqual(uint64_t word, uint64_t pattern) {
-  const uint64_t x = word ^ pattern;
-  return (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
+bool isUtf16(SettingsEncoding encoding) {
+  return encoding == SettingsEncoding::Utf16LE || encoding == SettingsEncoding::Utf16BE;
 }
 
-// The word-wise scan below reads the lowest-addressed byte as the lowest one.
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-constexpr bool kWordWise = true;
-#else
-constexpr bool kWordWise = false;
-#endif
+// The text the lines stand in.
+const std::string& body(const SettingsText& text) { return isUtf16(text.encoding) ? text.utf16Text : text.fileBytes; }
 
-// The position of the first CR or LF at or after `pos`, or `end`. Lines are
-// usually tens of bytes, comments and values often longer: the word-wise scan
-// keeps the cost per byte low on either.
-std::size_t findBreak(const char* p, std::size_t pos, std::size_t end) {
-  if (kWordWise) {
-    while (pos + 8 <= end) {
-      uint64_t word;
-      std::memcpy(&word, p + pos, 8);
-      const uint64_t hits = bytesEqual(word, 0x0D0D0D0D0D0D0D0Dull) | bytesEqual(word, 0x0A0A0A0A0A0A0A0Aull);
-      if (hits != 0) {
-        std::size_t byte = 0;
-        for (uint64_t h = hits; (h & 0x80) == 0; h >>= 8) ++byte;
-        return pos + byte;
-      }
-      pos += 8;
+std::string_view lineAt(const SettingsText& text, std::size_t index) {
+  const SettingsLine& line = text.lines[index];
+  return std::string_view(body(text)).substr(line.begin, line.end - line.begin);
+}
+
+// Calls `take` with each non-empty line of `text` from `pos` on, byte by
+// byte: line breaks, the empty lines between them and the next line's
+// leading blanks are all passed over alike.
+template <typename Take>
+void forEachLine(const std::string& text, std::size_t pos, Take take) {
+  const char* const p = text.data();
+  const std::size_t end = text.size();
+  while (pos < end) {
+    if (isBlank(p[pos]) || isBreak(p[pos])) {
+      ++pos;
+      continue;
     }
+    const std::size_t begin = pos;
+    while (pos < end && !isBreak(p[pos])) ++pos;
+    take(SettingsLine{begin, pos});
   }
-  while (pos < end && !isBreak(p[pos])) ++pos;
-  return pos;
+}
+
+// A line's kind is its first character.
+SettingsItemKind kindOf(std::string_view line) {
+  if (line[0] == ';') return SettingsItemKind::Comment;
+  if (line[0] == '[') return SettingsItemKind::Group;
+  return SettingsItemKind::Entry;
+}
+
+// After the ";" and one space that directly follows it.
+std::string_view commentText(std::string_view line) {
+  line.remove_prefix(1);
+  if (!line.empty() && line[0] == ' ') line.remove_prefix(1);
+  return line;
+}
+
+// After the "[", up to the first "]" or the end of the line.
+std::string_view groupName(std::string_view line) {
+  line.remove_prefix(1);
+  return line.substr(0, line.find(']'));
+}
+
+// Up to the first "=", or the whole line, without trailing blanks.
+std::string_view entryKey(std::string_view line) {
+  std::string_view key = line.substr(0, line.find('='));
+  while (!key.empty() && isBlank(key.back())) key.remove_suffix(1);
+  return key;
+}
+
+// After the first "=" and the blanks after it; empty for a line without "=".
+std::string_view entryValue(std::string_view line) {
+  const std::size_t equals = line.find('=');
+  if (equals == std::string_view::npos) return {};
+  std::string_view value = line.substr(equals + 1);
+  while (!value.empty() && isBlank(value.front())) value.remove_prefix(1);
+  return value;
 }
 
 char foldAsciiCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool keysMatch(const char* a, const char* b, std::size_t length) {
-  for (std::size_t i = 0; i < length; ++i) {
+bool sameLetters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
     if (a[i] != b[i] && foldAsciiCase(a[i]) != foldAsciiCase(b[i])) return false;
   }
   return true;
 }
 
-bool inAddedBytes(const SettingsText& text, uint32_t offset) { return offset >= text.fileBytes.size(); }
-
-const char* bytesAt(const SettingsText& text, uint32_t offset) {
-  return inAddedBytes(text, offset) ? text.addedBytes.data() + (offset - text.fileBytes.size())
-                                    : text.fileBytes.data() + offset;
+// Whether an entry line has the key `key`, which is a key a line can have
+// (no "=" in it, no blank at its end): the line begins with it, and blanks
+// and then "=" or the end of the line follow. Asked this way round, a line
+// that begins otherwise is passed over at its first character: a lookup
+// walks every entry of the top section until one matches.
+bool entryHasKey(std::string_view line, std::string_view key) {
+  if (line.size() < key.size() || !sameLetters(line.substr(0, key.size()), key)) return false;
+  std::size_t pos = key.size();
+  while (pos < line.size() && isBlank(line[pos])) ++pos;
+  return pos == line.size() || line[pos] == '=';
 }
 
-// Where a key stands in the top section: the index of its first entry, or,
-// when absent, the index at which a new entry belongs (the first group header,
-// or the end of the list).
-struct TopSectionPlace {
-  bool found;
-  std::size_t index;
+// The first entry of the top section with this key (in the file's form), or
+// kNoLine.
+std::size_t findEntry(const SettingsText& text, std::string_view key) {
+  // A key with "=" in it, or with a blank at its end, is no line's key.
+  const bool lineKey = key.find('=') == std::string_view::npos && (key.empty() || !isBlank(key.back()));
+  if (!lineKey) return kNoLine;
+  const char* const lines = body(text).data();
+  for (std::size_t i = 0; i < text.topSectionEnd; ++i) {
+    const SettingsLine& place = text.lines[i];
+    const std::string_view line(lines + place.begin, place.end - place.begin);
+    if (kindOf(line) == SettingsItemKind::Entry && entryHasKey(line, key)) return i;
+  }
+  return kNoLine;
+}
+
+// The entry with this key among those the program added, or kNoLine.
+std::size_t findAdded(const SettingsText& text, std::string_view key) {
+  for (std::size_t i = 0; i < text.added.size(); ++i) {
+    if (sameLetters(text.added[i].key, key)) return i;
+  }
+  return kNoLine;
+}
+
+// Text in the form its file stores: UTF-8 in a file with a mark.
+std::string storedForm(const SettingsText& text, std::string_view bytes) {
+  return text.encoding == SettingsEncoding::EightBit ? std::string(bytes) : latin1ToUtf8(bytes);
+}
+
+std::string_view trimBlanks(std::string_view s) {
+  while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// --- Characters ---
+
+constexpr uint32_t kReplacementCharacter = 0xFFFD;
+
+struct Utf8Step {
+  uint32_t code;       // kReplacementCharacter for bytes that form no character
+  std::size_t length;  // bytes taken
 };
 
-TopSectionPlace findInTopSection(const SettingsText& text, const std::string& key) {
-  const SettingsArray<SettingsItem>& items = text.items;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const SettingsItem& item = items[i];
-    const SettingsItemKind kind = settingsItemKind(item);
-    if (kind == SettingsItemKind::Group) return {false, i};
-    if (kind == SettingsItemKind::Entry && item.keyLength == key.size() &&
-        keysMatch(bytesAt(text, item.offset), key.data(), key.size())) {
-      return {true, i};
+// The character that `s` (not empty) begins with. Bytes that form none give
+// the replacement character for each maximal ill-formed subpart: a lead byte
+// with the continuation bytes that may follow it, cut short; or a byte that
+// can begin nothing, by itself.
+Utf8Step firstUtf8Character(std::string_view s) {
+  const unsigned char lead = static_cast<unsigned char>(s[0]);
+  if (lead < 0x80) return {lead, 1};
+  // How many continuation bytes the lead byte asks for, and the range the
+  // first of them must lie in (which rules out overlong forms, surrogates
+  // and values above U+10FFFF).
+  std::size_t needed = 0;
+  unsigned char low = 0x80, high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    needed = 1;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    needed = 2;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    needed = 3;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return {kReplacementCharacter, 1};  // a continuation byte out of place, or a byte that begins nothing
+  }
+  uint32_t code = lead & (0x3F >> needed);
+  std::size_t taken = 1;
+  while (taken <= needed && taken < s.size()) {
+    const unsigned char c = static_cast<unsigned char>(s[taken]);
+    const bool fits = taken == 1 ? (c >= low && c <= high) : (c >= 0x80 && c <= 0xBF);
+    if (!fits) break;
+    code = (code << 6) | (c & 0x3F);
+    ++taken;
+  }
+  return {taken <= needed ? kReplacementCharacter : code, taken};
+}
+
+void appendUtf8(uint32_t code, std::string* out) {
+  if (code < 0x80) {
+    out->push_back(static_cast<char>(code));
+  } else if (code < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (code >> 6)));
+    out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  } else if (code < 0x10000) {
+    out->push_back(static_cast<char>(0xE0 | (code >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xF0 | (code >> 18)));
+    out->push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  }
+}
+
+void appendUtf16Unit(uint32_t unit, SettingsEncoding order, std::string* out) {
+  const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+  if (order == SettingsEncoding::Utf16LE) {
+    out->push_back(low);
+    out->push_back(high);
+  } else {
+    out->push_back(high);
+    out->push_back(low);
+  }
+}
+
+// Calls `take` with each UTF-16 code unit of the UTF-8 text.
+template <typename Take>
+void forEachUtf16Unit(std::string_view utf8, Take take) {
+  while (!utf8.empty()) {
+    const Utf8Step step = firstUtf8Character(utf8);
+    utf8.remove_prefix(step.length);
+    if (step.code < 0x10000) {
+      take(step.code);
+    } else {
+      take(0xD800 + ((step.code - 0x10000) >> 10));
+      take(0xDC00 + ((step.code - 0x10000) & 0x3FF));
     }
   }
-  return {false, items.size()};
 }
 
-// Text in the form its file stores: UTF-8 in a UTF-8 file.
-std::string storedForm(const SettingsText& text, const char* bytes, std::size_t length) {
-  return text.utf8 ? latin1ToUtf8(bytes, length) : std::string(bytes, length);
-}
+// --- Writing back ---
 
-SettingsItem makeItem(SettingsItemKind kind, std::size_t offset, std::size_t keyLength) {
-  SettingsItem item;
-  item.offset = static_cast<uint32_t>(offset);
-  item.keyLength = static_cast<uint32_t>(keyLength);
-  item.kind = static_cast<uint32_t>(kind);
-  return item;
-}
+const char kUtf8Mark[] = "\xEF\xBB\xBF";
 
-// Reserving for the item list: a first guess from the size of the file, then,
-// whenever the list is full, a projection from the lines read so far, so that
-// the list is copied only a few times and ends not far above its real size.
-std::size_t projectedItemCount(std::size_t itemsSoFar, std::size_t bytesSoFar, std::size_t totalBytes) {
-  const double perByte = static_cast<double>(itemsSoFar) / static_cast<double>(bytesSoFar > 0 ? bytesSoFar : 1);
-  return static_cast<std::size_t>(perByte * static_cast<double>(totalBytes) * 1.03125) + 64;
+// The content of the file after its mark, a piece at a time, each piece whole
+// characters of UTF-8 (or 8-bit bytes).
+template <typename Put>
+void writeItems(const SettingsText& text, Put put) {
+  if (text.encoding != SettingsEncoding::EightBit) put("\r\n");  // an empty line after the mark
+  forEachSettingsItem(text, [&put](const SettingsItem& item) {
+    switch (item.kind) {
+      case SettingsItemKind::Comment:
+        put("; ");
+        put(item.text);
+        break;
+      case SettingsItemKind::Group:
+        put("[");
+        put(item.text);
+        put("]");
+        break;
+      case SettingsItemKind::Entry:
+        put(item.text);
+        put(" = ");
+        put(item.value);
+        break;
+    }
+    put("\r\n");
+  });
 }
 
 }  // namespace
 
-SettingsSpan settingsItemText(const SettingsText& text, const SettingsItem& item) {
-  if (settingsItemKind(item) == SettingsItemKind::Entry) return {bytesAt(text, item.offset), item.keyLength};
-  // Comments and group headers come only from the file; the text of one that
-  // ends the file begins at the very end of its bytes.
-  const char* p = text.fileBytes.data() + item.offset;
-  const std::size_t rest = text.fileBytes.size() - item.offset;
-  if (settingsItemKind(item) == SettingsItemKind::Comment) return {p, findBreak(p, 0, rest)};
-  std::size_t length = 0;
-  while (length < rest && p[length] != ']' && !isBreak(p[length])) ++length;
-  return {p, length};
-}
-
-SettingsSpan settingsItemValue(const SettingsText& text, const SettingsItem& item) {
-  const char* key = bytesAt(text, item.offset);
-  if (inAddedBytes(text, item.offset)) {
-    uint32_t length;
-    std::memcpy(&length, key + item.keyLength, sizeof length);
-    return {key + item.keyLength + sizeof length, length};
-  }
-  // In the file the key is followed by blanks, then "=" and the value, or the
-  // end of the line when it has no "=".
-  const char* p = text.fileBytes.data();
-  const std::size_t end = text.fileBytes.size();
-  std::size_t pos = item.offset + item.keyLength;
-  while (pos < end && isBlank(p[pos])) ++pos;
-  if (pos == end || p[pos] != '=') return {p + pos, 0};
-  ++pos;
-  while (pos < end && isBlank(p[pos])) ++pos;
-  return {p + pos, findBreak(p, pos, end) - pos};
-}
-
-bool parseSettingsText(SettingsArray<char> bytes, SettingsText* text) {
-  *text = SettingsText{};
-  if (bytes.size() > kMaxSettingsFileBytes) return false;
-  text->fileBytes = std::move(bytes);
-
-  const char* p = text->fileBytes.data();
-  const std::size_t end = text->fileBytes.size();
-  std::size_t pos = 0;
-  if (end >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) {
-    text->utf8 = true;
-    pos = 3;
+SettingsText parseSettingsText(std::string bytes) {
+  SettingsText text;
+  text.fileBytes = std::move(bytes);
+  const std::string_view file = text.fileBytes;
+  std::size_t from = 0;
+  if (file.substr(0, 3) == kUtf8Mark) {
+    text.encoding = SettingsEncoding::Utf8;
+    from = 3;
+  } else if (file.substr(0, 2) == "\xFF\xFE" || file.substr(0, 2) == "\xFE\xFF") {
+    text.encoding = file[0] == '\xFF' ? SettingsEncoding::Utf16LE : SettingsEncoding::Utf16BE;
+    text.utf16Text = utf16ToUtf8(file.substr(2), text.encoding);
   }
 
-  SettingsArray<SettingsItem>& items = text->items;
-  bool held = items.reserve(end / 256 + 16);  // on the small side: projecting from real lines is better
-  auto add = [&](SettingsItemKind kind, std::size_t offset, std::size_t keyLength) {
-    if (items.size() == items.capacity()) {
-      const std::size_t least = items.size() + items.size() / 4 + 16;
-      const std::size_t wanted = projectedItemCount(items.size(), pos, end);
-      // The projection is a guess: if its memory is not there, the least
-      // growth may still be.
-      if (!(wanted > least && items.reserve(wanted)) && !items.reserve(least)) held = false;
-    }
-    if (held) items.push_back(makeItem(kind, offset, keyLength));
+  // Counted first, so that the list is made once at its size: growing it
+  // line by line would hold the old and the new list at once, for a large
+  // file of short lines more than the file itself.
+  std::size_t count = 0;
+  forEachLine(body(text), from, [&count](SettingsLine) { ++count; });
+  text.lines.reserve(count);
+  const std::string& lines = body(text);
+  text.topSectionEnd = kNoLine;
+  forEachLine(lines, from, [&text, &lines](SettingsLine line) {
+    if (text.topSectionEnd == kNoLine && lines[line.begin] == '[') text.topSectionEnd = text.lines.size();
+    text.lines.push_back(line);
+  });
+  if (text.topSectionEnd == kNoLine) text.topSectionEnd = text.lines.size();
+  return text;
+}
+
+void forEachSettingsItem(const SettingsText& text, const std::function<void(const SettingsItem&)>& visit) {
+  auto visitAdded = [&text, &visit] {
+    for (const SettingsWrite& write : text.added) visit(SettingsItem{SettingsItemKind::Entry, write.key, write.value});
   };
-
-  while (held) {
-    while (pos < end && isSpacing(p[pos])) ++pos;
-    if (pos == end) break;
-    const char first = p[pos];
-    if (first == ';') {
-      std::size_t textStart = pos + 1;
-      if (textStart < end && p[textStart] == ' ') ++textStart;
-      add(SettingsItemKind::Comment, textStart, 0);
-      pos = findBreak(p, textStart, end);
-    } else if (first == '[') {
-      add(SettingsItemKind::Group, pos + 1, 0);
-      pos = findBreak(p, pos + 1, end);
-    } else {
-      const std::size_t keyStart = pos;
-      while (pos < end && p[pos] != '=' && !isBreak(p[pos])) ++pos;
-      std::size_t keyEnd = pos;
-      while (keyEnd > keyStart && isBlank(p[keyEnd - 1])) --keyEnd;
-      add(SettingsItemKind::Entry, keyStart, keyEnd - keyStart);
-      if (pos < end && p[pos] == '=') pos = findBreak(p, pos + 1, end);
+  auto nextReplaced = text.replaced.begin();
+  for (std::size_t i = 0; i < text.lines.size(); ++i) {
+    if (i == text.topSectionEnd) visitAdded();
+    if (nextReplaced != text.replaced.end() && nextReplaced->first == i) {
+      visit(SettingsItem{SettingsItemKind::Entry, nextReplaced->second.key, nextReplaced->second.value});
+      ++nextReplaced;
+      continue;
+    }
+    const std::string_view line = lineAt(text, i);
+    switch (kindOf(line)) {
+      case SettingsItemKind::Comment: visit(SettingsItem{SettingsItemKind::Comment, commentText(line), {}}); break;
+      case SettingsItemKind::Group: visit(SettingsItem{SettingsItemKind::Group, groupName(line), {}}); break;
+      case SettingsItemKind::Entry:
+        visit(SettingsItem{SettingsItemKind::Entry, entryKey(line), entryValue(line)});
+        break;
     }
   }
-  if (!held) *text = SettingsText{};
-  return held;
+  if (text.topSectionEnd == text.lines.size()) visitAdded();
 }
 
-bool parseSettingsText(const std::string& bytes, SettingsText* text) {
-  SettingsArray<char> copy;
-  if (!copy.append(bytes.data(), bytes.size())) {
-    *text = SettingsText{};
-    return false;
-  }
-  return parseSettingsText(std::move(copy), text);
-}
-
-bool lookupSetting(const SettingsText& text, const char* key, SettingsArray<char>* value, bool* valueHeld) {
-  *valueHeld = true;
-  value->resize(0);
-  const TopSectionPlace place = findInTopSection(text, storedForm(text, key, std::strlen(key)));
-  if (!place.found) return false;
-  const SettingsSpan v = settingsItemValue(text, text.items[place.index]);
-  std::size_t begin = 0;
-  std::size_t end = v.length;
-  while (begin < end && isBlank(v.data[begin])) ++begin;
-  while (end > begin && isBlank(v.data[end - 1])) --end;
-  // 8-bit text is never longer than the UTF-8 it comes from.
-  if (!value->resize(end - begin)) {
-    *valueHeld = false;
-    return true;
-  }
-  if (end > begin) {
-    const std::size_t length = text.utf8 ? utf8ToLatin1(v.data + begin, end - begin, value->data())
-                                         : (std::memcpy(value->data(), v.data + begin, end - begin), end - begin);
-    value->resize(length);
-  }
-  return true;
+std::vector<SettingsItem> settingsItems(const SettingsText& text) {
+  std::vector<SettingsItem> items;
+  forEachSettingsItem(text, [&items](const SettingsItem& item) { items.push_back(item); });
+  return items;
 }
 
 bool lookupSetting(const SettingsText& text, const char* key, std::string* value) {
-  SettingsArray<char> held;
-  bool valueHeld = false;
-  if (!lookupSetting(text, key, &held, &valueHeld)) return false;
-  value->assign(held.data(), held.size());
+  const std::string wanted = storedForm(text, key);
+  std::string_view stored;
+  const std::size_t line = findEntry(text, wanted);
+  if (line != kNoLine) {
+    const auto written = text.replaced.find(line);
+    stored = written != text.replaced.end() ? std::string_view(written->second.value) : entryValue(lineAt(text, line));
+  } else {
+    const std::size_t added = findAdded(text, wanted);
+    if (added == kNoLine) return false;
+    stored = text.added[added].value;
+  }
+  stored = trimBlanks(stored);
+  *value = text.encoding == SettingsEncoding::EightBit ? std::string(stored) : utf8ToLatin1(stored);
   return true;
 }
 
-bool assignSetting(SettingsText* text, const char* key, const std::string& value) {
-  const std::string storedKey = storedForm(*text, key, std::strlen(key));
-  const std::string storedValue = storedForm(*text, value.data(), value.size());
-  const uint32_t valueLength = static_cast<uint32_t>(storedValue.size());
-  const std::size_t addedBefore = text->addedBytes.size();
-  const uint64_t offset = uint64_t{text->fileBytes.size()} + addedBefore;
-  if (storedKey.size() >= (std::size_t{1} << 30) ||
-      offset + storedKey.size() + sizeof valueLength + storedValue.size() > 0xFFFFFFFFu) {
-    return false;  // beyond what an item can point at
+void assignSetting(SettingsText* text, const char* key, const std::string& value) {
+  // Made whole first: if its memory is not there, the text stays as it was.
+  SettingsWrite write{storedForm(*text, key), storedForm(*text, value)};
+  const std::size_t line = findEntry(*text, write.key);
+  if (line != kNoLine) {
+    text->replaced.insert_or_assign(line, std::move(write));
+    return;
   }
-
-  // The key as passed (its letter case wins), the value's length, the value.
-  SettingsArray<char>& added = text->addedBytes;
-  if (!added.reserve(addedBefore + storedKey.size() + sizeof valueLength + storedValue.size())) return false;
-  added.append(storedKey.data(), storedKey.size());
-  added.append(reinterpret_cast<const char*>(&valueLength), sizeof valueLength);
-  added.append(storedValue.data(), storedValue.size());
-
-  const SettingsItem item = makeItem(SettingsItemKind::Entry, static_cast<std::size_t>(offset), storedKey.size());
-  const TopSectionPlace place = findInTopSection(*text, storedKey);
-  if (place.found) {
-    text->items[place.index] = item;
-  } else if (!text->items.insert(place.index, item)) {
-    added.resize(addedBefore);
-    return false;
+  const std::size_t added = findAdded(*text, write.key);
+  if (added != kNoLine) {
+    text->added[added] = std::move(write);
+  } else {
+    text->added.push_back(std::move(write));
   }
-  return true;
-}
-
-namespace {
-
-std::size_t serialisedLength(const SettingsText& text) {
-  std::size_t length = text.utf8 ? 5 : 0;
-  for (const SettingsItem& item : text.items) {
-    const SettingsSpan name = settingsItemText(text, item);
-    switch (settingsItemKind(item)) {
-      case SettingsItemKind::Comment: length += 2 + name.length; break;
-      case SettingsItemKind::Group: length += 2 + name.length; break;
-      case SettingsItemKind::Entry: length += name.length + 3 + settingsItemValue(text, item).length; break;
-    }
-    length += 2;
-  }
-  return length;
-}
-
-}  // namespace
-
-bool serialiseSettingsText(const SettingsText& text, SettingsArray<char>* out) {
-  out->resize(0);
-  // Sized once, exactly: the appends below then never ask for memory.
-  if (!out->reserve(serialisedLength(text))) return false;
-  auto put = [out](const char* bytes, std::size_t length) { out->append(bytes, length); };
-  if (text.utf8) put("\xEF\xBB\xBF\r\n", 5);
-  for (const SettingsItem& item : text.items) {
-    const SettingsSpan name = settingsItemText(text, item);
-    switch (settingsItemKind(item)) {
-      case SettingsItemKind::Comment:
-        put("; ", 2);
-        put(name.data, name.length);
-        break;
-      case SettingsItemKind::Group:
-        put("[", 1);
-        put(name.data, name.length);
-        put("]", 1);
-        break;
-      case SettingsItemKind::Entry: {
-        const SettingsSpan value = settingsItemValue(text, item);
-        put(name.data, name.length);
-        put(" = ", 3);
-        put(value.data, value.length);
-        break;
-      }
-    }
-    put("\r\n", 2);
-  }
-  return true;
 }
 
 std::string serialiseSettingsText(const SettingsText& text) {
-  SettingsArray<char> out;
-  if (!serialiseSettingsText(text, &out)) return std::string();
-  return std::string(out.data(), out.size());
+  // Sized first, exactly: a large file's new content is then held once, not
+  // in a buffer that doubles as it fills.
+  std::string out;
+  if (isUtf16(text.encoding)) {
+    std::size_t units = 1;  // the mark
+    writeItems(text, [&units](std::string_view piece) { forEachUtf16Unit(piece, [&units](uint32_t) { ++units; }); });
+    out.reserve(2 * units);
+    appendUtf16Unit(0xFEFF, text.encoding, &out);
+    writeItems(text, [&text, &out](std::string_view piece) {
+      forEachUtf16Unit(piece, [&text, &out](uint32_t unit) { appendUtf16Unit(unit, text.encoding, &out); });
+    });
+    return out;
+  }
+  const std::string_view mark = text.encoding == SettingsEncoding::Utf8 ? kUtf8Mark : "";
+  std::size_t length = mark.size();
+  writeItems(text, [&length](std::string_view piece) { length += piece.size(); });
+  out.reserve(length);
+  out += mark;
+  writeItems(text, [&out](std::string_view piece) { out += piece; });
+  return out;
 }
 
-std::string latin1ToUtf8(const char* bytes, std::size_t length) {
+std::string latin1ToUtf8(std::string_view bytes) {
   std::string out;
-  out.reserve(length);
-  for (std::size_t i = 0; i < length; ++i) {
-    const unsigned char b = static_cast<unsigned char>(bytes[i]);
-    if (b < 0x80) {
-      out.push_back(static_cast<char>(b));
-    } else {
-      out.push_back(static_cast<char>(0xC0 | (b >> 6)));
-      out.push_back(static_cast<char>(0x80 | (b & 0x3F)));
-    }
+  out.reserve(bytes.size());
+  for (char c : bytes) appendUtf8(static_cast<unsigned char>(c), &out);
+  return out;
+}
+
+std::string utf8ToLatin1(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());  // never longer than the UTF-8
+  while (!bytes.empty()) {
+    const Utf8Step step = firstUtf8Character(bytes);
+    bytes.remove_prefix(step.length);
+    out.push_back(step.code <= 0xFF ? static_cast<char>(step.code) : '?');
   }
   return out;
 }
 
-std::size_t utf8ToLatin1(const char* bytes, std::size_t length, char* into) {
-  std::size_t written = 0;
-  auto push_back = [into, &written](char c) { into[written++] = c; };
-  const unsigned char* s = reinterpret_cast<const unsigned char*>(bytes);
-  std::size_t i = 0;
-  while (i < length) {
-    const unsigned char lead = s[i];
-    if (lead < 0x80) {
-      push_back(static_cast<char>(lead));
+std::string utf16ToUtf8(std::string_view bytes, SettingsEncoding order) {
+  auto unitAt = [&bytes, order](std::size_t i) -> uint32_t {
+    const uint32_t first = static_cast<unsigned char>(bytes[2 * i]), second = static_cast<unsigned char>(bytes[2 * i + 1]);
+    return order == SettingsEncoding::Utf16LE ? (second << 8 | first) : (first << 8 | second);
+  };
+  auto isHigh = [](uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; };
+  auto isLow = [](uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; };
+  std::string out;
+  out.reserve(bytes.size() / 2);  // what an ASCII text takes; other characters grow it
+  const std::size_t units = bytes.size() / 2;
+  for (std::size_t i = 0; i < units; ++i) {
+    const uint32_t unit = unitAt(i);
+    if (isHigh(unit) && i + 1 < units && isLow(unitAt(i + 1))) {
+      appendUtf8(0x10000 + ((unit - 0xD800) << 10) + (unitAt(i + 1) - 0xDC00), &out);
       ++i;
-      continue;
-    }
-    // How many continuation bytes the lead byte asks for, and the range the
-    // first of them must lie in (which rules out overlong forms, surrogates
-    // and values above U+10FFFF).
-    std::size_t needed = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      needed = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      needed = 2;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      needed = 3;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
+    } else if (isHigh(unit) || isLow(unit)) {
+      appendUtf8(kReplacementCharacter, &out);
     } else {
-      push_back('?');  // a continuation byte out of place, or a byte that begins nothing
-      ++i;
-      continue;
+      appendUtf8(unit, &out);
     }
-    uint32_t code = lead & (0x3F >> needed);
-    std::size_t taken = 1;
-    while (taken <= needed && i + taken < length) {
-      const unsigned char c = s[i + taken];
-      const bool fits = taken == 1 ? (c >= low && c <= high) : (c >= 0x80 && c <= 0xBF);
-      if (!fits) break;
-      code = (code << 6) | (c & 0x3F);
-      ++taken;
-    }
-    if (taken <= needed) {
-      push_back('?');  // cut short: the bytes taken so far are one ill-formed subpart
-    } else {
-      push_back(code <= 0xFF ? static_cast<char>(code) : '?');
-    }
-    i += taken;
   }
-  return written;
+  if (bytes.size() % 2 != 0) appendUtf8(kReplacementCharacter, &out);
+  return out;
 }
 
-std::string utf8ToLatin1(const char* bytes, std::size_t length) {
-  std::string out(length, '\0');
-  out.resize(utf8ToLatin1(bytes, length, &out[0]));
+std::string utf8ToUtf16(std::string_view utf8, SettingsEncoding order) {
+  std::string out;
+  forEachUtf16Unit(utf8, [order, &out](uint32_t unit) { appendUtf16Unit(unit, order, &out); });
   return out;
 }

@@ -1,98 +1,105 @@
 #pragma once
-// The text of wavedesk.ini in memory, without any file: parsing a whole file's
-// bytes into items, looking keys up in the top section, setting or inserting a
-// key, and writing the items back out as bytes.
+// The text of wavedesk.ini in memory, without any file: a whole file's bytes
+// split into lines, keys looked up in the top section, keys set or added, and
+// the items written back out as bytes.
 //
-// The file's bytes stay in one buffer and every item is a small record that
-// points into it, so that even a very large file costs little more than its
-// own size; text written later goes into a second buffer.
+// The file's lines stay where they are in the bytes read, each known by its
+// place; an entry the program writes owns its key and value, and a second
+// write of the same key replaces them, so the memory held follows the content
+// however often keys are written.
+//
+// Memory comes from the standard containers: when it runs out, std::bad_alloc
+// leaves these operations, and the text they were given is as it was.
 #include <cstddef>
-#include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
+#include <string_view>
+#include <vector>
 
-#include "settings/settings_array.h"
+// How the file's text is stored: 8-bit bytes as they stand, or, after a
+// byte-order mark, UTF-8 (EF BB BF), UTF-16 little endian (FF FE) or big
+// endian (FE FF).
+enum class SettingsEncoding { EightBit, Utf8, Utf16LE, Utf16BE };
 
-enum class SettingsItemKind : uint8_t { Entry, Comment, Group };
+enum class SettingsItemKind { Entry, Comment, Group };
 
-// One non-empty line, in eight bytes: where its key, comment text or group
-// name begins, and for an entry the key's length. Everything else (the value,
-// the length of a comment or name) follows from the bytes there and is worked
-// out when it is needed: only a handful of keys is ever looked at.
-//
-// Offsets below `SettingsText::fileBytes.size()` point into the file's bytes,
-// offsets from there on into `addedBytes`, where each written entry is held as
-// its key, its value's length in four bytes, and the value.
-struct SettingsItem {
-  uint32_t offset;
-  uint32_t keyLength : 30;  // entries only
-  uint32_t kind : 2;        // a SettingsItemKind
+// A non-empty line: where it stands in the text, from its first character
+// after the leading blanks to its line break or the end of the text.
+struct SettingsLine {
+  std::size_t begin;
+  std::size_t end;
 };
 
-// Every part of it can fail to grow when memory runs out; the operations
-// below then say so and leave it as it was.
+// An entry as the program wrote it, in the file's form (UTF-8 in a file with
+// a mark): the key as passed, and the value.
+struct SettingsWrite {
+  std::string key;
+  std::string value;
+};
+
 struct SettingsText {
-  SettingsArray<char> fileBytes;   // the file as read, byte-order mark included
-  SettingsArray<char> addedBytes;  // entries written since
-  bool utf8 = false;               // the file began with EF BB BF
-  SettingsArray<SettingsItem> items;  // in file order
+  SettingsEncoding encoding = SettingsEncoding::EightBit;
+  std::string fileBytes;  // the file as read, mark included
+  // A UTF-16 file's text as UTF-8, without the mark; the lines of such a file
+  // stand here, those of any other file in fileBytes.
+  std::string utf16Text;
+  std::vector<SettingsLine> lines;  // in file order
+  std::size_t topSectionEnd = 0;    // the first group header's line, or lines.size()
+  // The program's writes: to an entry of the top section, by its line; and
+  // entries the top section lacked, to go at its end in the order first written.
+  std::map<std::size_t, SettingsWrite> replaced;
+  std::vector<SettingsWrite> added;
 };
 
-inline SettingsItemKind settingsItemKind(const SettingsItem& item) { return static_cast<SettingsItemKind>(item.kind); }
-
-// A run of bytes inside a SettingsText.
-struct SettingsSpan {
-  const char* data;
-  std::size_t length;
+// An item as it is written back: an entry's key, a comment's text or a group
+// header's name, and an entry's value as stored (leading blanks gone, trailing
+// blanks kept, for an entry read from the file).
+struct SettingsItem {
+  SettingsItemKind kind;
+  std::string_view text;
+  std::string_view value;
 };
 
-// An entry's key, a comment's text or a group header's name.
-SettingsSpan settingsItemText(const SettingsText& text, const SettingsItem& item);
-// An entry's value as stored: leading blanks gone, trailing blanks kept.
-SettingsSpan settingsItemValue(const SettingsText& text, const SettingsItem& item);
+// Takes over a whole file's bytes and splits them into lines.
+SettingsText parseSettingsText(std::string bytes);
 
-// The largest file the store takes: an item holds a key's length in 30 bits,
-// and offsets into the added text must stay within 32 bits. A 32-bit program
-// can rarely hold a single block this big anyway.
-constexpr std::size_t kMaxSettingsFileBytes = (std::size_t{1} << 30) - 1;
-
-// Takes over a whole file's bytes and splits them into items. False (and an
-// empty text) when the file is larger than kMaxSettingsFileBytes or its items
-// cannot be held in memory.
-bool parseSettingsText(SettingsArray<char> bytes, SettingsText* text);
-// The same from a copy of `bytes`.
-bool parseSettingsText(const std::string& bytes, SettingsText* text);
+// Every item in file order, the program's writes in their places.
+void forEachSettingsItem(const SettingsText& text, const std::function<void(const SettingsItem&)>& visit);
+std::vector<SettingsItem> settingsItems(const SettingsText& text);
 
 // The first entry of the top section whose key matches `key` (ASCII letters
-// without regard to case, every other byte exactly); in a UTF-8 file `key` is
-// taken as 8-bit text and compared in its UTF-8 form. If found, `value` gets
-// the entry's value without leading and trailing blanks, as 8-bit text.
-// `valueHeld` turns false when the value was found but could not be held in
-// memory (`value` is then empty).
-bool lookupSetting(const SettingsText& text, const char* key, SettingsArray<char>* value, bool* valueHeld);
+// without regard to case, every other byte exactly); in a file with a mark
+// `key` is taken as 8-bit text and compared in its UTF-8 form. If found,
+// `value` gets the entry's value without leading and trailing blanks, as
+// 8-bit text.
 bool lookupSetting(const SettingsText& text, const char* key, std::string* value);
 
 // Sets the value of the first matching top-section entry and gives it the key
-// as passed; without a match, inserts a new entry at the end of the top section
+// as passed; without a match, adds a new entry at the end of the top section
 // (the very first item when no item stands before the first group header).
-// False, with the text unchanged, when the entry cannot be held in memory or
-// would lie beyond what an item can point at.
-bool assignSetting(SettingsText* text, const char* key, const std::string& value);
+void assignSetting(SettingsText* text, const char* key, const std::string& value);
 
 // The whole file as it is written back: CR LF line ends, "; " before comment
-// texts, "[name]" headers, "key = value" entries; a UTF-8 file begins with
-// EF BB BF CR LF. False when the memory for it cannot be had.
-bool serialiseSettingsText(const SettingsText& text, SettingsArray<char>* out);
+// texts, "[name]" headers, "key = value" entries; a file with a mark begins
+// with the mark and CR LF, and a UTF-16 file is UTF-16 throughout, in its own
+// byte order.
 std::string serialiseSettingsText(const SettingsText& text);
 
 // 8-bit text as UTF-8, each byte taken as the character U+0000 to U+00FF.
-std::string latin1ToUtf8(const char* bytes, std::size_t length);
+std::string latin1ToUtf8(std::string_view bytes);
 
 // UTF-8 as 8-bit text: U+0000 to U+00FF become that byte, any other character
 // "?". Bytes that form no character become "?" too, one for each maximal
 // subpart of an ill-formed sequence (the usual rule for replacement
 // characters): a lead byte with the continuation bytes that may follow it,
 // cut short, is one "?"; a byte that can begin nothing is one "?" by itself.
-std::string utf8ToLatin1(const char* bytes, std::size_t length);
-// The same into `into`, which has room for `length` bytes (the 8-bit text is
-// never longer); returns the number of bytes written.
-std::size_t utf8ToLatin1(const char* bytes, std::size_t length, char* into);
+std::string utf8ToLatin1(std::string_view bytes);
+
+// UTF-16 code units, two bytes each in the given order, as UTF-8. A surrogate
+// that is not one half of a pair, and a last byte left over from an odd
+// length, become U+FFFD, the replacement character.
+std::string utf16ToUtf8(std::string_view bytes, SettingsEncoding order);
+// UTF-8 as UTF-16 in the given order; bytes that form no character become
+// U+FFFD.
+std::string utf8ToUtf16(std::string_view utf8, SettingsEncoding order);

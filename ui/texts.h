@@ -25,3 +25,10 @@
 // "Генератор 1", "Генератор 2" (Generator 1, 2)
 #define TEXT_GENERATOR_1 "\xC3\xE5\xED\xE5\xF0\xE0\xF2\xEE\xF0 1"
 #define TEXT_GENERATOR_2 "\xC3\xE5\xED\xE5\xF0\xE0\xF2\xEE\xF0 2"
+// The waveforms' names, shown as the waveform toggles' tooltips and given to
+// screen readers as their names: "Синус" (sine), "Треугольник" (triangle),
+// "Пила" (sawtooth), "Меандр" (square)
+#define TEXT_SINE "\xD1\xE8\xED\xF3\xF1"
+#define TEXT_TRIANGLE "\xD2\xF0\xE5\xF3\xE3\xEE\xEB\xFC\xED\xE8\xEA"
+#define TEXT_SAWTOOTH "\xCF\xE8\xEB\xE0"
+#define TEXT_SQUARE "\xCC\xE5\xE0\xED\xE4\xF0"

@@ -31,13 +31,24 @@ int getToggleState(int32_t control);
 // Puts a toggle down (1) or up (0) and repaints it; raises no event.
 void setToggleState(int32_t control, int state);
 
-enum class UiEventKind { Control, Close };
+// Control: a control's notification. FieldEnter: Enter (or the keypad's
+// Enter) pressed in a digit field, which the field itself never sees.
+// Close: the window's close request.
+enum class UiEventKind { Control, FieldEnter, Close };
 struct UiEvent {
   UiEventKind kind;
-  int32_t control;  // for UiEventKind::Control
+  int32_t control;  // for UiEventKind::Control and FieldEnter
 };
-// Blocks until the next control event or the window's close request.
+// Blocks until the next control event, Enter in a field or the window's
+// close request.
 UiEvent waitForEvent();
+
+// Sign-out, restart and shut-down: the system tells the window that the
+// session ends and may end the process as soon as the window has taken that
+// in, with no close request first. So the event wait cannot hand it on as an
+// event: the window layer calls `reaction` at once, inside the wait, before
+// it answers the system. Until a reaction is given nothing is done.
+void setSessionEndReaction(void (*reaction)());
 
 // The modal "Ошибка!" box with an OK button only and no icon.
 void showErrorBox(const std::string& text);

@@ -24,13 +24,14 @@ std::string makeBenchSettingsFile(std::size_t bytes, bool shortLines) {
   return out + tail;
 }
 
-bool readWholeFile(const std::string& path, SettingsArray<char>* content) {
+bool readWholeFile(const std::string& path, std::string* content) {
   std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return false;
   const std::streamoff size = in.tellg();
-  if (size < 0 || !content->resize(static_cast<std::size_t>(size))) return false;
+  if (size < 0) return false;
+  content->resize(static_cast<std::size_t>(size));
   in.seekg(0);
-  return static_cast<bool>(in.read(content->data(), size));
+  return static_cast<bool>(in.read(&(*content)[0], size));
 }
 
 bool writeWholeFile(const std::string& path, const std::string& content) {

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <string>
 
-#include "settings/settings_array.h"
 
 // A settings file of about `bytes` bytes: a long run of other entries and
 // comments (CR LF line ends, a few empty lines), then the nine keys with
@@ -13,5 +12,5 @@
 std::string makeBenchSettingsFile(std::size_t bytes, bool shortLines);
 
 // The whole file in one buffer, read with plain C++ I/O; false on failure.
-bool readWholeFile(const std::string& path, SettingsArray<char>* content);
+bool readWholeFile(const std::string& path, std::string* content);
 bool writeWholeFile(const std::string& path, const std::string& content);

@@ -76,12 +76,10 @@ void BM_ParseOnly(benchmark::State& state) {
   const std::size_t bytes = static_cast<std::size_t>(state.range(0)) * kMiB;
   for (auto _ : state) {
     state.PauseTiming();
-    const std::string& file = benchFile(bytes);
-    SettingsArray<char> copy;
-    copy.append(file.data(), file.size());
+    std::string copy = benchFile(bytes);
     SettingsText text;
     state.ResumeTiming();
-    parseSettingsText(std::move(copy), &text);
+    text = parseSettingsText(std::move(copy));
     readNineKeys(text);
     state.PauseTiming();
     text = SettingsText{};
@@ -96,10 +94,9 @@ void BM_LoadFromDisk(benchmark::State& state) {
   const std::size_t bytes = static_cast<std::size_t>(state.range(0)) * kMiB;
   const std::string path = benchPath(bytes);
   for (auto _ : state) {
-    SettingsArray<char> content;
+    std::string content;
     if (!readWholeFile(path, &content)) state.SkipWithError("read failed");
-    SettingsText text;
-    parseSettingsText(std::move(content), &text);
+    const SettingsText text = parseSettingsText(std::move(content));
     readNineKeys(text);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));

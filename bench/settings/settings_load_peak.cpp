@@ -39,19 +39,18 @@ int main(int argc, char** argv) {
     return 2;
   }
   const long before = statusKb("VmHWM");
-  SettingsArray<char> content;
+  std::string content;
   if (!readWholeFile(argv[1], &content)) return 1;
   const double fileKb = static_cast<double>(content.size()) / 1024.0;
-  SettingsText text;
-  if (!parseSettingsText(std::move(content), &text)) return 1;
+  const SettingsText text = parseSettingsText(std::move(content));
   int found = 0;
   for (const SettingDefault& setting : kSettingDefaults) {
     std::string value;
     found += lookupSetting(text, setting.key, &value) ? 1 : 0;
   }
   const long peak = statusKb("VmHWM");
-  std::printf("file %.0f kB, %zu items (%zu bytes each, capacity %zu), %d of 9 keys\n", fileKb, text.items.size(),
-              sizeof(SettingsItem), text.items.capacity(), found);
+  std::printf("file %.0f kB, %zu lines (%zu bytes each, capacity %zu), %d of 9 keys\n", fileKb, text.lines.size(),
+              sizeof(SettingsLine), text.lines.capacity(), found);
   std::printf("peak resident %ld kB before the load, %ld kB after: %.2f x the file size\n", before, peak,
               static_cast<double>(peak) / fileKb);
   return found == static_cast<int>(kSettingCount) ? 0 : 1;

@@ -4,9 +4,11 @@
 // no parity, one stop bit, CTS flow control as the link asks, and DTR and RTS
 // are dropped. A speed the driver does not take is a failure of the open.
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -28,6 +30,28 @@ int descriptorOf(PortHandle port) { return static_cast<int>(port - 1); }
 
 // Win32 codes the link uses in LineSettings.
 constexpr uint8_t kOddParity = 1, kEvenParity = 2, kTwoStopBits = 2;
+
+// Why the last failing call failed, in words: errno's text and, where one
+// helps, a hint (kept until the next failure; the sender reads it at once).
+std::string failureText;
+
+bool failWith(const std::string& text) {
+  failureText = text;
+  return false;
+}
+
+bool failWithErrno(int code) { return failWith(std::strerror(code)); }
+
+// Permission denied on a device: who may open it.
+std::string permissionHint(const std::string& device) {
+  struct stat info;
+  if (::stat(device.c_str(), &info) != 0) return std::string();
+  const group* owner = ::getgrgid(info.st_gid);
+  if (owner == nullptr || info.st_gid == 0) return std::string();
+  const std::string name = owner->gr_name;
+  return " (" + device + " belongs to the group " + name + ": add yourself to it, sudo usermod -aG " + name +
+         " $USER, then log in again)";
+}
 
 // How long one one-byte write may wait for room, from the link's write
 // time-outs; 0 waits as long as it takes (as Win32 does for zero time-outs).
@@ -71,27 +95,53 @@ bool setModemLines(int fd, int lines, bool on) {
 
 PortHandle portOpen(const char* devicePath) {
   const std::string device = unixDeviceFor(devicePath);
-  if (device.empty()) return kNoPort;
+  if (device.empty()) {
+    failWith("no such port (a Windows name is COM and a number from 1)");
+    return kNoPort;
+  }
   // Non-blocking, so that neither the open (carrier detect) nor a write on a
   // held line can hang; writes wait for room with their own time-out.
   const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return kNoPort;
+  if (fd < 0) {
+    const int code = errno;
+    failWith(std::strerror(code) + (code == EACCES ? permissionHint(device) : std::string()));
+    return kNoPort;
+  }
   // Only a terminal is a serial port. For Win32's exclusive open, an advisory
   // lock: a port another sender holds is refused. (Not TIOCEXCL: a process
   // killed while holding it would leave the device closed to every other
   // user until the device's last close.)
-  if (!::isatty(fd) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  if (!::isatty(fd)) {
+    failWith(std::string(std::strerror(ENOTTY)) + ": not a serial port");
+    ::close(fd);
+    return kNoPort;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int code = errno;
+    failWith(code == EWOULDBLOCK ? std::string(std::strerror(EBUSY)) + ": another program holds the port"
+                                 : std::string(std::strerror(code)));
     ::close(fd);
     return kNoPort;
   }
   return static_cast<PortHandle>(fd) + 1;
 }
 
+std::string portDeviceName(const char* devicePath) { return unixDeviceFor(devicePath); }
+
+std::string portFailureText() { return failureText; }
+
+bool portRestoreLineSettings(PortHandle port, const LineSettings& found) {
+  termios line;
+  std::memcpy(&line, found.driverBlock, sizeof line);
+  if (::tcsetattr(descriptorOf(port), TCSADRAIN, &line) != 0) return failWithErrno(errno);
+  return true;
+}
+
 bool portSetupQueues(PortHandle, uint32_t, uint32_t) { return true; }  // the kernel's queues are fixed
 
 bool portGetLineSettings(PortHandle port, LineSettings* settings) {
   termios line;
-  if (::tcgetattr(descriptorOf(port), &line) != 0) return false;
+  if (::tcgetattr(descriptorOf(port), &line) != 0) return failWithErrno(errno);
   std::memcpy(settings->driverBlock, &line, sizeof line);
   settings->BaudRate = baudOfCode(cfgetospeed(&line));
   switch (line.c_cflag & CSIZE) {
@@ -112,7 +162,8 @@ bool portSetLineSettings(PortHandle port, const LineSettings& settings) {
   const int fd = descriptorOf(port);
   // Zero, and the values a negative BaudRate becomes, are no speeds: B0 would
   // hang the line up.
-  if (settings.BaudRate == 0 || settings.BaudRate > 0x7FFFFFFFu) return false;
+  if (settings.BaudRate == 0 || settings.BaudRate > 0x7FFFFFFFu)
+    return failWith("BaudRate " + std::to_string(static_cast<int32_t>(settings.BaudRate)) + " is no line speed");
   termios line;
   std::memcpy(&line, settings.driverBlock, sizeof line);
   ::cfmakeraw(&line);
@@ -140,16 +191,18 @@ bool portSetLineSettings(PortHandle port, const LineSettings& settings) {
     ::cfsetospeed(&line, code);
     ::cfsetispeed(&line, code);
   }
-  if (::tcsetattr(fd, TCSANOW, &line) != 0) return false;
-  if (!standard && !setCustomSpeed(fd, settings.BaudRate)) return false;
+  if (::tcsetattr(fd, TCSANOW, &line) != 0) return failWithErrno(errno);
+  const std::string speed = std::to_string(settings.BaudRate) + " baud";
+  if (!standard && !setCustomSpeed(fd, settings.BaudRate)) return failWith("the driver does not take " + speed);
 
   // tcsetattr succeeds when any one change was made: read back what the driver
   // really took, and refuse the port when it is not what was asked.
   termios taken;
-  if (::tcgetattr(fd, &taken) != 0) return false;
+  if (::tcgetattr(fd, &taken) != 0) return failWithErrno(errno);
   const tcflag_t frameBits = CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS;
-  if ((taken.c_cflag & frameBits) != (line.c_cflag & frameBits)) return false;
-  if (standard && cfgetospeed(&taken) != code) return false;
+  if ((taken.c_cflag & frameBits) != (line.c_cflag & frameBits))
+    return failWith("the driver does not take 8 data bits, no parity, one stop bit");
+  if (standard && cfgetospeed(&taken) != code) return failWith("the driver does not take " + speed);
   if (settings.fRtsControl == kRtsControlDisable) setModemLines(fd, TIOCM_RTS, false);  // a pty has no RTS
   return true;
 }
@@ -168,17 +221,19 @@ bool portWriteByte(PortHandle port, uint8_t byte) {
     const ssize_t n = ::write(fd, &byte, 1);
     if (n == 1) return true;
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN) return false;  // the device is gone, for instance
+    if (n < 0 && errno != EAGAIN) return failWithErrno(errno);  // the device is gone, for instance
     int wait = -1;
     if (writeTimeoutMillis > 0) {
       const uint32_t passed = static_cast<uint32_t>(monotonicMillis() - start);
-      if (passed >= static_cast<uint32_t>(writeTimeoutMillis)) return false;
+      if (passed >= static_cast<uint32_t>(writeTimeoutMillis))
+        return failWith("no room in the driver's queue within " + std::to_string(writeTimeoutMillis) + " ms");
       wait = static_cast<int>(static_cast<uint32_t>(writeTimeoutMillis) - passed);
     }
     pollfd pfd{fd, POLLOUT, 0};
     const int ready = ::poll(&pfd, 1, wait);
-    if (ready < 0 && errno != EINTR) return false;
-    if (ready > 0 && (pfd.revents & (POLLERR | POLLHUP | POLLNVAL))) return false;
+    if (ready < 0 && errno != EINTR) return failWithErrno(errno);
+    if (ready > 0 && (pfd.revents & (POLLERR | POLLHUP | POLLNVAL)))
+      return failWith(std::string(std::strerror(EIO)) + ": the line hung up");
   }
 }
 

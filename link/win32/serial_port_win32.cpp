@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <string>
 
 #include "link/serial_port.h"
 
@@ -13,6 +14,30 @@ static_assert(kNoParity == NOPARITY && kOneStopBit == ONESTOPBIT && kRtsControlD
 
 namespace {
 HANDLE toHandle(PortHandle port) { return reinterpret_cast<HANDLE>(port); }
+
+// The last failure, as GetLastError gave it right after the failing call
+// (kept until the next failure; the sender reads it at once).
+DWORD failureCode = 0;
+const char* failureNote = "";
+
+bool fail(const char* note = "") {
+  failureCode = GetLastError();
+  failureNote = note;
+  return false;
+}
+
+// The system's message for `code`, in English where the system has it.
+std::string systemMessage(DWORD code) {
+  char text[512];
+  const DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+  DWORD length = FormatMessageA(flags, nullptr, code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), text, sizeof text,
+                                nullptr);
+  if (length == 0) length = FormatMessageA(flags, nullptr, code, 0, text, sizeof text, nullptr);
+  while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == ' ')) --length;
+  std::string message(text, length);
+  if (message.empty()) message = "system error";
+  return message + " (error " + std::to_string(code) + ")";
+}
 }  // namespace
 
 // The link names the port \\.\NAME: the device namespace, where COM10 and up
@@ -21,10 +46,18 @@ HANDLE toHandle(PortHandle port) { return reinterpret_cast<HANDLE>(port); }
 // characters.
 PortHandle portOpen(const char* devicePath) {
   HANDLE handle = CreateFileA(devicePath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return kNoPort;
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    fail(code == ERROR_ACCESS_DENIED ? ": another program may hold the port"
+         : code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? ": no such port"
+                                                                        : "");
+    return kNoPort;
+  }
   // The port name comes from a text file: refuse anything that is not a
   // character device (a file or folder named there is never touched further).
   if (GetFileType(handle) != FILE_TYPE_CHAR) {
+    SetLastError(ERROR_INVALID_FUNCTION);
+    fail(": not a serial port");
     CloseHandle(handle);
     return kNoPort;
   }
@@ -32,14 +65,24 @@ PortHandle portOpen(const char* devicePath) {
 }
 
 bool portSetupQueues(PortHandle port, uint32_t inputBytes, uint32_t outputBytes) {
-  return SetupComm(toHandle(port), inputBytes, outputBytes) != 0;
+  return SetupComm(toHandle(port), inputBytes, outputBytes) != 0 || fail();
 }
+
+bool portRestoreLineSettings(PortHandle port, const LineSettings& found) {
+  DCB dcb;
+  std::memcpy(&dcb, found.driverBlock, sizeof dcb);
+  return SetCommState(toHandle(port), &dcb) != 0 || fail();
+}
+
+std::string portFailureText() { return systemMessage(failureCode) + failureNote; }
+
+std::string portDeviceName(const char* devicePath) { return devicePath; }
 
 bool portGetLineSettings(PortHandle port, LineSettings* settings) {
   DCB dcb;
   std::memset(&dcb, 0, sizeof dcb);
   dcb.DCBlength = sizeof dcb;
-  if (!GetCommState(toHandle(port), &dcb)) return false;
+  if (!GetCommState(toHandle(port), &dcb)) return fail(": not a serial port");
   std::memcpy(settings->driverBlock, &dcb, sizeof dcb);
   settings->BaudRate = dcb.BaudRate;
   settings->ByteSize = dcb.ByteSize;
@@ -62,7 +105,7 @@ bool portSetLineSettings(PortHandle port, const LineSettings& settings) {
   dcb.fParity = settings.fParity ? 1 : 0;
   dcb.fOutxCtsFlow = settings.fOutxCtsFlow ? 1 : 0;
   dcb.fRtsControl = settings.fRtsControl;
-  return SetCommState(toHandle(port), &dcb) != 0;
+  return SetCommState(toHandle(port), &dcb) != 0 || fail(": the driver does not take these line settings");
 }
 
 bool portSetTimeouts(PortHandle port, const PortTimeouts& t) {
@@ -79,7 +122,12 @@ bool portClearDtr(PortHandle port) { return EscapeCommFunction(toHandle(port), C
 
 bool portWriteByte(PortHandle port, uint8_t byte) {
   DWORD written = 0;
-  return WriteFile(toHandle(port), &byte, 1, &written, nullptr) != 0 && written == 1;
+  if (!WriteFile(toHandle(port), &byte, 1, &written, nullptr)) return fail();
+  if (written != 1) {
+    SetLastError(ERROR_TIMEOUT);
+    return fail(": the byte was not taken in time");
+  }
+  return true;
 }
 
 int32_t portOutputQueueCount(PortHandle port) {

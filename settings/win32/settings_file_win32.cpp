@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include "settings/settings_array.h"
 #include "settings/settings_file.h"
 
 namespace {
@@ -39,17 +38,17 @@ FileHandle fileCreate(const char* name) {
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-bool fileReadAll(FileHandle file, SettingsArray<char>* content) {
+bool fileReadAll(FileHandle file, std::string* content) {
   HANDLE handle = toHandle(file);
   LARGE_INTEGER size{};
   if (!rewind(handle) || !GetFileSizeEx(handle, &size)) return false;
-  if (static_cast<ULONGLONG>(size.QuadPart) > static_cast<std::size_t>(-1)) return false;
-  if (!content->resize(static_cast<std::size_t>(size.QuadPart))) return false;  // no memory for it
+  if (static_cast<ULONGLONG>(size.QuadPart) > content->max_size()) return false;
+  content->resize(static_cast<std::size_t>(size.QuadPart));
   std::size_t done = 0;
   while (done < content->size()) {
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(content->size() - done, 1u << 24));
     DWORD got = 0;
-    if (!ReadFile(handle, content->data() + done, chunk, &got, nullptr)) return false;
+    if (!ReadFile(handle, &(*content)[done], chunk, &got, nullptr)) return false;
     if (got == 0) break;  // the file shrank under us
     done += got;
   }
@@ -76,5 +75,7 @@ bool fileCut(FileHandle file, uint64_t length) {
   at.QuadPart = static_cast<LONGLONG>(length);
   return SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) != 0 && SetEndOfFile(handle) != 0;
 }
+
+bool fileFlush(FileHandle file) { return FlushFileBuffers(toHandle(file)) != 0; }
 
 void fileClose(FileHandle file) { CloseHandle(toHandle(file)); }

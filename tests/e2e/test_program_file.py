@@ -1,8 +1,10 @@
-"""wavedesk.exe as a file: what it takes from Windows, so that it loads on
-every 32-bit Windows from XP SP3 on (the per-monitor DPI functions of newer
-Windows are looked up at run time), and what its header and manifest tell
-newer Windows. Read with i686-w64-mingw32-objdump; Wine itself cannot show
-what an older Windows would refuse."""
+"""The shipped programs as files: what they take from Windows, so that they
+load on every 32-bit Windows from XP SP3 on (the per-monitor DPI functions
+of newer Windows are looked up at run time); which instructions they hold,
+so that they run on every P6-class processor; what their headers and the
+panel's manifest tell newer Windows. Read with i686-w64-mingw32-objdump;
+neither Wine nor this machine's processor would refuse what an older Windows
+or an older processor would."""
 import re
 import subprocess
 import xml.etree.ElementTree as ElementTree
@@ -10,41 +12,13 @@ import xml.etree.ElementTree as ElementTree
 import pytest
 
 from conftest import panel_exe
+from harness.link_map import read_link_map
+from harness.sender import win32_sender
+from harness.windows_xp import LATER_THAN_XP, XP_SP3_EXPORTS
 
-# Every function the program may import, by DLL: each exists in Windows XP
-# SP3 (most in Windows 2000 already). A new import fails this test until it is
-# checked against XP and added here, or loaded at run time instead.
-XP_IMPORTS = {
-    "KERNEL32.DLL": """
-        AddVectoredExceptionHandler ClearCommError CloseHandle CreateEventA CreateFileA CreateSemaphoreA
-        DeleteCriticalSection DuplicateHandle EnterCriticalSection EscapeCommFunction ExitProcess FreeLibrary
-        GetCommState GetCurrentProcess GetCurrentProcessId GetCurrentThread GetCurrentThreadId GetFileSizeEx
-        GetFileType GetHandleInformation GetLastError GetModuleHandleA GetModuleHandleW GetProcAddress
-        GetProcessAffinityMask GetStartupInfoW GetSystemTimeAsFileTime GetThreadContext GetThreadPriority
-        GetTickCount InitializeCriticalSection IsDBCSLeadByteEx IsDebuggerPresent LeaveCriticalSection
-        LoadLibraryA LoadLibraryExW LoadLibraryW MulDiv MultiByteToWideChar OpenProcess OutputDebugStringA RaiseException
-        ReadFile ReleaseSemaphore RemoveVectoredExceptionHandler ResetEvent ResumeThread SetCommState
-        SetCommTimeouts SetEndOfFile SetEvent SetFilePointerEx SetLastError SetProcessAffinityMask
-        SetThreadContext SetThreadPriority SetUnhandledExceptionFilter SetupComm Sleep SuspendThread TlsAlloc
-        TlsGetValue TlsSetValue TryEnterCriticalSection VirtualProtect VirtualQuery WaitForMultipleObjects
-        WaitForSingleObject WideCharToMultiByte WriteFile""",
-    "USER32.DLL": """
-        AdjustWindowRectEx CreateIconFromResourceEx CreateWindowExW DefWindowProcW DestroyIcon DestroyWindow
-        DispatchMessageW DrawIconEx GetClassInfoExW GetDC GetFocus GetKeyState GetMessageW GetWindowLongW
-        GetWindowTextLengthW GetWindowTextW InvalidateRect IsChild IsWindow IsWindowEnabled IsWindowVisible
-        LoadCursorW MessageBoxW RegisterClassExW ReleaseDC SendMessageW SetFocus SetWindowPos SetWindowTextW ShowWindow
-        TranslateMessage UnregisterClassW UpdateWindow""",
-    "GDI32.DLL": """
-        CreateDIBSection CreateFontW CreateSolidBrush DeleteObject GdiFlush GetDeviceCaps GetObjectW GetStockObject
-        IntersectClipRect RestoreDC SaveDC SetBkColor SetTextColor""",
-    "COMCTL32.DLL": "InitCommonControlsEx",
-    "MSVCRT.DLL": """
-        __mb_cur_max __p__commode __p__fmode __p__wcmdln __set_app_type __setusermatherr __wgetmainargs
-        __winitenv _amsg_exit _beginthreadex _cexit _close _endthreadex _errno _initterm _iob _onexit _read
-        _setjmp3 _strdup _ultoa abort atoi calloc exit fprintf fputc fputs free fwrite localeconv longjmp
-        malloc memchr memcmp memcpy memmove memset printf realloc setlocale signal strchr strcmp strerror
-        strlen strncmp vfprintf wcslen""",
-}
+# Every program the release zip holds (test_release_zip checks that it holds
+# no other), and where the tested build has it.
+SHIPPED_PROGRAMS = {"wavedesk.exe": panel_exe, "wavedesk-send.exe": win32_sender}
 
 # The manifest's supportedOS entries.
 SUPPORTED_OS = {
@@ -55,12 +29,48 @@ SUPPORTED_OS = {
     "Windows 10 and 11": "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",
 }
 
+# What a P6-class processor (Pentium Pro, Pentium II and III, Athlon, Duron,
+# Athlon XP) lacks, as objdump writes it: SSE and SSE2 (xmm registers, the
+# MXCSR, non-temporal stores, prefetches, fences), and in case a later part
+# of the toolchain brings them, the MMX registers (the Pentium Pro has none),
+# later x87 and integer instructions and wider vector registers.
+SSE = re.compile(r"%xmm\d|\b(ldmxcsr|stmxcsr|movnt\w*|prefetch\w*|[slm]fence)\b")
+NEWER_THAN_P6 = re.compile(r"%[yz]mm\d|%mm\d|\b(emms|fisttp\w*|popcnt|lzcnt|tzcnt|movbe|crc32\w*|rdrand|rdseed|"
+                           r"clflush\w*|cmpxchg16b|xgetbv|xsave\w*|rdtscp)\b")
+# The instructions of those lists that the code may hold where no processor
+# without them runs them as such: the instruction, the objects of the link
+# map that may hold it, and why.
+ALLOWED = {
+    # mingw-w64's floating-point environment functions (fesetround, which
+    # libstdc++'s floating-point std::to_chars calls, and feclearexcept) also
+    # set SSE's MXCSR, but only after __mingw_has_sse has found SSE with
+    # CPUID; on a processor without it they set the x87 unit alone, and only
+    # its rounding bits, never its precision.
+    "ldmxcsr": (re.compile(r".*libmingwex\.a\(lib32_libmingwex_a-fe\w+\.o\)"), "reached only when CPUID reports SSE"),
+    "stmxcsr": (re.compile(r".*libmingwex\.a\(lib32_libmingwex_a-fe\w+\.o\)"), "reached only when CPUID reports SSE"),
+    # GCC's generic tuning writes BSF with a REP prefix (mingw-w64's number
+    # formatting, gdtoa, has a few), which a processor with BMI1 runs as
+    # TZCNT and every other one as the plain BSF; for the non-zero operands
+    # it is written for, both give the same result.
+    "tzcnt": (re.compile(r".*"), "REP BSF, which a processor without BMI1 runs as BSF"),
+    # std::random_device in libstdc++ takes these only after CPUID has
+    # reported them; otherwise it uses another source.
+    "rdrand": (re.compile(r".*libstdc\+\+\.a\(random\.o\)"), "reached only when CPUID reports RDRAND"),
+    "rdseed": (re.compile(r".*libstdc\+\+\.a\(random\.o\)"), "reached only when CPUID reports RDSEED"),
+}
 
-@pytest.fixture(scope="module")
-def headers():
-    done = subprocess.run(["i686-w64-mingw32-objdump", "-p", str(panel_exe())], capture_output=True, text=True,
-                          check=True)
-    return done.stdout
+
+@pytest.fixture(scope="module", params=list(SHIPPED_PROGRAMS))
+def program(request):
+    exe = SHIPPED_PROGRAMS[request.param]()
+    if not exe.is_file():
+        pytest.fail(f"{exe} does not exist: build the win32 preset (scripts/build.sh win32)", pytrace=False)
+    return exe
+
+
+def objdump(option, exe):
+    return subprocess.run(["i686-w64-mingw32-objdump", option, str(exe)], capture_output=True, text=True,
+                          check=True, timeout=120).stdout
 
 
 def imports(headers):
@@ -77,17 +87,46 @@ def imports(headers):
     return found
 
 
-def test_imports_only_functions_that_windows_xp_has(headers):
-    found = imports(headers)
+def test_the_list_of_xp_exports_holds_nothing_newer():
+    assert {dll: sorted(XP_SP3_EXPORTS.get(dll, frozenset()) & names) for dll, names in LATER_THAN_XP.items()
+            if XP_SP3_EXPORTS.get(dll, frozenset()) & names} == {}
+
+
+def test_imports_only_functions_that_windows_xp_exports(program):
+    found = imports(objdump("-p", program))
     assert found, "no import table read"
-    unknown = {dll: sorted(names - set(XP_IMPORTS.get(dll, "").split())) for dll, names in found.items()}
+    unknown = {dll: sorted(names - XP_SP3_EXPORTS.get(dll, frozenset())) for dll, names in found.items()}
     assert {dll: names for dll, names in unknown.items() if names} == {}
 
 
-def test_header_asks_for_no_newer_windows_and_is_large_address_aware(headers):
+def test_holds_no_instruction_a_p6_class_processor_lacks(program):
+    """No SSE and no later instruction in the code, but for the allowed ones
+    in the objects that may hold them. The data the linker keeps after the
+    code is left out."""
+    link_map = read_link_map(program)
+    sse, newer = [], []
+    for line in objdump("-d", program).splitlines():
+        at = re.match(r"\s+([0-9a-f]+):", line)
+        if not at or int(at.group(1), 16) >= link_map.code_end:
+            continue
+        where = link_map.object_at(int(at.group(1), 16))
+        for pattern, found in ((SSE, sse), (NEWER_THAN_P6, newer)):
+            for hit in pattern.finditer(line):
+                allowed = ALLOWED.get(hit.group(0))
+                if allowed is None or where is None or not allowed[0].fullmatch(where):
+                    found.append((line.strip(), where))
+    assert sse[:10] == []
+    assert newer[:10] == []
+
+
+def test_header_asks_for_no_newer_windows(program):
+    headers = objdump("-p", program)
     subsystem = re.search(r"MajorSubsystemVersion\s+(\d+)\s+MinorSubsystemVersion\s+(\d+)", headers)
     assert subsystem and (int(subsystem.group(1)), int(subsystem.group(2))) <= (5, 1)
-    assert "large address aware" in headers
+
+
+def test_panel_is_large_address_aware():
+    assert "large address aware" in objdump("-p", panel_exe())
 
 
 def test_manifest_names_every_windows_from_vista_to_11():

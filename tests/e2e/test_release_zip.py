@@ -1,9 +1,10 @@
 """The release zip as a Windows user gets it (scripts/make-release makes it;
 WAVEDESK_RELEASE_ZIP names another): one folder of its own with the programs
-at its top, README.txt and LICENSE as Windows text, entries in name order, a .sha256 beside it that
-matches, the version and license in the program's version resource; unpacked,
-the panel starts from that folder, closes by its title bar's button and leaves
-wavedesk.ini there."""
+at its top, the user guide as README.txt and the license as LICENSE.txt, as
+Windows text that Notepad shows (scripts/check-release-texts), entries in
+name order, a .sha256 beside it that matches, the version and license in the
+program's version resource; unpacked, the panel starts from that folder,
+closes by its title bar's button and leaves wavedesk.ini there."""
 import hashlib
 import os
 import re
@@ -11,12 +12,18 @@ import subprocess
 import zipfile
 from pathlib import Path
 
-from harness.panel_texts import DEFAULT_SETTINGS, MAIN_TITLE, SETTINGS_FILE, VERSION
+import pytest
+
+from harness.panel_texts import (CANNOT_CREATE_SETTINGS, CAPTION_OFF, CAPTION_ON, DEFAULT_SETTINGS, MAIN_TITLE,
+                                 NO_ACCESS_TO, SETTINGS_FILE, VERSION, WAVEFORM_NAMES)
+from harness.sender import native_sender, run_native
 from harness.util import HarnessError
+from test_program_file import SHIPPED_PROGRAMS
 
 REPO = Path(__file__).resolve().parents[2]
 FOLDER = f"wavedesk-{VERSION}-win32"
 UTF8_BOM = b"\xef\xbb\xbf"
+CHECK_TEXTS = REPO / "scripts" / "check-release-texts"
 
 
 def release_zip():
@@ -41,7 +48,12 @@ def version_resource(exe: Path):
     return done.stdout.decode("utf-8", errors="replace")
 
 
-def test_zip_holds_one_folder_with_the_programs_readme_and_license():
+def check_texts(path):
+    done = subprocess.run([str(CHECK_TEXTS), str(path)], capture_output=True, text=True, timeout=30)
+    return done.returncode, done.stderr
+
+
+def test_zip_holds_one_folder_with_the_programs_the_guide_and_the_license():
     path = release_zip()
     sums = Path(str(path) + ".sha256").read_text().split()
     assert sums == [hashlib.sha256(path.read_bytes()).hexdigest(), path.name]
@@ -50,16 +62,68 @@ def test_zip_holds_one_folder_with_the_programs_readme_and_license():
         assert names and all(n.startswith(FOLDER + "/") for n in names), names
         assert names == sorted(names), f"entries not in name order (as the file system listed them?): {names}"
         files = {n[len(FOLDER) + 1:] for n in names if not n.endswith("/")}
-        assert files == {"wavedesk.exe", "wavedesk-send.exe", "README.txt", "LICENSE"}, files
-        programs = {f for f in files if f.lower().endswith((".exe", ".dll"))}
-        assert all("/" not in f for f in programs), f"programs below the top of the folder: {programs}"
+        assert files == set(SHIPPED_PROGRAMS) | {"README.txt", "LICENSE.txt"}, files
         readme = archive.read(f"{FOLDER}/README.txt")
-        license_text = archive.read(f"{FOLDER}/LICENSE")
-    assert readme.startswith(UTF8_BOM) and windows_text(readme)
-    assert readme[len(UTF8_BOM):].replace(b"\r\n", b"\n") == (REPO / "README.md").read_bytes()
-    assert windows_text(license_text)
-    assert license_text.replace(b"\r\n", b"\n") == (REPO / "LICENSE").read_bytes()
+        license_text = archive.read(f"{FOLDER}/LICENSE.txt")
+    assert check_texts(path) == (0, "")
+    guide = (REPO / "docs" / "user-guide.txt").read_bytes().replace(b"@WAVEDESK_VERSION_TEXT@", VERSION.encode())
+    assert readme == UTF8_BOM + guide.replace(b"\n", b"\r\n")
+    assert readme.decode("utf-8-sig").startswith(f"wavedesk {VERSION} - ")
+    assert license_text == (REPO / "LICENSE").read_bytes().replace(b"\n", b"\r\n")
     assert license_text.startswith(b"MIT License\r\n\r\nCopyright (c) 2026 The wavedesk developers\r\n")
+
+
+def test_guide_quotes_what_the_programs_really_show_and_print(tmp_path):
+    guide = (REPO / "docs" / "user-guide.txt").read_text(encoding="utf-8")
+    for text in (CANNOT_CREATE_SETTINGS, NO_ACCESS_TO + "COM3", CAPTION_OFF, CAPTION_ON, "Установить",
+                 "Генератор 1", "Генератор 2", "Частота, Гц", *WAVEFORM_NAMES):
+        assert f'"{text}"' in guide, text
+    # The first-start file, line by line, with the guide's notes beside it.
+    block = guide.split("After the first start it holds:\n\n", 1)[1].split("\n\n", 1)[0]
+    shown = [line.split()[:3] for line in block.splitlines()]
+    assert [" ".join(words) for words in shown] == DEFAULT_SETTINGS.decode().split("\r\n")[:-1]
+    if not native_sender().is_file():
+        pytest.fail(f"{native_sender()} does not exist: build the host preset", pytrace=False)
+    # The sender's example line, with the panel's defaults, and every option named.
+    example = re.search(r"wavedesk-send set 1 1500\n(?:.*\n)*?    (ch=1 .*)\n", guide).group(1)
+    assert run_native(["--dry-run", "set", "1", "1500"], cwd=tmp_path).out.strip() == example
+    usage = run_native(["--help"], cwd=tmp_path).out
+    for option in sorted(set(re.findall(r"(?<=\s)--[a-z][a-z-]*", guide))):
+        assert f"  {option}" in usage, option
+
+
+GOOD_README = UTF8_BOM + "Кнопка \"Установить\"\r\n".encode() + b"x" * 80 + b"\r\n"
+GOOD_LICENSE = b"MIT License\r\n"
+# (what is wrong, README.txt, LICENSE.txt, the fault the check names)
+BAD_TEXTS = [
+    ("lf_line_ends", GOOD_README.replace(b"\r\n", b"\n"), GOOD_LICENSE, "README.txt: line 1: a CR or LF"),
+    ("a_lone_cr", GOOD_README, b"MIT\rLicense\r\n", "LICENSE.txt: line 1: a CR or LF"),
+    ("no_line_end_at_the_end", GOOD_README, b"MIT License", "LICENSE.txt: the last line has no CR LF"),
+    ("81_characters", GOOD_README + b"y" * 81 + b"\r\n", GOOD_LICENSE, "README.txt: line 3: 81 characters"),
+    # 80 Cyrillic letters are 160 bytes, and fit.
+    ("81_cyrillic_letters", GOOD_README + "ы".encode() * 81 + b"\r\n", GOOD_LICENSE,
+     "README.txt: line 3: 81 characters"),
+    ("a_tab", GOOD_README + b"\tx\r\n", GOOD_LICENSE, "README.txt: line 3: a tab"),
+    ("no_byte_order_mark", GOOD_README[len(UTF8_BOM):], GOOD_LICENSE, "README.txt: no UTF-8 byte-order mark"),
+    ("windows_1251", UTF8_BOM + "Установить\r\n".encode("cp1251"), GOOD_LICENSE, "README.txt: not utf-8-sig"),
+    ("license_not_ascii", GOOD_README, "MIT Лицензия\r\n".encode(), "LICENSE.txt: not ascii"),
+    ("license_missing", GOOD_README, None, "LICENSE.txt: missing"),
+]
+
+
+@pytest.mark.parametrize("readme, license_text, fault", [b[1:] for b in BAD_TEXTS], ids=[b[0] for b in BAD_TEXTS])
+def test_text_check_names_what_notepad_would_show_wrong(tmp_path, readme, license_text, fault):
+    def packed(name, readme, license_text):
+        path = tmp_path / name
+        with zipfile.ZipFile(path, "w") as archive:
+            archive.writestr(f"{FOLDER}/README.txt", readme)
+            if license_text is not None:
+                archive.writestr(f"{FOLDER}/LICENSE.txt", license_text)
+        return path
+
+    assert check_texts(packed("good.zip", GOOD_README + "ы".encode() * 80 + b"\r\n", GOOD_LICENSE)) == (0, "")
+    code, faults = check_texts(packed("bad.zip", readme, license_text))
+    assert code == 1 and fault in faults, faults
 
 
 def test_unpacked_panel_runs_from_its_folder_and_keeps_its_settings_there(panel):

@@ -1,14 +1,21 @@
 """wavedesk-send built for Linux, run natively against the virtual generator
 over a socat pty pair: the panel's own frames for the panel's own cases,
-sweeps in count, order and time, Ctrl+C between whole frames, every bad
-input refused with nothing on the line, and wavedesk.ini only ever read."""
+frequencies as people write them, nothing sent out of range, sweeps in
+count, order and time, lists and --exec, Ctrl+C, SIGTERM, SIGHUP and a
+closed output between whole frames, a failed frame reported as failed, every
+bad input refused with the system's reason and nothing on the line, the line
+put back as found, and wavedesk.ini only ever read."""
+import grp
 import json
 import os
 import re
+import shutil
 import signal
 import subprocess
+import tempfile
 import termios
 import time
+from pathlib import Path
 
 import pytest
 
@@ -21,9 +28,32 @@ from harness.virtual_generator import VirtualGenerator, vgen_exe
 from test_channel_actions import SESSIONS
 
 OLD_MTIME_NS = 978_307_200 * 10**9   # 2001-01-01: a rewrite shows even with the same bytes
-FRAME_LINE = re.compile(r"ch=(\d) freq=(-?\d+) word=(\d+) bytes=([0-9A-F ]+?) out=(\S+) Hz$")
-# parseNumber reads a digit (after blanks, a sign, and "$" or "%"): see frequency_text.h
-READS_DIGIT = re.compile(r"[ \t]*[+-]?(\$[0-9A-Fa-f]|%[01]|[0-9])")
+FRAME_LINE = re.compile(r"ch=(\d) req=(\S+) Hz word=(\d+) bytes=([0-9A-F ]+?) out=(\S+) Hz$")
+STEP = 20_000_000 / 10 / 2**32        # the defaults' hertz per word unit
+TOP = (2**32 - 1) * STEP              # the defaults' highest frequency
+
+# The panel's cases the sender refuses, with its exit code and a part of its
+# message: texts that are no frequency (the panel reads them as 0 Hz),
+# frequencies outside what the word carries (the panel sends a wrapped word),
+# and settings without a step (the panel sends word 0).
+SENDER_REFUSES = {
+    "empty_field_set_while_on_sends_0_Hz_and_shows_0-3": (2, "FREQ '' is not understood: no number"),
+    "pasted_text_is_read_leniently-5": (2, "is not understood"),   # full-width digits
+    "numbers_beyond_32_bits_keep_their_low_32_bits-3": (2, "FREQ 4294967296 Hz is out of range: the word carries 0 to"),
+    "numbers_beyond_32_bits_keep_their_low_32_bits-5": (2, "FREQ 2147483648 Hz is out of range"),
+    "negative_frequency_pasted_into_channel_2-2": (2, "FREQ -1000 Hz is out of range"),
+    "Cycle_0_gives_zero_words_for_every_frequency-1": (1, "Cycle = 0 gives no step"),
+    "Cycle_0_gives_zero_words_for_every_frequency-3": (1, "Cycle = 0 gives no step"),
+    "ties_go_to_even_with_a_step_of_2_Hz-8": (2, "FREQ -5 Hz is out of range"),
+    "tuning_word_is_a_true_division-1": (2, "FREQ 1000008898 Hz is out of range"),
+    "tuning_word_rounds_each_step_to_binary64-1": (2, "FREQ 1239384066 Hz is out of range"),
+}
+
+
+def word_of(hz, step=STEP):
+    """The word as the sender computes it: binary64 division, ties to even
+    (Python's round on a float)."""
+    return round(hz / step)
 
 
 @pytest.fixture(autouse=True)
@@ -91,7 +121,11 @@ def write_ini(path, data):
 
 
 def bytes_of(frame_line):
-    return frame_line.split(" bytes=")[1].split(" freq=")[0].split(" out=")[0]
+    return frame_line.split(" bytes=")[1].split(" out=")[0]
+
+
+def words_at(generator):
+    return [int(re.search(r" word=(\d+) ", l).group(1)) for l in generator.frames()]
 
 
 # ---- the panel's frames --------------------------------------------------------------
@@ -115,11 +149,10 @@ def test_each_frame_equals_the_panels_for_the_same_settings_and_field_text(work,
         ini = work / f"case-{number}.ini"
         write_ini(ini, case.settings if case.settings is not None else b"")
         run = run_native(["--ini", ini, "--port", line.app, "set", case.channel, case.text], cwd=work)
-        if not READS_DIGIT.match(case.text):
-            # The panel reads an empty field, and full-width digits (which the
-            # field's text never turns into ASCII digits), as 0 Hz; the sender
-            # wants a number.
-            assert run.code == 2 and "is not a number" in run.err, case
+        if case.name in SENDER_REFUSES:
+            code, message = SENDER_REFUSES[case.name]
+            assert (run.code, run.out) == (code, ""), (case, run.err)
+            assert message in run.err, (case, run.err)
             refused.append(case.name)
             continue
         assert run.code == 0, (case, run.err)
@@ -130,7 +163,7 @@ def test_each_frame_equals_the_panels_for_the_same_settings_and_field_text(work,
         assert bytes_of(gen.frames()[-1]) == case.frame, case
         # The generator reads the word the sender says it will load.
         assert f"word={match.group(3)} " in gen.frames()[-1]
-    assert refused == ["empty_field_set_while_on_sends_0_Hz_and_shows_0-3", "pasted_text_is_read_leniently-5"]
+    assert sorted(refused) == sorted(SENDER_REFUSES)
     lines = stopped_lines(gen)
     assert [bytes_of(l) for l in lines if l.startswith("frame ")] == expected
     assert not [l for l in lines if l.startswith(("partial", "warning"))]
@@ -148,18 +181,29 @@ def cooked_line(device):
         os.close(fd)
 
 
-def test_a_set_prints_what_the_generator_reports_and_leaves_the_line_as_the_panel_does(work, line, gen):
+def output_processing(device):
+    fd = os.open(device, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+    try:
+        return termios.tcgetattr(fd)[1] & (termios.OPOST | termios.ONLCR)
+    finally:
+        os.close(fd)
+
+
+def test_a_set_prints_what_the_generator_reports_and_puts_the_line_back_as_found(work, line, gen):
     unsettle_line(line.app_device())   # 38400 baud, two stop bits, RTS/CTS: all to be changed
     cooked_line(line.app_device())
     run = run_native(["--port", line.app, "set", "1", "1000"], cwd=work)
-    assert (run.code, run.out) == (0, "ch=1 freq=1000 word=2147484 bytes=03 9C C4 20 00 out=1000.000164 Hz\n")
+    assert (run.code, run.out) == (0, "ch=1 req=1000 Hz word=2147484 bytes=03 9C C4 20 00 out=1000.000164 Hz\n")
     assert "using the panel's defaults" in run.err
+    assert f"wavedesk-send: opened {line.app} at 9600 baud\n" in run.err
     wait_until(lambda: gen.frames(), 5, "the frame at the generator")
     lines = gen.lines()
-    assert "frame ch=1 word=2147484 bytes=03 9C C4 20 00 freq=1000.000164 Hz" in lines
-    assert read_line_settings(line.app_device()) == LineSettings(9600, 8, "none", 1, rtscts=False)
+    assert "frame ch=1 word=2147484 bytes=03 9C C4 20 00 out=1000.000164 Hz" in lines
+    # The sender ended: the line is as it was before it.
+    assert read_line_settings(line.app_device()) == LineSettings(38400, 8, "none", 2, rtscts=True)
+    assert output_processing(line.app_device()) == termios.OPOST | termios.ONLCR
 
-    # Bytes 0A and 0D go out as they are.
+    # Bytes 0A and 0D go out as they are, though the line was cooked before.
     run = run_native(["--port", line.app, "set", "2", "398"], cwd=work)
     assert run.code == 0 and " bytes=05 AA 0A 0D 00 " in run.out
     wait_until(lambda: len(gen.frames()) == 2, 5, "the second frame at the generator")
@@ -169,13 +213,32 @@ def test_a_set_prints_what_the_generator_reports_and_leaves_the_line_as_the_pane
     assert not (work / "wavedesk.ini").exists(), "a missing wavedesk.ini was created"
 
 
+def test_while_it_sends_the_line_is_as_the_panel_sets_it(work, line, gen):
+    unsettle_line(line.app_device())
+    process = subprocess.Popen([str(native_sender()), "--port", str(line.app), "sweep", "1", "1000", "100000", "1",
+                                "--dwell", "20"], cwd=work, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    try:
+        wait_until(lambda: len(gen.frames()) >= 2, 10, "the sweep to be under way")
+        during = read_line_settings(line.app_device())
+        process.send_signal(signal.SIGINT)
+        assert process.wait(5) == 130
+    finally:
+        if process.poll() is None:
+            process.kill()
+    assert during == LineSettings(9600, 8, "none", 1, rtscts=False)
+    assert read_line_settings(line.app_device()) == LineSettings(38400, 8, "none", 2, rtscts=True)
+
+
 # ---- sweeps ---------------------------------------------------------------------
 
 SWEEPS = {
     "linear_up": (["sweep", "1", "1000", "2000", "100", "--dwell", "20"], list(range(1000, 2001, 100))),
     "linear_down_not_reaching_stop": (["sweep", "2", "5000", "1000", "-1500", "--dwell", "20"], [5000, 3500, 2000]),
-    "log_3_per_decade": (["sweep", "1", "1", "1000", "--log", "3", "--dwell", "20"],
-                         [1, 2, 5, 10, 22, 46, 100, 215, 464, 1000]),
+    # Every point kept as it falls: 11 from 1 to 10 Hz at 10 per decade.
+    "log_10_per_decade": (["sweep", "1", "1", "10", "--log", "10", "--dwell", "20"],
+                          [10 ** (k / 10) for k in range(11)]),
+    "fractions": (["sweep", "2", "0.1", "0.3", "0.1", "--dwell", "20"], [0.1, 0.2, 0.3]),
 }
 
 
@@ -188,7 +251,9 @@ def test_a_sweep_sends_its_frames_in_order_one_dwell_apart(work, line, gen, args
     times = []
     for k, (printed, planned, freq) in enumerate(zip(run.lines, dry.lines, freqs)):
         n, t, rest = re.match(r"n=(\d+) t=([\d.]+) ms (.*)$", printed).groups()
-        assert int(n) == k and FRAME_LINE.match(rest).group(2) == str(freq)
+        frame = FRAME_LINE.match(rest)
+        assert int(n) == k and float(frame.group(2)) == pytest.approx(freq, rel=1e-15), printed
+        assert int(frame.group(3)) == word_of(float(frame.group(2)))
         assert planned.endswith(rest) and planned.startswith(f"n={k} t={20 * k}.000 ms ")
         times.append(float(t))
     # Each frame is due at start + k * 20 ms and never goes early; on a
@@ -200,65 +265,121 @@ def test_a_sweep_sends_its_frames_in_order_one_dwell_apart(work, line, gen, args
     lines = stopped_lines(gen)
     assert [bytes_of(l) for l in lines if l.startswith("frame ")] == [
         FRAME_LINE.match(l.split(" ms ")[1]).group(4) for l in run.lines]
+    # The generator's out= is the sender's out=.
+    assert [l.split(" out=")[1] for l in lines if l.startswith("frame ")] == [
+        l.split(" out=")[1] for l in run.lines]
 
 
-def test_json_gives_one_object_per_frame(work, line, gen):
+def test_json_gives_the_opened_port_one_object_per_frame_and_the_end(work, line, gen):
     run = run_native(["--json", "--port", line.app, "sweep", "2", "100", "300", "100", "--dwell", "10"], cwd=work)
     assert run.code == 0, run.err
     objects = [json.loads(l) for l in run.lines]
-    assert [(o["n"], o["ch"], o["freq"], o["sent"]) for o in objects] == [(0, 2, 100, True), (1, 2, 200, True),
-                                                                         (2, 2, 300, True)]
-    assert objects[0]["bytes"] == "05 DC 46 03 00" and objects[0]["word"] == 214748
-    assert objects[0]["out_hz"] == pytest.approx(214748 * 2e6 / 2**32)
+    assert objects[0] == {"opened": str(line.app), "port": str(line.app), "baud": 9600}
+    frames = objects[1:-1]
+    assert [(o["n"], o["ch"], o["req_hz"], o["sent"]) for o in frames] == [(0, 2, 100, True), (1, 2, 200, True),
+                                                                          (2, 2, 300, True)]
+    assert frames[0]["bytes"] == "05 DC 46 03 00" and frames[0]["word"] == 214748
+    assert frames[0]["out_hz"] == pytest.approx(214748 * STEP, abs=1e-6)
+    assert objects[-1] == {"end": "done", "frames": 3, "of": 3, "exit": 0}
+    assert "opened" not in run.err   # the JSON record says it
     wait_until(lambda: len(gen.frames()) == 3, 5, "three frames")
 
 
-def test_ctrl_c_stops_a_sweep_after_a_whole_frame(work, line, gen):
-    process = subprocess.Popen([str(native_sender()), "--port", str(line.app), "sweep", "1", "1000", "100000", "1",
-                                "--dwell", "30"], cwd=work, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                               stderr=subprocess.PIPE)
+@pytest.mark.parametrize("stop_signal, code", [(signal.SIGINT, 130), (signal.SIGTERM, 143), (signal.SIGHUP, 129)],
+                         ids=["ctrl_c", "sigterm", "sighup"])
+def test_a_signal_stops_a_sweep_after_a_whole_frame(work, line, gen, stop_signal, code):
+    process = subprocess.Popen([str(native_sender()), "--json", "--port", str(line.app), "sweep", "1", "1000",
+                                "100000", "1", "--dwell", "30"], cwd=work, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     try:
         wait_until(lambda: len(gen.frames()) >= 4, 10, "the sweep to be under way")
-        process.send_signal(signal.SIGINT)
+        process.send_signal(stop_signal)
         out, err = process.communicate(timeout=5)
     finally:
         if process.poll() is None:
             process.kill()
-    assert process.returncode == 130
-    printed = out.decode().splitlines()
+    assert process.returncode == code
+    records = [json.loads(l) for l in out.decode().splitlines()]
+    printed = [r for r in records if "n" in r]
+    assert all(r["sent"] for r in printed)
+    assert records[-1] == {"end": "stopped", "frames": len(printed), "of": 99001, "exit": code,
+                           "error": f"stopped after {len(printed)} of 99001 frames"}
     assert re.search(rf"stopped after {len(printed)} of 99001 frames", err.decode())
     time.sleep(0.2)
     lines = stopped_lines(gen)
     frames = [l for l in lines if l.startswith("frame ")]
     assert len(frames) == len(printed) and not [l for l in lines if l.startswith("partial")]
-    assert bytes_of(frames[-1]) == FRAME_LINE.match(printed[-1].split(" ms ")[1]).group(4)
+    assert bytes_of(frames[-1]) == printed[-1]["bytes"]
 
 
 # ---- bad input: its message, a non-zero exit, nothing on the line --------------------
 
+HOSTILE_FREQUENCIES = {
+    "1e400": "too large", "-1e400": "too large", "1e-400": "too close to 0", "nan": "'nan' is not a number",
+    "inf": "'inf' is not a number", "0x10": "'x10' is not a unit", "1,5": "',5' is not a unit", "": "no number",
+    "--": "'-' is not a number", "kHz": "no number before the unit", "1m": "milli or mega", "12abc": "'abc' is not a unit",
+    "1 kHz Hz": "is not a unit", "$5DC Hz": "is not a hexadecimal digit", "1e": "has no digits", "9" * 1001: "longer than",
+    "１２３": "is not a number", "1\n2": "is not a unit",
+}
+
 BAD = {
     "unknown_channel": (["set", "3", "1000"], 2, "unknown channel '3'"),
-    "frequency_not_a_number": (["set", "1", "kHz"], 2, "FREQ 'kHz' is not a number"),
-    "empty_frequency": (["set", "2", ""], 2, "FREQ '' is not a number"),
-    "start_not_a_number": (["sweep", "1", "low", "2000", "100", "--dwell", "20"], 2, "START 'low' is not a number"),
+    **{f"frequency_{n}": (["set", "1", "--", text] if text.startswith("-") else ["set", "1", text], 2,
+                          f"FREQ '{text}' is not understood: |{why}")
+       for n, (text, why) in enumerate(HOSTILE_FREQUENCIES.items())},
+    "start_not_a_number": (["sweep", "1", "low", "2000", "100", "--dwell", "20"], 2, "START 'low' is not understood"),
+    # Out of range: nothing sent, and the range said.
+    "negative": (["set", "1", "--", "-5"], 2, "FREQ -5 Hz is out of range: the word carries 0 to 1999999.9995343387 Hz"),
+    "beyond_32_bits": (["set", "1", "99999999999"], 2, "FREQ 99999999999 Hz is out of range"),
+    "the_word_2_to_the_32": (["set", "1", "2000000"], 2, "FREQ 2000000 Hz is out of range"),
+    "huge_hexadecimal": (["set", "1", "$" + "F" * 40], 2, "Hz is out of range"),
+    "a_sweep_past_the_top": (["sweep", "1", "1900000", "2100000", "100000", "--dwell", "20"], 2,
+                             "STOP 2100000 Hz is out of range"),
+    "a_log_sweep_past_the_top": (["sweep", "1", "1k", "10M", "--log", "3", "--dwell", "20"], 2,
+                                 "STOP 10000000 Hz is out of range"),
+    "a_word_of_25_bits_for_a_24_bit_accumulator": (["--ini", "{work}/accum-24.ini", "--port", "{app}", "set", "1",
+                                                    "2000000"], 2, "0 to 1999999.8807907104 Hz with these settings (24-bit"),
     "step_0": (["sweep", "1", "1000", "2000", "0", "--dwell", "20"], 2, "STEP is 0"),
     "step_of_the_wrong_sign": (["sweep", "1", "2000", "1000", "100", "--dwell", "20"], 2,
                                "STEP 100 leads away from STOP"),
+    "step_too_fine": (["sweep", "1", "0", "1M", "1e-6", "--dwell", "20"], 2, "gives more than 4294967296 frames"),
     "dwell_below_the_frame_time": (["sweep", "1", "1000", "2000", "100", "--dwell", "5"], 2,
                                    "--dwell 5 ms is shorter than one frame on the line at 9600 baud (5.208 ms)"),
     "dwell_below_the_frame_time_at_baud": (["--baud", "2400", "sweep", "1", "1000", "2000", "100", "--dwell", "20"],
                                            2, "at 2400 baud (20.833 ms)"),
-    "missing_port": (["--port", "{work}/no-such-device", "set", "1", "1000"], 1, "no access to {work}/no-such-device"),
-    "a_file_is_no_port": (["--port", "{work}/plain-file", "set", "1", "1000"], 1, "no access to {work}/plain-file"),
-    "a_folder_is_no_port": (["--port", "{work}", "set", "1", "1000"], 1, "no access to {work}"),
+    # Settings without a usable step: refused before the port is opened (the
+    # port named here does not exist, and that is not what is said).
+    "cycle_0": (["--ini", "{work}/cycle-0.ini", "--port", "{work}/no-such-device", "set", "1", "1000"], 1,
+                "Cycle = 0 gives no step"),
+    "negative_genfreq": (["--ini", "{work}/genfreq-negative.ini", "--port", "{work}/no-such-device", "sweep", "1", "1",
+                          "2", "1", "--dwell", "20"], 1, "GenFreq = -5 is below 0: every frequency would be negative"),
+    "genfreq_0": (["--ini", "{work}/genfreq-0.ini", "--port", "{app}", "set", "1", "1000"], 1, "GenFreq = 0 gives a step of 0 Hz"),
+    # Ports: the system's reason.
+    "missing_port": (["--port", "{work}/no-such-device", "set", "1", "1000"], 1,
+                     "no access to {work}/no-such-device: No such file or directory"),
+    "a_file_is_no_port": (["--port", "{work}/plain-file", "set", "1", "1000"], 1,
+                          "no access to {work}/plain-file: Inappropriate ioctl for device: not a serial port"),
+    "a_folder_is_no_port": (["--port", "{work}", "set", "1", "1000"], 1, "no access to {work}: Is a directory"),
+    "a_com_name_on_linux": (["--port", "COM999", "set", "1", "1000"], 1,
+                            "no access to COM999 (the device /dev/ttyS998): No such file or directory"),
     "settings_file_named_but_missing": (["--ini", "{work}/none.ini", "--port", "{app}", "set", "1", "1000"], 1,
-                                        "cannot read the settings file {work}/none.ini"),
+                                        "cannot read the settings file {work}/none.ini: No such file or directory"),
+    "settings_file_is_a_folder": (["--ini", "{work}", "--port", "{app}", "set", "1", "1000"], 1,
+                                  "cannot read the settings file {work}: Is a directory"),
     "baud_rate_0_in_the_settings": (["--ini", "{work}/baud-0.ini", "--port", "{app}", "set", "1", "1000"], 1,
-                                    "no access to {app}"),
+                                    "no access to {app}: BaudRate 0 is no line speed"),
     "negative_baud_rate_in_the_settings": (["--ini", "{work}/baud-negative.ini", "--port", "{app}", "set", "1",
-                                            "1000"], 1, "no access to {app}"),
+                                            "1000"], 1, "no access to {app}: BaudRate -9600 is no line speed"),
     "port_in_the_settings_empty": (["--ini", "{work}/empty-port.ini", "set", "1", "1000"], 1,
-                                   "no access to  (Port in {work}/empty-port.ini)"),
+                                   "no access to  (Port in {work}/empty-port.ini): no such port"),
+    # Lists: every line read and checked before the first frame.
+    "list_with_a_bad_line": (["list", "1", "{work}/bad.list", "--dwell", "20"], 2,
+                             "line 3 of {work}/bad.list: '1,5' is not understood"),
+    "list_with_a_line_out_of_range": (["list", "1", "{work}/high.list", "--dwell", "20"], 2,
+                                      "line 2 of {work}/high.list: 3000000 Hz is out of range"),
+    "list_file_missing": (["list", "1", "{work}/none.list", "--dwell", "20"], 2,
+                          "cannot read {work}/none.list: No such file or directory"),
+    "list_empty": (["list", "1", "{work}/plain-file", "--dwell", "20"], 2, "no frequency in {work}/plain-file"),
 }
 
 
@@ -268,6 +389,12 @@ def test_bad_input_is_refused_with_its_message_and_nothing_is_sent(work, line, g
     write_ini(work / "empty-port.ini", settings_file("Port ="))
     write_ini(work / "baud-0.ini", settings_file("BaudRate = 0"))
     write_ini(work / "baud-negative.ini", settings_file("BaudRate = -9600"))
+    write_ini(work / "accum-24.ini", settings_file("AccumLen = 24"))
+    write_ini(work / "cycle-0.ini", settings_file("Cycle = 0"))
+    write_ini(work / "genfreq-negative.ini", settings_file("GenFreq = -5"))
+    write_ini(work / "genfreq-0.ini", settings_file("GenFreq = 0"))
+    (work / "bad.list").write_bytes(b"1000\n2000\n1,5\n")
+    (work / "high.list").write_bytes(b"1000\r\n3M\r\n")
     fill = {"work": str(work), "app": str(line.app)}
     args = [a.format(**fill) for a in args]
     if "--port" not in args and "--ini" not in args:
@@ -275,10 +402,183 @@ def test_bad_input_is_refused_with_its_message_and_nothing_is_sent(work, line, g
     run = run_native(args, cwd=work)
     assert run.code == code
     assert run.out == ""
-    assert message.format(**fill) in run.err
+    for part in message.format(**fill).split("|"):
+        assert part in run.err
     time.sleep(0.1)
     assert gen.received_nothing(), gen.lines()
     assert gen.stop() == 0 and gen.received_nothing(), gen.lines()
+
+
+# ---- frequencies as people write them -------------------------------------------------
+
+WRITTEN = {"1k": 1000, "1e6": 1e6, "1.5": 1.5, "1 kHz": 1000, "1.001 MHz": 1001000, "2.5E-3": 0.0025, "$5DC": 1500,
+           "0.25khz": 250, "1999999.9995": 1999999.9995, "0": 0}
+
+
+def test_frequencies_are_read_with_units_and_fractions_and_each_gives_its_own_word(work, line, gen):
+    for number, (text, hz) in enumerate(WRITTEN.items()):
+        run = run_native(["--port", line.app, "set", "2", text], cwd=work)
+        assert run.code == 0, (text, run.err)
+        frame = FRAME_LINE.match(run.out.strip())
+        assert float(frame.group(2)) == hz, (text, run.out)
+        assert int(frame.group(3)) == word_of(hz), text
+        wait_until(lambda: len(gen.frames()) == number + 1, 5, f"the frame of {text!r}")
+    assert words_at(gen) == [word_of(hz) for hz in WRITTEN.values()]
+    # A fraction of a hertz makes a word of its own: 1.5 Hz is not 1 Hz.
+    assert word_of(1.5) != word_of(1)
+
+
+def test_above_half_the_update_rate_the_frame_goes_with_a_warning(work, line, gen):
+    run = run_native(["--port", line.app, "set", "1", "1.5M"], cwd=work)
+    assert run.code == 0, run.err
+    assert ("1500000 Hz is above half the update rate (1000000 Hz, GenFreq / Cycle / 2): the generator puts out "
+            "an alias; sent anyway") in run.err
+    sweep = run_native(["--dry-run", "sweep", "1", "900k", "1.1M", "50k", "--dwell", "10"], cwd=work)
+    assert sweep.code == 0 and "2 frequencies, the first 1050000 Hz, are above half the update rate" in sweep.err
+    wait_until(lambda: gen.frames(), 5, "the frame")
+    assert words_at(gen) == [word_of(1.5e6)]
+
+
+def test_an_accumulator_length_the_panel_takes_as_32_is_noted(work, line, gen):
+    write_ini(work / "accum-16.ini", settings_file("AccumLen = 16"))
+    run = run_native(["--ini", work / "accum-16.ini", "--port", line.app, "set", "1", "1000"], cwd=work)
+    assert run.code == 0, run.err
+    assert "AccumLen = 16 is taken as 32, as the panel takes every value but 24" in run.err
+    assert run.out.startswith("ch=1 req=1000 Hz word=2147484 ")
+
+
+# ---- output that tells the truth --------------------------------------------------------
+
+def test_a_frame_that_fails_when_the_line_goes_is_reported_failed_and_ends_the_sweep(work, line, gen):
+    process = subprocess.Popen([str(native_sender()), "--json", "--port", str(line.app), "sweep", "1", "1000",
+                                "100000", "1", "--dwell", "20"], cwd=work, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    try:
+        wait_until(lambda: len(gen.frames()) >= 3, 10, "the sweep to be under way")
+        line.stop()   # the adapter is pulled: the far end of the pty goes away
+        out, err = process.communicate(timeout=10)
+    finally:
+        if process.poll() is None:
+            process.kill()
+    assert process.returncode == 1, err
+    records = [json.loads(l) for l in out.decode().splitlines()]
+    frames = [r for r in records if "n" in r]
+    assert all(r["sent"] for r in frames[:-1]) and "error" not in frames[-2]
+    failed = frames[-1]
+    assert failed["sent"] is False and "Input/output error" in failed["error"], failed
+    assert records[-1]["end"] == "line_failed" and records[-1]["exit"] == 1
+    assert records[-1]["frames"] == len(frames) - 1 and records[-1]["of"] == 99001
+    assert "Input/output error" in err.decode()
+
+
+def test_a_closed_output_stops_the_sweep_after_the_frame_in_flight(work, line, gen):
+    process = subprocess.Popen([str(native_sender()), "--port", str(line.app), "sweep", "1", "1000", "100000", "1",
+                                "--dwell", "20"], cwd=work, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE)
+    try:
+        first = process.stdout.readline()   # as | head -1 does
+        process.stdout.close()
+        code = process.wait(10)
+        err = process.stderr.read().decode()
+    finally:
+        if process.poll() is None:
+            process.kill()
+    assert first.startswith(b"n=0 ")
+    assert code == 1, err
+    sent = int(re.search(r"standard output is closed: stopped after (\d+) of 99001 frames", err).group(1))
+    time.sleep(0.2)
+    lines = stopped_lines(gen)
+    assert len([l for l in lines if l.startswith("frame ")]) == sent and sent >= 2
+    assert not [l for l in lines if l.startswith("partial")]
+
+
+def test_a_port_without_permission_says_so_and_who_may_open_it(work, line, gen):
+    # As root every open succeeds: run the sender as nobody, on a line that
+    # belongs to the group dialout, as serial devices do.
+    os.chown(line.app_device(), -1, grp.getgrnam("dialout").gr_gid)
+    os.chmod(line.app_device(), 0o660)
+    run = run_native(["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", native_sender(), "--port",
+                      line.app_device(), "set", "1", "1000"], cwd="/", raw=True)
+    group = grp.getgrgid(os.stat(line.app_device()).st_gid).gr_name
+    assert run.code == 1, run.err
+    assert (f"no access to {line.app_device()}: Permission denied ({line.app_device()} belongs to the group "
+            f"{group}: add yourself to it") in run.err
+    assert gen.received_nothing()
+
+
+# ---- lists and --exec ----------------------------------------------------------------------
+
+def test_a_list_is_read_from_a_file_or_a_pipe_and_sent_in_order(work, line, gen):
+    (work / "points.txt").write_bytes(b"100\r\n1.5k\r\n\r\n2.5 kHz\r\n")
+    run = run_native(["--port", line.app, "list", "2", work / "points.txt", "--dwell", "10"], cwd=work)
+    assert run.code == 0, run.err
+    assert [FRAME_LINE.match(l.split(" ms ")[1]).group(2) for l in run.lines] == ["100", "1500", "2500"]
+    done = subprocess.run(f"printf '7\\n8\\n9\\n' | {native_sender()} --port {line.app} --json list 1 --dwell 10",
+                          shell=True, cwd=work, capture_output=True, timeout=RUN_TIMEOUT)
+    assert done.returncode == 0, done.stderr
+    records = [json.loads(l) for l in done.stdout.decode().splitlines()]
+    assert [r["req_hz"] for r in records if "n" in r] == [7, 8, 9]
+    wait_until(lambda: len(gen.frames()) == 6, 5, "six frames")
+    assert words_at(gen) == [word_of(f) for f in (100, 1500, 2500, 7, 8, 9)]
+
+
+METER = """#!/bin/sh
+# A stand-in for a meter: notes the point and how many frames the generator
+# had reported when it was asked, and prints a reading.
+frames=$(grep -c '^frame ' "$VGEN_OUT")
+echo "$WAVEDESK_N $WAVEDESK_CH $WAVEDESK_REQ_HZ $WAVEDESK_OUT_HZ $frames" >> "$METER_LOG"
+echo "reading $WAVEDESK_REQ_HZ"
+[ "$WAVEDESK_N" != "$METER_FAILS_AT" ]
+"""
+
+
+def test_exec_runs_after_each_frame_with_the_frequencies_and_a_failure_stops_the_sweep(work, line, gen):
+    meter = work / "meter.sh"
+    meter.write_text(METER)
+    meter.chmod(0o755)
+    log = work / "meter.log"
+    env = {**os.environ, "VGEN_OUT": str(gen.out), "METER_LOG": str(log), "METER_FAILS_AT": "none"}
+    args = [native_sender(), "--port", line.app, "sweep", "1", "1", "10", "--log", "2", "--dwell", "30",
+            "--exec", f"{meter} && echo after"]
+    started = time.monotonic()
+    done = subprocess.run(list(map(str, args)), cwd=work, env=env, capture_output=True, timeout=RUN_TIMEOUT)
+    elapsed = time.monotonic() - started
+    assert done.returncode == 0, done.stderr
+    out = done.stdout.decode().splitlines()
+    # Each frame's line, then the command's output.
+    assert [l.split(" ")[0] for l in out] == ["n=0", "reading", "after", "n=1", "reading", "after", "n=2", "reading",
+                                             "after"]
+    rows = [l.split() for l in log.read_text().splitlines()]
+    assert [r[0] for r in rows] == ["0", "1", "2"] and all(r[1] == "1" for r in rows)
+    assert [float(r[2]) for r in rows] == pytest.approx([1, 10 ** 0.5, 10], rel=1e-15)
+    assert [r[3] for r in rows] == [l.split(" out=")[1].split(" ")[0] for l in out if l.startswith("n=")]
+    # The generator had each frame before the meter was asked.
+    assert [int(r[4]) for r in rows] == [1, 2, 3]
+    assert elapsed >= 3 * 0.030
+
+    env["METER_FAILS_AT"] = "1"
+    log.unlink()
+    failed = subprocess.run(list(map(str, args)), cwd=work, env=env, capture_output=True, timeout=RUN_TIMEOUT)
+    assert failed.returncode == 1
+    assert "stopped after 2 of 3 frames: --exec command ended with exit code 1" in failed.stderr.decode()
+    assert failed.stdout.decode().splitlines()[-1].startswith("reading 3.16227766")   # no "after", no n=2
+    assert len(log.read_text().splitlines()) == 2
+    wait_until(lambda: len(gen.frames()) == 5, 5, "five frames in all")
+
+
+def test_exec_takes_the_values_only_from_the_environment(work, line, gen):
+    # A command that would show any text spliced into it: the frequencies
+    # never are, however they were written.
+    (work / "points.txt").write_text("1e3\n$5DC\n")
+    done = run_native(["--port", line.app, "list", "1", work / "points.txt", "--dwell", "10", "--exec",
+                       "printf '%s|%s\\n' \"$WAVEDESK_REQ_HZ\" \"$0\""], cwd=work)
+    assert done.code == 0, done.err
+    assert [l for l in done.lines if not l.startswith("n=")] == ["1000|sh", "1500|sh"]
+    # The command gets SIGPIPE as usual, though the sender ignores it: `yes`
+    # ends quietly when `head` has had its line.
+    piped = run_native(["--port", line.app, "list", "1", work / "points.txt", "--dwell", "10", "--exec",
+                        "yes | head -1"], cwd=work)
+    assert piped.code == 0 and "Broken pipe" not in piped.err, piped.err
 
 
 # ---- the settings file is only ever read ------------------------------------------------
@@ -292,7 +592,7 @@ def test_the_settings_file_is_read_as_the_panel_reads_it_and_never_written(work,
         run = run_native(["--port", line.app, "set", "1", "1000"], cwd=work)
         sweep = run_native(["--port", line.app, "sweep", "2", "1000", "2000", "1000", "--dwell", "10"], cwd=work)
     assert run.code == 0 and sweep.code == 0, run.err + sweep.err
-    assert run.out.startswith("ch=1 freq=1000 word=8389 bytes=03 C5 20 00 00 ")
+    assert run.out.startswith("ch=1 req=1000 Hz word=8389 bytes=03 C5 20 00 00 ")
     assert ini.read_bytes() == data
     assert ini.stat().st_mtime_ns == OLD_MTIME_NS
     assert sorted(p.name for p in work.iterdir()) == ["wavedesk.ini"]
@@ -329,8 +629,76 @@ def test_a_port_another_sender_holds_is_refused(work, line, gen):
     finally:
         if holder.poll() is None:
             holder.kill()
-    assert run.code == 1 and f"no access to {line.app}" in run.err and run.out == ""
+    assert run.code == 1 and run.out == ""
+    assert f"no access to {line.app}: Device or resource busy: another program holds the port" in run.err
     time.sleep(0.2)
     frames = [l for l in stopped_lines(gen) if l.startswith("frame ")]
     assert len(frames) == len(out.decode().splitlines())
     assert all(" bytes=03 " in f for f in frames), "the second sender's frame got through"
+
+
+# ---- a settings file that cannot be read ------------------------------------------------
+
+NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+
+
+@pytest.fixture
+def open_work():
+    """A working folder anyone may enter (pytest's own are the owner's alone):
+    the no-access case runs the sender as the user nobody, since root reads
+    every file."""
+    directory = Path(tempfile.mkdtemp(prefix="wavedesk-send-"))
+    directory.chmod(0o755)
+    try:
+        yield directory
+    finally:
+        shutil.rmtree(directory, ignore_errors=True)
+
+
+def _unreadable_place(work, kind):
+    """Puts something that cannot be read where the settings file goes."""
+    path = work / "wavedesk.ini"
+    if kind == "folder":
+        path.mkdir()
+    elif kind == "fifo":
+        os.mkfifo(path)   # with no writer: a sender that opened it for reading would wait
+    elif kind == "no_access":
+        write_ini(path, settings_file("Cycle = 5"))
+        path.chmod(0)
+    return path
+
+
+def _run_sender(args, work, as_nobody):
+    command = [str(native_sender()), *map(str, args)]
+    if as_nobody and os.geteuid() == 0:
+        command = NOBODY + command
+    return subprocess.run(command, cwd=work, stdin=subprocess.DEVNULL, capture_output=True, timeout=RUN_TIMEOUT)
+
+
+# (what is there, --ini given, the system's reason)
+UNREADABLE = {
+    "named_file_missing": (None, True, "No such file or directory"),
+    "named_folder": ("folder", True, "Is a directory"),
+    "folder_in_the_default_place": ("folder", False, "Is a directory"),
+    "fifo_in_the_default_place": ("fifo", False, "not a plain file"),
+    "no_read_access": ("no_access", True, "Permission denied"),
+}
+
+
+@pytest.mark.parametrize("kind, named, reason", UNREADABLE.values(), ids=UNREADABLE.keys())
+def test_a_settings_file_that_cannot_be_read_fails_with_the_systems_reason(open_work, kind, named, reason):
+    as_nobody = kind == "no_access"
+    if as_nobody:
+        if os.geteuid() == 0 and shutil.which("setpriv") is None:
+            pytest.skip("setpriv (util-linux) is needed to run the sender as another user")
+        # The same user reads a readable file in the same folder: only the file's own access is missing.
+        write_ini(open_work / "readable.ini", settings_file("Cycle = 5"))
+        control = _run_sender(["--ini", open_work / "readable.ini", "--dry-run", "set", "1", "1000"], open_work, True)
+        assert control.returncode == 0, control.stderr
+        (open_work / "readable.ini").unlink()
+    path = _unreadable_place(open_work, kind)
+    done = _run_sender([*(["--ini", path] if named else []), "--dry-run", "set", "1", "1000"], open_work, as_nobody)
+    shown = path if named else "wavedesk.ini"
+    assert (done.returncode, done.stdout) == (1, b""), done.stderr
+    assert done.stderr.decode() == f"wavedesk-send: cannot read the settings file {shown}: {reason}\n"
+    assert sorted(p.name for p in open_work.iterdir()) == ([] if kind is None else ["wavedesk.ini"])

@@ -13,21 +13,11 @@ from harness.line_reader import settled
 from harness.scpi_server import LISTENING, VXI11, ask, connect, free_loopback_for_port_111
 from harness.sender import win32_sender
 from harness.util import wait_until
+from harness.windows_xp import LATER_THAN_XP, XP_SP3_EXPORTS
 from test_program_file import imports
 from test_sender_serve import IDN, cpu_ticks, run_session
 
 pyvisa = pytest.importorskip("pyvisa", reason="python3-pyvisa is not installed (scripts/install-deps.sh)")
-
-# What the server takes from ws2_32.dll: each function is exported by Windows
-# XP SP3's (getaddrinfo, freeaddrinfo and getnameinfo came with XP).
-XP_WINSOCK = set("""
-    WSACleanup WSAGetLastError WSAStartup __WSAFDIsSet accept bind closesocket freeaddrinfo getaddrinfo getnameinfo
-    getsockname htonl htons ioctlsocket listen ntohs recv recvfrom select send sendto setsockopt socket""".split())
-
-# Winsock functions of Vista and later that the server must not use (XP lacks them).
-POST_XP = {"inet_pton", "inet_ntop", "InetPtonW", "InetNtopW", "WSAPoll", "GetAddrInfoW", "GetAddrInfoExW",
-           "GetNameInfoW", "WSAConnectByNameW", "WSASendMsg"}
-
 
 def hex_of(data):
     return data.hex(" ").upper()
@@ -130,13 +120,13 @@ def test_the_windows_build_bounds_a_long_line_and_refuses_a_flood(panel, gen, wi
     assert gen.received() == b""
 
 
-def test_wavedesk_send_exe_imports_only_what_windows_xp_has_from_winsock(exe):
+def test_wavedesk_send_exe_takes_its_winsock_functions_from_xps_list(exe):
+    # The program file test holds every import to the list; this one says
+    # that the server does take them from ws2_32.dll, and nothing later.
     headers = subprocess.run(["i686-w64-mingw32-objdump", "-p", str(exe)], capture_output=True, text=True,
                              check=True).stdout
-    found = imports(headers)
-    winsock = found.get("WS2_32.DLL", set())
+    winsock = imports(headers).get("WS2_32.DLL", set())
     assert {"select", "getaddrinfo", "recv"} <= winsock, sorted(winsock)
-    assert winsock <= XP_WINSOCK, sorted(winsock - XP_WINSOCK)
-    every = set().union(*found.values())
-    assert not every & POST_XP
+    assert winsock <= XP_SP3_EXPORTS["WS2_32.DLL"], sorted(winsock - XP_SP3_EXPORTS["WS2_32.DLL"])
+    assert not winsock & LATER_THAN_XP["WS2_32.DLL"]
     assert not re.search(r"DLL Name: (ws2help|iphlpapi|wship6)", headers, re.IGNORECASE)

@@ -4,6 +4,7 @@ and settings, Port read whole as the panel reads it, sweeps in
 count and order, Ctrl+C between whole frames, bad input refused with nothing
 on the line, and wavedesk.ini only read, also while another program holds it
 open for writing."""
+import json
 import re
 import signal
 import time
@@ -11,13 +12,14 @@ import time
 import pytest
 
 from harness.line_reader import settled
+from harness.line_settings import LineSettings, read_line_settings
 from harness.panel import OLD_MTIME_NS
 from harness.sender import panel_frame_cases, win32_sender
 from harness.settings_files import settings_file
 from harness.util import wait_until
 from harness.wine_session import windows_path
 from test_channel_actions import SESSIONS
-from test_sender_native import FRAME_LINE, READS_DIGIT, _unique
+from test_sender_native import FRAME_LINE, SENDER_REFUSES, _unique
 
 PANEL_CASES = _unique(panel_frame_cases(SESSIONS))
 
@@ -46,7 +48,7 @@ def hex_of(data):
 def test_each_frame_equals_the_panels_for_the_same_settings_and_field_text(panel, gen, sender):
     line = b""
     for case in PANEL_CASES:
-        if not READS_DIGIT.match(case.text):
+        if case.name in SENDER_REFUSES:
             continue   # refused; the native test shows the message
         if case.settings is None:
             panel.settings_path.unlink(missing_ok=True)
@@ -74,7 +76,8 @@ def test_port_is_opened_by_its_whole_name_as_the_panel_opens_it(panel, gen, send
     assert hex_of(settled(gen)) == "05 37 89 41 00"
     # COM2 has no device behind it: the flag beats the settings.
     code, out, err = sender("--port", "COM2", "set", "2", "2000")
-    assert (code, out) == (1, "") and "no access to COM2" in err
+    assert (code, out) == (1, "") and "no access to COM2: " in err
+    assert re.search(r"\(error \d+\)", err), err
 
 
 def test_a_sweep_sends_its_frames_in_order(panel, gen, sender):
@@ -112,18 +115,86 @@ def test_ctrl_c_stops_a_sweep_after_a_whole_frame(panel, gen, sender):
     assert hex_of(data[-5:]) == FRAME_LINE.match(printed[-1].split(" ms ")[1]).group(4)
 
 
+# The Win32 build reads decimals with the same locale-free conversion: each
+# text gives the word of the binary64 nearest its value (Python's float).
+WRITTEN = {"1.5": 1.5, "1e6": 1e6, "1 kHz": 1000, "1.001 MHz": 1001000, "0.1": 0.1, "$5DC": 1500,
+           "1.00000000000000011102230246251565404236316680908203126": 1.0000000000000002}
+STEP = 20_000_000 / 10 / 2**32
+
+
+def frame_of(channel, word):
+    return hex_of(bytes([1 + 2 * channel]) + word.to_bytes(4, "little"))
+
+
+def test_frequencies_with_units_and_fractions_are_read_as_on_linux(panel, gen, sender):
+    line = b""
+    for text, hz in WRITTEN.items():
+        code, out, err = sender("set", "1", text)
+        assert code == 0, (text, err)
+        frame = FRAME_LINE.match(out.strip())
+        assert float(frame.group(2)) == hz, (text, out)
+        expected = frame_of(1, round(hz / STEP))
+        assert frame.group(4) == expected, text
+        wait_until(lambda: len(gen.received()) >= len(line) + 5, 5, f"the frame of {text!r}")
+        now = settled(gen)
+        assert hex_of(now[len(line):]) == expected, text
+        line = now
+
+
+def test_json_names_the_opened_device_and_closes_with_the_end(panel, gen, sender):
+    code, out, err = sender("--json", "sweep", "2", "1k", "2k", "500", "--dwell", "20")
+    assert code == 0, err
+    records = [json.loads(l) for l in out.splitlines()]
+    assert records[0] == {"opened": "\\\\.\\COM1", "port": "COM1", "baud": 9600}
+    assert [r["req_hz"] for r in records[1:-1]] == [1000, 1500, 2000]
+    assert all(r["sent"] for r in records[1:-1])
+    assert records[-1] == {"end": "done", "frames": 3, "of": 3, "exit": 0}
+    code, out, err = sender("set", "1", "1000")
+    assert "wavedesk-send: opened COM1 (Port in wavedesk.ini) at 9600 baud" in err
+
+
+def test_exec_runs_through_cmd_with_the_frequencies_in_its_environment(panel, gen, sender):
+    (panel.workdir / "points.txt").write_bytes(b"1000\r\n1.5k\r\n")
+    code, out, err = sender("list", "1", "points.txt", "--dwell", "20", "--exec",
+                            "echo ch %WAVEDESK_CH% req %WAVEDESK_REQ_HZ% out %WAVEDESK_OUT_HZ%")
+    assert code == 0, err
+    lines = out.splitlines()
+    assert [l for l in lines if not l.startswith("n=")] == ["ch 1 req 1000 out 1000.000164",
+                                                           "ch 1 req 1500 out 1499.999780"]
+    assert [l[:3] for l in lines] == ["n=0", "ch ", "n=1", "ch "]
+    assert hex_of(settled(gen)) == "03 9C C4 20 00 03 E9 26 31 00"
+    code, out, err = sender("sweep", "1", "1000", "3000", "1000", "--dwell", "20", "--exec", "exit 3")
+    assert code == 1 and "stopped after 1 of 3 frames: --exec command ended with exit code 3" in err
+
+
+def test_the_line_settings_go_back_as_found_when_the_sender_ends(panel, gen, sender, app_line):
+    # 38400 baud, two stop bits, RTS/CTS before; the sender's frame at 9600 8N1.
+    code, out, err = sender("set", "1", "1000")
+    assert code == 0, err
+    assert hex_of(settled(gen)) == "03 9C C4 20 00"
+    assert read_line_settings(app_line) == LineSettings(38400, 8, "none", 2, rtscts=True)
+
+
 EMPTY_PORT = settings_file("Port =")
 
 # (arguments, exit code, message, settings file or None)
 BAD = {
     "unknown_channel": (["set", "0", "1000"], 2, "unknown channel '0'"),
-    "frequency_not_a_number": (["set", "1", "abc"], 2, "FREQ 'abc' is not a number"),
+    "frequency_not_a_number": (["set", "1", "abc"], 2, "FREQ 'abc' is not understood: 'abc' is not a number"),
+    "frequency_with_a_decimal_comma": (["set", "1", "1,5"], 2, "FREQ '1,5' is not understood: ',5' is not a unit"),
+    "frequency_out_of_range": (["set", "1", "2000000"], 2, "FREQ 2000000 Hz is out of range: the word carries 0 to "
+                                                         "1999999.9995343387 Hz"),
+    "sweep_past_the_top": (["sweep", "1", "1.9M", "2.1M", "100k", "--dwell", "20"], 2, "STOP 2100000 Hz is out of range"),
+    "cycle_0": (["set", "1", "1000"], 1, "Cycle = 0 gives no step", settings_file("Cycle = 0")),
     "step_0": (["sweep", "1", "1000", "2000", "0", "--dwell", "20"], 2, "STEP is 0"),
     "step_of_the_wrong_sign": (["sweep", "1", "1000", "2000", "-10", "--dwell", "20"], 2, "STEP -10 leads away"),
     "dwell_below_the_frame_time": (["sweep", "1", "1000", "2000", "100", "--dwell", "5"], 2,
                                    "shorter than one frame on the line at 9600 baud"),
-    "missing_port": (["--port", "COM3", "set", "1", "1000"], 1, "no access to COM3"),
-    "empty_port_in_the_settings": (["set", "1", "1000"], 1, "no access to  (Port in wavedesk.ini)", EMPTY_PORT),
+    # The system's reason, from FormatMessage, with its error number.
+    "missing_port": (["--port", "COM3", "set", "1", "1000"], 1, "no access to COM3: "),
+    "empty_port_in_the_settings": (["set", "1", "1000"], 1,
+                                   "no access to  (Port in wavedesk.ini): Invalid name. (error 123)",
+                                   EMPTY_PORT),
 }
 
 
@@ -146,7 +217,7 @@ def test_the_settings_file_is_read_while_another_program_holds_it_for_writing(pa
     with panel.hold(panel.settings_path, "w", "r"):
         code, out, err = sender("set", "1", "1000")
     assert code == 0, err
-    assert out.startswith("ch=1 freq=1000 word=8389 bytes=03 C5 20 00 00 ")
+    assert out.startswith("ch=1 req=1000 Hz word=8389 bytes=03 C5 20 00 00 ")
     assert hex_of(settled(gen)) == "03 C5 20 00 00"
     assert panel.settings_bytes() == data
     assert panel.settings_path.stat().st_mtime_ns == OLD_MTIME_NS

@@ -10,6 +10,7 @@ from harness.inspector import IDOK
 from harness.line_reader import received_after
 from harness.line_settings import LineSettings, read_line_settings
 from harness.panel_texts import DEFAULT_SETTINGS, ERROR_TITLE, MAIN_TITLE_PART, NO_ACCESS_TO
+from harness.settings_files import unicode_file
 from harness.util import wait_until
 
 # The longest name the panel opens, and one character more.
@@ -28,6 +29,9 @@ TOO_LONG_NAME = LONGEST_NAME + "8"
     pytest.param(b"Port = COM1x\r\n", [], "COM1x", id="COM1x"),
     pytest.param(f"Port = {LONGEST_NAME}\r\n".encode(), [], LONGEST_NAME, id="longest_name"),
     pytest.param(f"Port = {TOO_LONG_NAME}\r\n".encode(), [], LONGEST_NAME + "…", id="too_long_is_cut_visibly"),
+    pytest.param(unicode_file("le", "; Порт\r\nPort = COM3\r\n"), [], "COM3", id="COM3_in_a_Notepad_unicode_file"),
+    pytest.param(unicode_file("be", "; Порт\r\nPort = COM3\r\n"), [], "COM3",
+                 id="COM3_in_a_Notepad_unicode_big_endian_file"),
     pytest.param(b"CurFreq1 = 1000\r\n", ["COM1"], "COM1", id="no_Port_key_means_COM1"),
     pytest.param(b"Port = COM\r\n", [], "COM", id="COM"),
     pytest.param(b"Port =\r\n", [], "", id="empty_port"),

@@ -1,10 +1,16 @@
 """wavedesk.ini across whole runs of the panel: created on a first start and
 written at the end, left alone when nothing changed, used read-only when
-another program holds it."""
+another program holds it, what becomes of an edit saved while it runs, and
+read and written back in UTF-16 when Notepad saved it so."""
+import os
+
 import pytest
 
+from harness.channel_driver import ChannelDriver
 from harness.controls import Control
+from harness.line_reader import received_after, settled
 from harness.panel_texts import DEFAULT_SETTINGS
+from harness.settings_files import unicode_file
 
 
 def field_texts(window):
@@ -49,6 +55,11 @@ EDITED_FILES = {
     "numbers_beyond_32_bits": (b"CurFreq1 = 4294967296\r\nCurFreq2 = 2147483648\r\n", ("0", "-2147483648")),
     "keys_only_below_a_group_header": (b"[Main]\r\nCurFreq1 = 5\r\nCurFreq2 = 6\r\n", ("1000", "2000")),
     "empty_file": (b"", ("1000", "2000")),
+    "notepad_unicode": (
+        unicode_file("le", "; Настройки генератора\r\nCurFreq1 = 1234\r\n\r\n;Частоты\r\nCurFreq2=5678\r\n"),
+        ("1234", "5678")),
+    "notepad_unicode_big_endian_without_final_line_break": (
+        unicode_file("be", "; Настройки генератора\r\ncurfreq1 = 4321\r\nCURFREQ2 = 8765"), ("4321", "8765")),
     "the_defaults_as_a_first_start_leaves_them": (DEFAULT_SETTINGS, ("1000", "2000")),
 }
 
@@ -156,3 +167,114 @@ def test_while_the_panel_runs_other_programs_may_read_the_file_but_not_write_it(
     reader.release()
     run.close()
     assert run.wait() == 0
+
+
+# ---- an edit saved to the file while the panel runs --------------------------------------
+# The panel writes back, at its end, through the file it opened at start: an
+# edit saved into that same file is overwritten, one saved as a new file moved
+# over the old keeps its edit, and the panel's changes of the run then go to
+# the old file, which is gone.
+EDITED = USER_FILE.replace(b"CurFreq2 = 5678", b"CurFreq2 = 4321") + b"; saved by an editor meanwhile\r\n"
+AFTER_THE_RUN = USER_FILE.replace(b"Form1 = 1", b"Form1 = 3")
+
+
+def run_with_a_change(panel):
+    """The panel started on USER_FILE, with one change of the run made (a waveform chosen)."""
+    panel.write_settings(USER_FILE)
+    run = panel.run_panel()
+    run.wait_window()
+    run.click(Control.Form1Button3)
+    return run
+
+
+def close_and_read(panel, run):
+    run.close()
+    assert run.wait() == 0
+    return panel.settings_bytes()
+
+
+def test_an_edit_saved_in_place_from_linux_is_overwritten_by_the_panels_rewrite(panel):
+    run = run_with_a_change(panel)
+    with open(panel.settings_path, "r+b") as f:   # Linux knows no share modes: this is not refused
+        f.write(EDITED)
+        f.truncate()
+    assert panel.settings_bytes() == EDITED
+    assert close_and_read(panel, run) == AFTER_THE_RUN
+
+
+def test_an_edit_saved_by_replacing_the_file_from_linux_is_kept_and_the_runs_change_is_lost(panel):
+    run = run_with_a_change(panel)
+    fresh = panel.workdir / "wavedesk.ini.new"
+    fresh.write_bytes(EDITED)
+    os.replace(fresh, panel.settings_path)
+    assert close_and_read(panel, run) == EDITED
+    assert sorted(p.name for p in panel.workdir.iterdir()) == ["wavedesk.ini"]
+
+
+ACCESS_DENIED = 5
+
+
+# A Windows program cannot save the file while the panel holds it: the panel
+# lets others only read it, so opening it for writing is a sharing violation,
+# and moving a new file over it is refused too (the panel does not share
+# deleting). The editor is told so; the panel's rewrite stands.
+@pytest.mark.parametrize("how, error", [("in-place", SHARING_VIOLATION), ("replace", ACCESS_DENIED)],
+                         ids=["in_place", "by_replacing"])
+def test_a_windows_program_cannot_save_the_file_while_the_panel_runs(panel, how, error):
+    run = run_with_a_change(panel)
+    assert panel.save_as_editor(how, EDITED) == error
+    assert panel.settings_bytes() == USER_FILE
+    assert close_and_read(panel, run) == AFTER_THE_RUN
+    assert sorted(p.name for p in panel.workdir.iterdir()) == ["wavedesk.ini"]
+
+
+# A file that Notepad saved as "Unicode" or "Unicode big endian", with
+# Russian comments: its port, COM2, is the generator's line and COM1 has no
+# device, so a panel that did not read the file would fail to open COM1.
+NOTEPAD_TEXT = (
+    "; Настройки генератора\r\n"
+    "Port = COM2\r\n"
+    "BaudRate = 9600\r\n"
+    "GenFreq = 20000000\r\n"
+    "\r\n"
+    "; Частоты каналов, Гц\r\n"
+    "CurFreq1 = 1500\r\n"
+    "CurFreq2=2500\r\n"
+    "Form1 = 1\r\n"
+)
+NOTEPAD_REWRITTEN = (
+    "\r\n"
+    "; Настройки генератора\r\n"
+    "Port = COM2\r\n"
+    "BaudRate = 9600\r\n"
+    "GenFreq = 20000000\r\n"
+    "; Частоты каналов, Гц\r\n"
+    "CurFreq1 = 1750\r\n"
+    "CurFreq2 = 2500\r\n"
+    "Form1 = 1\r\n"
+)
+
+
+@pytest.mark.parametrize("order", ["le", "be"], ids=["unicode", "unicode_big_endian"])
+def test_a_unicode_file_names_the_port_and_frequencies_and_a_change_is_written_back_in_unicode(panel, gen, order):
+    panel.write_settings(unicode_file(order, NOTEPAD_TEXT))
+    panel.ports.disconnect("COM1")
+    panel.ports.connect("COM2")
+    run = panel.run_panel()
+    window = run.wait_window()
+    assert field_texts(window) == ("1500", "2500")
+    driver = ChannelDriver(run)
+    line = settled(gen)
+    driver.click(Control.OnButton1)
+    assert received_after(gen, line, 5).hex(" ") == "03 e9 26 31 00"   # 1500 Hz, on COM2
+    line = settled(gen)
+    driver.type_into(1, "1750")
+    driver.click(Control.SetButton1)
+    assert received_after(gen, line, 5).hex(" ") == "03 10 58 39 00"   # 1750 Hz
+    run.close()
+    assert run.wait() == 0
+    written = panel.settings_bytes()
+    assert written == unicode_file(order, NOTEPAD_REWRITTEN)
+    # What any editor reads in it: the same mark, then the text.
+    assert written[:2] == (b"\xff\xfe" if order == "le" else b"\xfe\xff")
+    assert written.decode("utf-16") == NOTEPAD_REWRITTEN

@@ -42,11 +42,11 @@ def generator(panel, request):
 
 SETTINGS = {
     "defaults": (DEFAULT_SETTINGS, "GenFreq=20000000 Cycle=10 AccumLen=32", [
-        "frame ch=1 word=2147484 bytes=03 9C C4 20 00 freq=1000.000164 Hz",
-        "frame ch=2 word=4294967 bytes=05 37 89 41 00 freq=1999.999862 Hz"]),
+        "frame ch=1 word=2147484 bytes=03 9C C4 20 00 out=1000.000164 Hz",
+        "frame ch=2 word=4294967 bytes=05 37 89 41 00 out=1999.999862 Hz"]),
     "AccumLen_24": (settings_file("AccumLen = 24"), "GenFreq=20000000 Cycle=10 AccumLen=24", [
-        "frame ch=1 word=8389 bytes=03 C5 20 00 00 freq=1000.046730 Hz",
-        "frame ch=2 word=16777 bytes=05 89 41 00 00 freq=1999.974251 Hz"]),
+        "frame ch=1 word=8389 bytes=03 C5 20 00 00 out=1000.046730 Hz",
+        "frame ch=2 word=16777 bytes=05 89 41 00 00 out=1999.974251 Hz"]),
 }
 
 

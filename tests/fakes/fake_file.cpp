@@ -1,10 +1,12 @@
 // Fake settings file: files live in a map; handles remember name and mode.
 // Writes go over the content from its first byte and leave what stands beyond
-// them, as on a disk; only a cut shortens a file.
-#include <cstdlib>
+// them, as on a disk; only a cut shortens a file. The fake's own bookkeeping
+// is kept out of the watched memory: the real file seam asks for none, but for
+// the content a read fills.
 #include <map>
 
-#include "settings/settings_array.h"
+#include "settings/read_only_file.h"
+#include "tests/fakes/fake_memory.h"
 
 #include "tests/fakes/fake_platform.h"
 
@@ -37,6 +39,7 @@ const char* modeName(FileOpenMode mode) {
 }  // namespace
 
 FileHandle fileOpenExisting(const char* name, FileOpenMode mode) {
+  NotWatched bookkeeping;
   fake.calls.push_back(std::string("fileOpenExisting ") + name + " " + modeName(mode));
   auto it = fake.files.find(name);
   if (it == fake.files.end() || it->second.isDirectory || it->second.refusedModes.count(mode)) return kNoFile;
@@ -46,6 +49,7 @@ FileHandle fileOpenExisting(const char* name, FileOpenMode mode) {
 }
 
 FileHandle fileCreate(const char* name) {
+  NotWatched bookkeeping;
   fake.calls.push_back(std::string("fileCreate ") + name);
   auto it = fake.files.find(name);
   if (fake.createRefused || (it != fake.files.end() && it->second.isDirectory)) return kNoFile;
@@ -55,17 +59,22 @@ FileHandle fileCreate(const char* name) {
   return h;
 }
 
-bool fileReadAll(FileHandle file, SettingsArray<char>* content) {
-  fake.calls.push_back("fileReadAll");
-  auto it = openFiles().find(file);
-  if (it == openFiles().end()) return false;
-  const FakeFile& f = fake.files[it->second.name];
-  if (f.readFails) return false;
-  content->resize(0);
-  return content->append(f.content.data(), f.content.size());
+bool fileReadAll(FileHandle file, std::string* content) {
+  const FakeFile* f = nullptr;
+  {
+    NotWatched bookkeeping;
+    fake.calls.push_back("fileReadAll");
+    auto it = openFiles().find(file);
+    if (it == openFiles().end()) return false;
+    f = &fake.files[it->second.name];
+    if (f->readFails) return false;
+  }
+  *content = f->content;  // what a real read asks for: room for the file's bytes
+  return true;
 }
 
 bool fileWriteAll(FileHandle file, const char* data, std::size_t length) {
+  NotWatched bookkeeping;
   fake.calls.push_back("fileWriteAll");
   auto it = openFiles().find(file);
   if (it == openFiles().end() || !it->second.writable) return false;
@@ -78,6 +87,7 @@ bool fileWriteAll(FileHandle file, const char* data, std::size_t length) {
 }
 
 bool fileCut(FileHandle file, uint64_t length) {
+  NotWatched bookkeeping;
   fake.calls.push_back("fileCut " + std::to_string(length));
   auto it = openFiles().find(file);
   if (it == openFiles().end() || !it->second.writable) return false;
@@ -91,15 +101,38 @@ bool fileCut(FileHandle file, uint64_t length) {
   return true;
 }
 
-void* settingsMemoryResize(void* block, std::size_t bytes) {
-  ++fake.memoryRequests;
-  if (fake.memoryRequests == fake.failMemoryRequest || bytes > fake.memoryLimitBytes) return nullptr;
-  return std::realloc(block, bytes == 0 ? 1 : bytes);
+bool fileFlush(FileHandle file) {
+  NotWatched bookkeeping;
+  fake.calls.push_back("fileFlush");
+  auto it = openFiles().find(file);
+  return it != openFiles().end() && it->second.writable;
 }
 
-void settingsMemoryFree(void* block) { std::free(block); }
+// The tools' read-only reading, over the same files, in the words a POSIX
+// system gives.
+ReadOnlyFileOutcome readFileReadOnly(const char* path, std::string* content, std::string* reason) {
+  const FakeFile* f = nullptr;
+  {
+    NotWatched bookkeeping;
+    fake.calls.push_back(std::string("readFileReadOnly ") + path);
+    content->clear();
+    auto it = fake.files.find(path);
+    if (it == fake.files.end()) {
+      *reason = "No such file or directory";
+      return ReadOnlyFileOutcome::Missing;
+    }
+    if (it->second.isDirectory || it->second.readFails) {
+      *reason = it->second.isDirectory ? "Is a directory" : "Input/output error";
+      return ReadOnlyFileOutcome::Failed;
+    }
+    f = &it->second;
+  }
+  *content = f->content;  // what a real read asks for: room for the file's bytes
+  return ReadOnlyFileOutcome::Read;
+}
 
 void fileClose(FileHandle file) {
+  NotWatched bookkeeping;
   fake.calls.push_back("fileClose");
   openFiles().erase(file);
 }

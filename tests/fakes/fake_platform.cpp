@@ -1,10 +1,22 @@
 #include "tests/fakes/fake_platform.h"
 
 #include "app/process.h"
+#include "tests/fakes/fake_memory.h"
 
 FakePlatform fake;
+FakeMemory fakeMemory;
 
-void resetFakePlatform() { fake = FakePlatform{}; }
+void resetFakePlatform() {
+  NotWatched bookkeeping;
+  fake = FakePlatform{};
+  resetFakeMemory();
+}
+
+void resetFakeMemory() {
+  const std::size_t held = fakeMemory.bytesHeld;
+  fakeMemory = FakeMemory{};
+  fakeMemory.bytesHeld = held;
+}
 
 std::vector<std::string> callsStartingWith(const std::string& prefix) {
   std::vector<std::string> out;

@@ -39,14 +39,17 @@ struct FakeControl {
 };
 
 struct FakeUserAction {
-  enum Kind { Type, Click, Close } kind;
-  int32_t control;
+  enum Kind { Type, Click, Enter, EndSession, Close } kind;
+  int32_t control;   // for EndSession: 1 the session ends, 0 it goes on after all
   std::string text;  // for Type
 };
 inline FakeUserAction typeInto(int32_t control, std::string text) {
   return FakeUserAction{FakeUserAction::Type, control, std::move(text)};
 }
 inline FakeUserAction clickOn(int32_t control) { return FakeUserAction{FakeUserAction::Click, control, {}}; }
+inline FakeUserAction pressEnterIn(int32_t control) { return FakeUserAction{FakeUserAction::Enter, control, {}}; }
+// The system's word that the session ends (true) or, after all, goes on (false).
+inline FakeUserAction endSession(bool ends) { return FakeUserAction{FakeUserAction::EndSession, ends ? 1 : 0, {}}; }
 inline FakeUserAction closeWindow() { return FakeUserAction{FakeUserAction::Close, 0, {}}; }
 
 struct FakePlatform {
@@ -57,13 +60,6 @@ struct FakePlatform {
   std::map<std::string, FakeFile> files;
   bool createRefused = false;
 
-  // The settings store's memory: every request is counted; the one numbered
-  // `failMemoryRequest` (from 1; 0 for none) fails, and so does every request
-  // for more than `memoryLimitBytes`.
-  int memoryRequests = 0;
-  int failMemoryRequest = 0;
-  std::size_t memoryLimitBytes = static_cast<std::size_t>(-1);
-
   // Serial port.
   bool portOpenFails = false;
   bool getLineFails = false;
@@ -73,6 +69,8 @@ struct FakePlatform {
   bool clearDtrFails = false;
   LineSettings driverLine{};  // what the driver reports before the link changes it
   LineSettings lastSetLine{};
+  LineSettings restoredLine{};  // what portRestoreLineSettings was given
+  std::string portFailure = "Input/output error";  // what portFailureText says
   PortTimeouts lastTimeouts{};
   std::vector<uint8_t> bytesWritten;
   int failWriteNumber = 0;  // the n-th byte write (from 1) fails and writes nothing; 0: none fails
@@ -89,14 +87,21 @@ struct FakePlatform {
   std::map<int32_t, FakeControl> controls;
   // What the user does, in order. waitForEvent plays it: typing replaces a
   // field's text and raises the field's change event; a click flips a toggle
-  // first, as the system does, then raises the control's event. When the
-  // script is used up the window is closed.
+  // first, as the system does, then raises the control's event; Enter gives
+  // Enter in that control. The end of a session runs the session-end reaction
+  // inside the wait, as the window does, and then the process is ended (as
+  // the system ends it: ProgramExit with kEndedBySystem) if the reaction did
+  // not end it first. When the script is used up the window is closed.
   std::deque<FakeUserAction> script;
+  void (*sessionEndReaction)() = nullptr;
   std::vector<std::string> errorBoxes;
 };
 
 extern FakePlatform fake;
 void resetFakePlatform();
+
+// The exit code of a process that the system ended at the session's end.
+constexpr int kEndedBySystem = -1;
 
 // Handle numbers the fakes hand out.
 constexpr PortHandle kFakePort = 0x5E1;

@@ -58,6 +58,16 @@ int32_t portOutputQueueCount(PortHandle) {
 
 void portClose(PortHandle) { fake.calls.push_back("portClose"); }
 
+bool portRestoreLineSettings(PortHandle, const LineSettings& found) {
+  fake.calls.push_back("portRestoreLineSettings");
+  fake.restoredLine = found;
+  return true;
+}
+
+std::string portFailureText() { return fake.portFailure; }
+
+std::string portDeviceName(const char* devicePath) { return devicePath; }
+
 uint32_t monotonicMillis() {
   fake.clockMillis += fake.clockStepMillis;
   return fake.clockMillis;

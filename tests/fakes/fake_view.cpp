@@ -64,10 +64,23 @@ UiEvent waitForEvent() {
         c.state = c.state ? 0 : 1;
       }
       return UiEvent{UiEventKind::Control, action.control};
+    case FakeUserAction::Enter:
+      return UiEvent{UiEventKind::FieldEnter, action.control};
+    case FakeUserAction::EndSession:
+      fake.calls.push_back(std::string("session ends ") + (action.control ? "yes" : "no"));
+      if (action.control == 0) return waitForEvent();  // the session goes on: nothing to report
+      if (fake.sessionEndReaction != nullptr) fake.sessionEndReaction();
+      fake.calls.push_back("the system ends the process");
+      throw ProgramExit{kEndedBySystem};
     case FakeUserAction::Close:
       break;
   }
   return UiEvent{UiEventKind::Close, 0};
+}
+
+void setSessionEndReaction(void (*reaction)()) {
+  fake.calls.push_back("setSessionEndReaction");
+  fake.sessionEndReaction = reaction;
 }
 
 void showErrorBox(const std::string& text) {

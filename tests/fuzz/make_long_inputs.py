@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Writes the inputs too big to commit into DIR/settings_fuzz,
-DIR/parse_number_fuzz and DIR/scpi_fuzz: lines of one to a few megabytes, and a file of many
-short lines. The fuzz scripts run each once through its target."""
+DIR/parse_number_fuzz, DIR/frequency_text_fuzz and DIR/scpi_fuzz: lines of one
+to a few megabytes, and a file of many short lines. The fuzz scripts run each
+once through its target."""
 import sys
 from pathlib import Path
 
@@ -24,6 +25,13 @@ NUMBERS = {
     "blanks_1mb_then_digits": b" \t" * (MB // 2) + b"42",
 }
 
+# Refused by their length before they are looked at; the longest one read.
+FREQUENCIES = {
+    "decimal_1mb": b"9" * MB,
+    "blanks_1mb_then_digits": b" " * MB + b"42",
+    "zeros_then_one_at_the_longest": b"0" * 999 + b"1",
+}
+
 SCPI = {
     "long_number_1mb": b"FREQ 1." + b"0" * MB + b"5e3\n*OPC?",
     "long_header_1mb": b"SOUR1:" + b"FREQ:" * (MB // 5) + b"CW 1000\nOUTP ON",
@@ -35,7 +43,8 @@ SCPI = {
 
 def main():
     out = Path(sys.argv[1])
-    for target, files in (("settings_fuzz", SETTINGS), ("parse_number_fuzz", NUMBERS), ("scpi_fuzz", SCPI)):
+    for target, files in (("settings_fuzz", SETTINGS), ("parse_number_fuzz", NUMBERS),
+                          ("frequency_text_fuzz", FREQUENCIES), ("scpi_fuzz", SCPI)):
         folder = out / target
         folder.mkdir(parents=True, exist_ok=True)
         for name, data in files.items():

@@ -2,16 +2,18 @@
 // seam: open, read the nine keys, write some of them, flush, then open what
 // was written back and check what the format promises of a rewrite:
 // - a run without writes leaves the file alone;
-// - every key written reads back with its value (trimmed, and in a UTF-8
-//   file as the same 8-bit bytes), every other key as it read before;
+// - every key written reads back with its value (trimmed, and in a file with
+//   a mark as the same 8-bit bytes), every other key as it read before;
 // - the rewrite is exactly the file's items in order, with the written
 //   entries changed or inserted where a write puts them, in the tidy form
 //   ("key = value", "; text", "[name]", CR LF), and reads back as those items;
 // - a second rewrite changes nothing but the leading blanks of written values;
 // - a file open for reading only is never written, nor one that could not
-//   be read.
-// The writes and the file's condition are picked from a hash of the input,
-// so that every input has its own.
+//   be read;
+// - a UTF-16 file's characters are read as a plain decoder reads them.
+// The writes, the file's condition and whether its bytes are taken as they
+// are or as UTF-16 are picked from a hash of the input, so that every input
+// has its own.
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -33,7 +35,6 @@ constexpr const char* kKeys[9] = {"Port",   "BaudRate", "GenFreq", "CurFreq1", "
                                   "Cycle",  "Form1",    "Form2",   "AccumLen"};
 // A default no stored value can equal: a value ends at the first line break.
 constexpr char kAbsent[] = "\n";
-constexpr char kMark[] = "\xEF\xBB\xBF";
 
 const std::string* currentInput = nullptr;
 
@@ -114,8 +115,15 @@ std::string valueText(Random& r, const std::string& input) {
 // but cannot be read, and the store runs on the defaults.
 enum class FileCondition { Writable, ReadOnly, Unreadable };
 
+// What the file holds: the input as it is; or a UTF-16 file (little or big
+// endian) of the input's bytes, each as the character of its number, so that
+// its lines and keys stay what they were; or the input's bytes after a
+// UTF-16 mark, any code units at all.
+enum class FileForm { AsItIs, WidenedLE, WidenedBE, AfterMarkLE, AfterMarkBE };
+
 struct Plan {
   FileCondition condition = FileCondition::Writable;
+  FileForm form = FileForm::AsItIs;
   std::vector<Write> writes;
 };
 
@@ -125,6 +133,9 @@ Plan plannedRun(const std::string& input) {
   const unsigned condition = r.below(32);
   plan.condition = condition == 0 ? FileCondition::Unreadable
                    : condition < 4 ? FileCondition::ReadOnly : FileCondition::Writable;
+  const FileForm forms[] = {FileForm::WidenedLE, FileForm::WidenedBE, FileForm::AfterMarkLE, FileForm::AfterMarkBE};
+  const unsigned form = r.below(8);
+  plan.form = form < 4 ? forms[form] : FileForm::AsItIs;
   if (r.below(8) == 0) return plan;  // a run without any write
   for (unsigned n = 1 + r.below(6); n > 0; --n) {
     const std::size_t key = r.below(9);
@@ -132,6 +143,25 @@ Plan plannedRun(const std::string& input) {
     plan.writes.push_back(Write{key, spelled(kKeys[key], how < 2 ? 0 : how - 1), valueText(r, input)});
   }
   return plan;
+}
+
+std::string fileFor(const std::string& input, FileForm form) {
+  const bool little = form == FileForm::WidenedLE || form == FileForm::AfterMarkLE;
+  std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
+  switch (form) {
+    case FileForm::AsItIs: return input;
+    case FileForm::WidenedLE:
+    case FileForm::WidenedBE:
+      for (char c : input) out += little ? std::string{c, '\0'} : std::string{'\0', c};
+      return out;
+    case FileForm::AfterMarkLE:
+    case FileForm::AfterMarkBE: return out + input;
+  }
+  return input;
+}
+
+bool isUtf16(SettingsEncoding encoding) {
+  return encoding == SettingsEncoding::Utf16LE || encoding == SettingsEncoding::Utf16BE;
 }
 
 using Readings = std::array<std::string, 9>;
@@ -172,17 +202,21 @@ void checkItems(const std::vector<ModelItem>& got, const std::vector<ModelItem>&
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  const std::string input(reinterpret_cast<const char*>(data), size);
-  currentInput = &input;
-  const Plan plan = plannedRun(input);
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  currentInput = &bytes;
+  const Plan plan = plannedRun(bytes);
+  const std::string input = fileFor(bytes, plan.form);
   resetFakePlatform();
   FakeFile& file = fake.files[kFileName];
   file.content = input;
   if (plan.condition == FileCondition::ReadOnly) file.refusedModes = {FileOpenMode::ReadWriteShareRead};
   file.readFails = plan.condition == FileCondition::Unreadable;
 
-  SettingsText original;
-  check(parseSettingsText(input, &original), "parseSettingsText refused the input");
+  const SettingsText original = parseSettingsText(input);
+  if (isUtf16(original.encoding)) {
+    check(original.utf16Text == modelUtf8FromUtf16(input.substr(2), original.encoding),
+          "UTF-16 file read as " + escaped(original.utf16Text));
+  }
 
   check(openSettingsFile(kFileName), "openSettingsFile failed");
   const Readings before = readNine();
@@ -199,7 +233,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   for (const Write& w : plan.writes) {
     writeSetting(w.spelling.c_str(), w.value);
     written[w.key] = trimBlanks(w.value);
-    modelWrite(&expectedItems, w.spelling, original.utf8 ? utf8FromLatin1(w.value) : w.value);
+    modelWrite(&expectedItems, w.spelling,
+               original.encoding == SettingsEncoding::EightBit ? w.value : utf8FromLatin1(w.value));
   }
   checkReadings("in the store", readNine(), before, written);
   flushSettings();
@@ -211,27 +246,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   check(file.writeCount == 1, "the file was written " + std::to_string(file.writeCount) + " times");
   const std::string rewritten = file.content;
-  const std::string expectedBytes = modelFile(expectedItems, original.utf8);
+  const std::string expectedBytes = modelFile(expectedItems, original.encoding);
   check(rewritten == expectedBytes, "rewritten file: " + escaped(rewritten) + ", expected " + escaped(expectedBytes));
 
   // Tidying drops leading blanks and empty lines: an 8-bit file whose first
-  // entry's key begins with the bytes EF BB BF is written back beginning
-  // with them, and so reads as a UTF-8 file from then on. Its bytes are as
-  // above; what it reads back as is another matter.
-  if (!original.utf8 && rewritten.compare(0, 3, kMark) == 0) {
-    check(!originalItems.empty() && originalItems[0].kind == SettingsItemKind::Entry &&
-              originalItems[0].text.compare(0, 3, kMark) == 0,
-          "an 8-bit file was written back with a byte-order mark");
-    return 0;
+  // entry's key begins with the bytes of a byte-order mark (EF BB BF, FF FE
+  // or FE FF) is written back beginning with them, and so reads as a UTF-8 or
+  // UTF-16 file from then on. Its bytes are as above; what it reads back as
+  // is another matter.
+  if (original.encoding == SettingsEncoding::EightBit) {
+    for (const std::string mark : {"\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"}) {
+      if (rewritten.compare(0, mark.size(), mark) != 0) continue;
+      check(!originalItems.empty() && originalItems[0].kind == SettingsItemKind::Entry &&
+                originalItems[0].text.compare(0, mark.size(), mark) == 0,
+            "an 8-bit file was written back with a byte-order mark");
+      return 0;
+    }
   }
 
-  SettingsText again;
-  check(parseSettingsText(rewritten, &again), "parseSettingsText refused the rewritten file");
-  check(again.utf8 == original.utf8, "the rewrite changed whether the file is UTF-8");
+  const SettingsText again = parseSettingsText(rewritten);
+  check(again.encoding == original.encoding, "the rewrite changed the file's encoding");
   const std::vector<ModelItem> reread = modelReread(expectedItems);
   checkItems(modelItems(again), reread);
   const std::string second = serialiseSettingsText(again);
-  check(second == modelFile(reread, original.utf8), "a second rewrite gives " + escaped(second));
+  check(second == modelFile(reread, original.encoding), "a second rewrite gives " + escaped(second));
 
   check(openSettingsFile(kFileName), "openSettingsFile failed on the rewritten file");
   checkReadings("after the rewrite", readNine(), before, written);

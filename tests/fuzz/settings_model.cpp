@@ -1,5 +1,6 @@
 #include "tests/fuzz/settings_model.h"
 
+#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -20,15 +21,9 @@ bool sameKey(const std::string& a, const std::string& b) {
 
 std::vector<ModelItem> modelItems(const SettingsText& text) {
   std::vector<ModelItem> out;
-  out.reserve(text.items.size());
-  for (const SettingsItem& item : text.items) {
-    const SettingsSpan name = settingsItemText(text, item);
-    ModelItem m{settingsItemKind(item), std::string(name.data, name.length), {}};
-    if (m.kind == SettingsItemKind::Entry) {
-      const SettingsSpan value = settingsItemValue(text, item);
-      m.value.assign(value.data, value.length);
-    }
-    out.push_back(std::move(m));
+  for (const SettingsItem& item : settingsItems(text)) {
+    out.push_back(ModelItem{item.kind, std::string(item.text),
+                            item.kind == SettingsItemKind::Entry ? std::string(item.value) : std::string()});
   }
   return out;
 }
@@ -67,8 +62,8 @@ std::string trimBlanks(const std::string& s) {
   return s.substr(begin, end - begin);
 }
 
-std::string modelFile(const std::vector<ModelItem>& items, bool utf8) {
-  std::string out = utf8 ? "\xEF\xBB\xBF\r\n" : "";
+std::string modelFile(const std::vector<ModelItem>& items, SettingsEncoding encoding) {
+  std::string out = encoding == SettingsEncoding::EightBit ? "" : "\r\n";
   for (const ModelItem& item : items) {
     switch (item.kind) {
       case SettingsItemKind::Entry: out += item.text + " = " + item.value; break;
@@ -76,6 +71,86 @@ std::string modelFile(const std::vector<ModelItem>& items, bool utf8) {
       case SettingsItemKind::Group: out += "[" + item.text + "]"; break;
     }
     out += "\r\n";
+  }
+  switch (encoding) {
+    case SettingsEncoding::EightBit: return out;
+    case SettingsEncoding::Utf8: return "\xEF\xBB\xBF" + out;
+    case SettingsEncoding::Utf16LE: return "\xFF\xFE" + modelUtf16FromUtf8(out, encoding);
+    case SettingsEncoding::Utf16BE: return "\xFE\xFF" + modelUtf16FromUtf8(out, encoding);
+  }
+  return out;
+}
+
+namespace {
+
+// UTF-8 of one code point, written out by its ranges.
+std::string utf8Of(uint32_t c) {
+  std::string out;
+  if (c <= 0x7F) {
+    out += static_cast<char>(c);
+  } else if (c <= 0x7FF) {
+    out += static_cast<char>(0xC0 + c / 64);
+    out += static_cast<char>(0x80 + c % 64);
+  } else if (c <= 0xFFFF) {
+    out += static_cast<char>(0xE0 + c / 4096);
+    out += static_cast<char>(0x80 + c / 64 % 64);
+    out += static_cast<char>(0x80 + c % 64);
+  } else {
+    out += static_cast<char>(0xF0 + c / 262144);
+    out += static_cast<char>(0x80 + c / 4096 % 64);
+    out += static_cast<char>(0x80 + c / 64 % 64);
+    out += static_cast<char>(0x80 + c % 64);
+  }
+  return out;
+}
+
+std::string unitBytes(uint32_t unit, SettingsEncoding order) {
+  const char high = static_cast<char>(unit / 256), low = static_cast<char>(unit % 256);
+  return order == SettingsEncoding::Utf16LE ? std::string{low, high} : std::string{high, low};
+}
+
+}  // namespace
+
+std::string modelUtf8FromUtf16(const std::string& bytes, SettingsEncoding order) {
+  std::vector<uint32_t> units;
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const uint32_t a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+    units.push_back(order == SettingsEncoding::Utf16LE ? a + 256 * b : 256 * a + b);
+  }
+  std::string out;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const uint32_t u = units[i];
+    const bool high = u >= 0xD800 && u < 0xDC00;
+    const bool low = u >= 0xDC00 && u < 0xE000;
+    if (high && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
+      out += utf8Of(0x10000 + (u - 0xD800) * 1024 + (units[i + 1] - 0xDC00));
+      ++i;
+    } else {
+      out += utf8Of(high || low ? 0xFFFD : u);
+    }
+  }
+  if (bytes.size() % 2 == 1) out += utf8Of(0xFFFD);
+  return out;
+}
+
+// The model's UTF-8 is always well formed: it comes from UTF-16 as above, or
+// from 8-bit text (utf8FromLatin1).
+std::string modelUtf16FromUtf8(const std::string& utf8, SettingsEncoding order) {
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const unsigned char lead = static_cast<unsigned char>(utf8[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    uint32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length && i + k < utf8.size(); ++k) {
+      c = c * 64 + (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    }
+    i += length;
+    if (c < 0x10000) {
+      out += unitBytes(c, order);
+    } else {
+      out += unitBytes(0xD800 + (c - 0x10000) / 1024, order);
+      out += unitBytes(0xDC00 + (c - 0x10000) % 1024, order);
+    }
   }
   return out;
 }

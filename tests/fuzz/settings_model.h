@@ -19,14 +19,20 @@ struct ModelItem {
 std::vector<ModelItem> modelItems(const SettingsText& text);
 
 // A write of `key` (ASCII, as passed) with a value already in the file's form
-// (UTF-8 in a UTF-8 file): the first matching entry of the top section takes
+// (UTF-8 in a file with a mark): the first matching entry of the top section takes
 // the key's spelling and the value; without one, a new entry goes in just
 // before the first group header, or at the end.
 void modelWrite(std::vector<ModelItem>* items, const std::string& key, const std::string& storedValue);
 
-// The bytes a rewrite of these items gives: for a UTF-8 file EF BB BF CR LF
-// first, then "; text", "[name]" or "key = value" lines, each ended by CR LF.
-std::string modelFile(const std::vector<ModelItem>& items, bool utf8);
+// The bytes a rewrite of these items gives: for a file with a mark, the mark
+// and CR LF first, then "; text", "[name]" or "key = value" lines, each ended
+// by CR LF; a UTF-16 file all of it in UTF-16 of its byte order.
+std::string modelFile(const std::vector<ModelItem>& items, SettingsEncoding encoding);
+
+// The characters of UTF-16 bytes (in the given order) as UTF-8, a surrogate
+// without its other half and an odd last byte as U+FFFD; and back.
+std::string modelUtf8FromUtf16(const std::string& bytes, SettingsEncoding order);
+std::string modelUtf16FromUtf8(const std::string& utf8, SettingsEncoding order);
 
 // The items as reading modelFile gives them back: a value loses its leading
 // blanks, which the line format cannot tell from the blanks after "=".

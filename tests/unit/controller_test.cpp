@@ -104,7 +104,7 @@ TEST_F(PanelTest, StartUpRunsInOrderAndShowsStoredValues) {
       "setFieldText 0 0", "setFieldText 12 -2147483648",
       "setToggleState 5 1", "setToggleState 6 0", "setToggleState 7 0", "setToggleState 8 0",
       "setToggleState 14 0", "setToggleState 15 0", "setToggleState 16 1", "setToggleState 17 0",
-      "waitForEvent",
+      "setSessionEndReaction", "waitForEvent",
       "portClose", "fileClose", "releaseMainWindow", "releasePictures", "releaseFonts", "exitProcess 0"};
   EXPECT_EQ(steps, expected);
   EXPECT_TRUE(fake.bytesWritten.empty());
@@ -375,6 +375,185 @@ TEST_F(PanelTest, EventsFromFieldsAndLogoGetNoReaction) {
        clickOn(FreqEdit1) /* 0, the window's number too */, clickOn(12345), clickOn(-1)});
   EXPECT_TRUE(fake.bytesWritten.empty());
   EXPECT_EQ(file(), defaultFileWith());
+}
+
+// The calls from the given one on (the first with that text).
+std::vector<std::string> callsFrom(const std::string& first) {
+  std::vector<std::string> out;
+  bool seen = false;
+  for (const auto& c : fake.calls) {
+    seen = seen || c == first;
+    if (seen) out.push_back(c);
+  }
+  return out;
+}
+
+// The calls after the last wait for an event, that is after the event that ended the run.
+std::vector<std::string> callsAfterLastWait() {
+  std::vector<std::string> out;
+  for (const auto& c : fake.calls) {
+    if (c == "waitForEvent")
+      out.clear();
+    else
+      out.push_back(c);
+  }
+  return out;
+}
+
+struct EndCase {
+  const char* name;
+  const char* initialFile;  // nullptr: first start
+  std::vector<FakeUserAction> actions;
+};
+
+const EndCase kEndCases[] = {
+    {"first start, nothing done", nullptr, {}},
+    {"existing file, nothing done", "; mine\r\nForm1=2\r\n", {}},
+    {"existing file, a toggle released", "; mine\r\nForm1=2\r\n", {clickOn(Form1Button2)}},
+    {"a waveform chosen", "; mine\r\nForm1=2\r\n", {clickOn(Form1Button3)}},
+    {"frames sent, then a waveform", "",
+     {clickOn(OnButton1), typeInto(FreqEdit1, "1500"), clickOn(SetButton1), clickOn(Form2Button4)}},
+};
+
+TEST_F(PanelTest, SessionEndDoesWhatACloseDoesBeforeTheSystemEndsTheProcess) {
+  for (const EndCase& c : kEndCases) {
+    std::vector<FakeUserAction> script = c.actions;
+    script.push_back(closeWindow());
+    SetUp();
+    if (c.initialFile) givenFile(c.initialFile);
+    fake.script.assign(script.begin(), script.end());
+    int closedCode = -2;
+    try {
+      runProgram();
+    } catch (const ProgramExit& e) {
+      closedCode = e.code;
+    }
+    const std::string closedFile = file();
+    const int closedWrites = fake.files["wavedesk.ini"].writeCount;
+    const Frames closedFrames = frames();
+    const std::vector<std::string> closeSteps = callsAfterLastWait();
+
+    script.back() = endSession(true);
+    script.push_back(clickOn(OnButton2));  // never reached: the run ends with the session
+    SetUp();
+    if (c.initialFile) givenFile(c.initialFile);
+    fake.script.assign(script.begin(), script.end());
+    int endedCode = -2;
+    try {
+      runProgram();
+    } catch (const ProgramExit& e) {
+      endedCode = e.code;
+    }
+    EXPECT_EQ(closedCode, 0) << c.name;
+    EXPECT_EQ(endedCode, 0) << c.name << ": the program ends itself, before the system does";
+    EXPECT_EQ(file(), closedFile) << c.name;
+    EXPECT_EQ(fake.files["wavedesk.ini"].writeCount, closedWrites) << c.name;
+    EXPECT_EQ(frames(), closedFrames) << c.name;
+    // The same way out, step by step: the port closed, the file written
+    // back if needed, the window released, exit code 0.
+    std::vector<std::string> sessionSteps = callsFrom("session ends yes");
+    ASSERT_FALSE(sessionSteps.empty()) << c.name;
+    sessionSteps.erase(sessionSteps.begin());
+    EXPECT_EQ(sessionSteps, closeSteps) << c.name;
+    EXPECT_EQ(closeSteps.front(), "portClose") << c.name;
+    EXPECT_EQ(closeSteps.back(), "exitProcess 0") << c.name;
+  }
+  EXPECT_EQ(callsStartingWith("setSessionEndReaction").size(), 1u);
+}
+
+TEST_F(PanelTest, SessionThatGoesOnAfterAllChangesNothing) {
+  const std::vector<FakeUserAction> actions = {clickOn(Form1Button3), clickOn(OnButton1)};
+  givenFile("; mine\r\n");
+  fake.script.assign(actions.begin(), actions.end());
+  try {
+    runProgram();
+  } catch (const ProgramExit&) {
+  }
+  const std::string plainFile = file();
+  const Frames plainFrames = frames();
+
+  SetUp();
+  givenFile("; mine\r\n");
+  EXPECT_EQ(run({clickOn(Form1Button3), endSession(false), clickOn(OnButton1)}), 0);
+  EXPECT_EQ(file(), plainFile);
+  EXPECT_EQ(frames(), plainFrames) << "the panel goes on running and handles what follows";
+  const std::vector<std::string> after = callsFrom("session ends no");
+  ASSERT_GE(after.size(), 2u);
+  EXPECT_EQ(after[1], "waitForEvent") << "nothing is done before the next wait";
+}
+
+TEST_F(PanelTest, SessionEndReactionIsInPlaceBeforeTheFirstWait) {
+  EXPECT_EQ(run({endSession(true)}), 0);
+  const std::vector<std::string> tail = callsFrom("setSessionEndReaction");
+  ASSERT_GE(tail.size(), 2u);
+  EXPECT_EQ(tail[1], "waitForEvent");
+  EXPECT_EQ(file(), defaultFileWith()) << "a first start's defaults are kept at the session's end too";
+}
+
+// Enter in a field against a click on the channel's set button: the same
+// frames, store, file, field text and the same calls to the platform.
+struct EnterCase {
+  const char* name;
+  std::vector<FakeUserAction> before;
+  int32_t field;
+  int32_t setButton;
+};
+
+const EnterCase kEnterCases[] = {
+    {"channel 1 on, a new value", {clickOn(OnButton1), typeInto(FreqEdit1, "1500")}, FreqEdit1, SetButton1},
+    {"channel 1 off, leading zeros", {typeInto(FreqEdit1, "007")}, FreqEdit1, SetButton1},
+    {"channel 1 on, no waveform down", {clickOn(Form1Button1), clickOn(OnButton1), typeInto(FreqEdit1, "")},
+     FreqEdit1, SetButton1},
+    {"channel 2 on, a new value", {clickOn(OnButton2), typeInto(FreqEdit2, "4294967297")}, FreqEdit2, SetButton2},
+    {"channel 2 off", {clickOn(Form2Button3), typeInto(FreqEdit2, "3000")}, FreqEdit2, SetButton2},
+};
+
+TEST_F(PanelTest, EnterInAFieldDoesWhatItsChannelsSetButtonDoes) {
+  for (const EnterCase& c : kEnterCases) {
+    for (int times : {1, 2}) {
+      std::vector<FakeUserAction> script = c.before;
+      for (int i = 0; i < times; ++i) script.push_back(clickOn(c.setButton));
+      SetUp();
+      givenFile("; mine\r\n");
+      fake.script.assign(script.begin(), script.end());
+      try {
+        runProgram();
+      } catch (const ProgramExit&) {
+      }
+      const std::vector<std::string> clickCalls = fake.calls;
+      const std::string clickFile = file();
+      const Frames clickFrames = frames();
+      const std::string clickText = control(c.field).text;
+
+      script = c.before;
+      for (int i = 0; i < times; ++i) script.push_back(pressEnterIn(c.field));
+      SetUp();
+      givenFile("; mine\r\n");
+      fake.script.assign(script.begin(), script.end());
+      try {
+        runProgram();
+      } catch (const ProgramExit&) {
+      }
+      EXPECT_EQ(frames(), clickFrames) << c.name << " x" << times;
+      EXPECT_EQ(file(), clickFile) << c.name << " x" << times;
+      EXPECT_EQ(control(c.field).text, clickText) << c.name << " x" << times;
+      EXPECT_EQ(fake.calls, clickCalls) << c.name << " x" << times;
+      EXPECT_NE(file(), "; mine\r\n") << c.name << ": Enter applied nothing";
+    }
+  }
+}
+
+TEST_F(PanelTest, EnterOutsideTheFieldsDoesNothing) {
+  for (int32_t other : std::initializer_list<int32_t>{SetButton1, SetButton2, OnButton1, OnButton2, Form1Button2, Form2Button2, FreqLabel1,
+                        GenFrame1, LogoImage, 18, -1, 12345}) {
+    SetUp();
+    givenFile("; mine\r\n");
+    EXPECT_EQ(run({clickOn(OnButton1), typeInto(FreqEdit1, "1500"), pressEnterIn(other)}), 0);
+    EXPECT_EQ(frames(), (Frames{"03 9C C4 20 00"})) << "Enter in control " << other;
+    EXPECT_EQ(control(FreqEdit1).text, "1500") << "Enter in control " << other;
+    EXPECT_EQ(formStates(1), (std::vector<int>{1, 0, 0, 0})) << "Enter in control " << other;
+    EXPECT_EQ(file(), "; mine\r\nCurFreq1 = 1000\r\nForm1 = 1\r\n") << "Enter in control " << other;
+  }
 }
 
 TEST_F(PanelTest, AClickDuringASendIsHandledAfterTheFrameHasDrained) {

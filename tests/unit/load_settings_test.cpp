@@ -9,6 +9,7 @@
 #include "base/app_state.h"
 #include "settings/load_settings.h"
 #include "settings/settings_store.h"
+#include "tests/fakes/fake_memory.h"
 #include "tests/fakes/fake_platform.h"
 #include "ui/texts.h"
 
@@ -220,12 +221,13 @@ TEST_F(LoadSettingsTest, RefusedMemoryGivesTheFileOrTheDefaultsWhole) {
     resetFakePlatform();
     resetAppState();
     file().content = content;
-    fake.failMemoryRequest = failing;
+    fakeMemory.failRequest = failing;
+    WatchedMemory watched;
     EXPECT_TRUE(loadSettings());
   };
   run(0);
-  const int requests = fake.memoryRequests;
-  ASSERT_GE(requests, 4);  // the file, its items, and a value's memory twice (the long GenFreq)
+  const int requests = fakeMemory.requests;
+  ASSERT_GE(requests, 3);  // the file, its lines, and the long GenFreq value
   for (int failing = 1; failing <= requests; ++failing) {
     run(failing);
     if (appState.BaudRate == 9600) {

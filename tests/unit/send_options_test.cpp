@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "base/numbers.h"
-#include "tools/send/frequency_text.h"
 #include "tools/send/send_options.h"
 
 namespace {
@@ -20,14 +18,15 @@ bool parse(std::vector<std::string> words, SendOptions* options, std::string* er
 
 struct FreqCase {
   const char* text;
-  int32_t freq;
+  double freq;
 };
 
-// FREQ is read as the panel reads a frequency field.
-TEST(SendOptions, SetReadsTheFrequencyAsThePanelReadsAField) {
+// FREQ is read whole by readFrequencyHz (its own tests cover the forms);
+// here, that the command line uses it for every frequency it takes.
+TEST(SendOptions, SetTakesTheWholeFrequencyText) {
   const FreqCase cases[] = {
       {"1000", 1000}, {"007", 7}, {" $5DC", 1500}, {"1000 Hz", 1000}, {"-1000", -1000}, {"%1010", 10},
-      {"0", 0}, {"4294967296", 0}, {"2147483648", INT32_MIN}, {"3000000000", -1294967296}, {"12abc", 12},
+      {"1k", 1000}, {"1e6", 1e6}, {"1.5", 1.5}, {"1 kHz", 1000}, {"4294967296", 4294967296.0},
   };
   for (const FreqCase& c : cases) {
     SendOptions o;
@@ -36,19 +35,33 @@ TEST(SendOptions, SetReadsTheFrequencyAsThePanelReadsAField) {
     EXPECT_EQ(o.command, SendCommand::Set);
     EXPECT_EQ(o.channel, 2);
     EXPECT_EQ(o.freq, c.freq) << c.text;
-    EXPECT_EQ(o.freq, low32(parseNumber(std::string(c.text)))) << "not the panel's reading of " << c.text;
   }
+  SendOptions o;
+  std::string error;
+  ASSERT_TRUE(parse({"sweep", "1", "1.5k", "2 MHz", "0.25", "--dwell", "10"}, &o, &error)) << error;
+  EXPECT_EQ(o.start, 1500);
+  EXPECT_EQ(o.stop, 2e6);
+  EXPECT_EQ(o.step, 0.25);
 }
 
-TEST(SendOptions, DigitlessTextsAreTheOnesThePanelReadsAsZero) {
-  // A text is refused exactly when parseNumber stops before its first digit.
-  const char* refused[] = {"", "abc", " ", "-", "+", "$", "%", "$g", "%2", "- 5", "--5", "x12", "\t", "Hz"};
-  const char* read[] = {"0", "$0", "%0", "-0", " 0x", "+5", "$f", "%1", "\t9"};
-  for (const char* t : refused) {
-    EXPECT_FALSE(readsDigit(t)) << '"' << t << '"';
-    EXPECT_EQ(parseNumber(std::string(t)), 0) << '"' << t << '"';
-  }
-  for (const char* t : read) EXPECT_TRUE(readsDigit(t)) << '"' << t << '"';
+TEST(SendOptions, ListTakesAChannelAFileOrStandardInputAndTheCommandToRun) {
+  SendOptions o;
+  std::string error;
+  ASSERT_TRUE(parse({"list", "2", "points.txt", "--dwell", "50", "--exec", "./meter --read > /dev/null"}, &o,
+                    &error))
+      << error;
+  EXPECT_EQ(o.command, SendCommand::List);
+  EXPECT_EQ(o.channel, 2);
+  EXPECT_EQ(o.listFile, "points.txt");
+  EXPECT_EQ(o.dwellMillis, 50u);
+  EXPECT_EQ(o.exec, "./meter --read > /dev/null");
+  ASSERT_TRUE(parse({"list", "1", "--dwell=20"}, &o, &error)) << error;
+  EXPECT_TRUE(o.listFile.empty());
+  EXPECT_TRUE(o.exec.empty());
+  ASSERT_TRUE(parse({"list", "1", "-", "--dwell=20"}, &o, &error)) << error;
+  EXPECT_TRUE(o.listFile.empty()) << "- is standard input";
+  ASSERT_TRUE(parse({"sweep", "1", "10", "100", "10", "--dwell", "20", "--exec=echo $WAVEDESK_REQ_HZ"}, &o, &error));
+  EXPECT_EQ(o.exec, "echo $WAVEDESK_REQ_HZ");
 }
 
 TEST(SendOptions, OptionsGoAnywhereAndTakeTheirValues) {
@@ -80,7 +93,7 @@ TEST(SendOptions, OptionsGoAnywhereAndTakeTheirValues) {
   EXPECT_EQ(o.baud, 0);
 
   ASSERT_TRUE(parse({"--", "set", "1", "-5"}, &o, &error)) << error;
-  EXPECT_EQ(o.freq, -5);
+  EXPECT_EQ(o.freq, -5);  // read; the range is checked with the settings
 }
 
 struct BadCase {
@@ -96,15 +109,27 @@ TEST(SendOptions, BadInputIsRefusedWithItsOwnMessage) {
       {{"set", "0", "1000"}, "unknown channel '0'"},
       {{"set", "01", "1000"}, "unknown channel '01'"},
       {{"sweep", "ch1", "1", "2", "1", "--dwell", "20"}, "unknown channel 'ch1'"},
-      {{"set", "1", "abc"}, "FREQ 'abc' is not a number"},
-      {{"set", "1", ""}, "FREQ '' is not a number"},
-      {{"set", "1", "$"}, "FREQ '$' is not a number"},
-      {{"sweep", "1", "x", "2000", "100", "--dwell", "20"}, "START 'x' is not a number"},
-      {{"sweep", "1", "1000", "end", "100", "--dwell", "20"}, "STOP 'end' is not a number"},
-      {{"sweep", "1", "1000", "2000", "fine", "--dwell", "20"}, "STEP 'fine' is not a number"},
+      {{"set", "1", "abc"}, "FREQ 'abc' is not understood: 'abc' is not a number"},
+      {{"set", "1", ""}, "FREQ '' is not understood: no number"},
+      {{"set", "1", "$"}, "FREQ '$' is not understood: no hexadecimal digit"},
+      {{"set", "1", "12abc"}, "FREQ '12abc' is not understood: 'abc' is not a unit"},
+      {{"set", "1", "1,5"}, "FREQ '1,5' is not understood"},
+      {{"set", "1", "1e400"}, "FREQ '1e400' is not understood: too large"},
+      {{"set", "1", "--", "--"}, "FREQ '--' is not understood"},
+      {{"sweep", "1", "x", "2000", "100", "--dwell", "20"}, "START 'x' is not understood"},
+      {{"sweep", "1", "1000", "end", "100", "--dwell", "20"}, "STOP 'end' is not understood"},
+      {{"sweep", "1", "1000", "2000", "fine", "--dwell", "20"}, "STEP 'fine' is not understood"},
+      {{"list", "3", "--dwell", "20"}, "unknown channel '3'"},
+      {{"list"}, "list takes a channel and at most one file"},
+      {{"list", "1", "a", "b", "--dwell", "20"}, "list takes a channel and at most one file"},
+      {{"list", "1", "a"}, "list needs --dwell MS"},
+      {{"list", "1", "", "--dwell", "20"}, "FILE is empty"},
+      {{"list", "1", "--log", "3", "--dwell", "20"}, "--log belongs to sweep"},
+      {{"set", "1", "1000", "--exec", "true"}, "--exec belong to sweep and list"},
+      {{"sweep", "1", "1", "2", "1", "--dwell", "20", "--exec", ""}, "--exec: expected a command"},
       {{"set", "1"}, "set takes a channel and a frequency"},
       {{"set", "1", "1000", "2000"}, "set takes a channel and a frequency"},
-      {{"set", "1", "1000", "--dwell", "20"}, "--dwell and --log belong to sweep"},
+      {{"set", "1", "1000", "--dwell", "20"}, "--dwell, --log and --exec belong to sweep and list"},
       {{"sweep", "1", "1000", "2000", "100"}, "sweep needs --dwell MS"},
       {{"sweep", "1", "1000", "2000", "--dwell", "20"}, "sweep takes CH START STOP STEP"},
       {{"sweep", "1", "10", "1000", "100", "--log", "3", "--dwell", "20"}, "(no STEP)"},

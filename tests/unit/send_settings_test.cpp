@@ -1,6 +1,7 @@
-// The sender's settings reading on real files, through the panel's loading
-// code and the sender's read-only file seam: the panel's values, and the file
-// never written, created or held.
+// The sender's settings reading on real files, through the settings
+// library's read-only loading and its real read-only file: the panel's
+// values, the system's reason where a file cannot be read, and the file never
+// written, created or held.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #ifdef _WIN32
 #include <direct.h>
 #include <sys/utime.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 #include <utime.h>
@@ -57,6 +59,19 @@ long modified(const char* path) {
   return stat(path, &info) == 0 ? static_cast<long>(info.st_mtime) : -1;
 }
 
+#ifdef _WIN32
+// The system's text for an error, as FormatMessage gives it, without its line end.
+std::string systemMessage(DWORD error) {
+  char text[512] = {};
+  const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                                      text, sizeof text, nullptr);
+  std::string message(text, length);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
+    message.pop_back();
+  return message;
+}
+#endif
+
 void makeFolder(const char* path) {
 #ifdef _WIN32
   _mkdir(path);
@@ -86,8 +101,9 @@ TEST_F(SenderSettingsTest, ReadsThePanelsValuesAndLeavesTheFileAsItWas) {
       "; bench generator\r\nport = COM12\r\nBaudRate=$4B00\r\nGenFreq = 5000000000\r\n\r\nCycle = 1 0\r\n"
       "AccumLen = 24\r\n[Other]\r\nBaudRate = 300\r\n";
   writeFile(kFile, bytes);
-  ASSERT_TRUE(readPanelSettings(kFile, false));
-  EXPECT_FALSE(settingsFileWasMissing());
+  const SettingsReading reading = readPanelSettings(kFile, false);
+  ASSERT_TRUE(reading.read) << reading.reason;
+  EXPECT_FALSE(reading.defaultsForMissing);
   EXPECT_EQ(serialPortName(), "COM12");
   EXPECT_EQ(appState.BaudRate, 19200);
   EXPECT_EQ(appState.GenFreq, 705032704);
@@ -100,7 +116,7 @@ TEST_F(SenderSettingsTest, ReadsThePanelsValuesAndLeavesTheFileAsItWas) {
 
 TEST_F(SenderSettingsTest, KeysMissingFromTheFileTakeThePanelsDefaults) {
   writeFile(kFile, "Cycle = 20\r\n");
-  ASSERT_TRUE(readPanelSettings(kFile, false));
+  ASSERT_TRUE(readPanelSettings(kFile, false).read);
   EXPECT_EQ(serialPortName(), "COM1");
   EXPECT_EQ(appState.BaudRate, 9600);
   EXPECT_EQ(appState.GenFreq, 20000000);
@@ -111,25 +127,54 @@ TEST_F(SenderSettingsTest, KeysMissingFromTheFileTakeThePanelsDefaults) {
 }
 
 TEST_F(SenderSettingsTest, AMissingFileInTheDefaultPlaceGivesTheDefaultsAndIsNotCreated) {
-  ASSERT_TRUE(readPanelSettings(kFile, true));
-  EXPECT_TRUE(settingsFileWasMissing());
+  appState.BaudRate = 1;  // what an earlier reading could have left
+  const SettingsReading reading = readPanelSettings(kFile, true);
+  ASSERT_TRUE(reading.read);
+  EXPECT_TRUE(reading.defaultsForMissing);
   EXPECT_EQ(serialPortName(), "COM1");
   EXPECT_EQ(appState.BaudRate, 9600);
   EXPECT_EQ(appState.FreqStep, computeFreqStep(20000000, 10, 32));
   EXPECT_FALSE(exists(kFile));
 }
 
-TEST_F(SenderSettingsTest, AFileNamedThatIsMissingOrAFolderIsAnError) {
-  EXPECT_FALSE(readPanelSettings(kFile, false));
+// The reason is the system's own, in its own words on each platform.
+TEST_F(SenderSettingsTest, AFileNamedThatIsMissingOrAFolderIsAnErrorWithTheSystemsReason) {
+#ifdef _WIN32
+  const std::string missing = systemMessage(ERROR_FILE_NOT_FOUND);
+  const std::string folder = systemMessage(ERROR_ACCESS_DENIED);
+#else
+  const std::string missing = "No such file or directory";
+  const std::string folder = "Is a directory";
+#endif
+  SettingsReading reading = readPanelSettings(kFile, false);
+  EXPECT_FALSE(reading.read);
+  EXPECT_FALSE(reading.defaultsForMissing);
+  EXPECT_EQ(reading.reason, missing);
   EXPECT_FALSE(exists(kFile));
   makeFolder(kFile);
-  EXPECT_FALSE(readPanelSettings(kFile, false));
-  EXPECT_FALSE(readPanelSettings(kFile, true)) << "a folder is not a missing file";
+  for (bool defaultPlace : {false, true}) {
+    reading = readPanelSettings(kFile, defaultPlace);
+    EXPECT_FALSE(reading.read) << "a folder is not a missing file";
+    EXPECT_FALSE(reading.defaultsForMissing);
+    EXPECT_EQ(reading.reason, folder);
+  }
 }
+
+#ifndef _WIN32
+TEST_F(SenderSettingsTest, ADeviceOrAPipeIsNoSettingsFile) {
+  ASSERT_EQ(mkfifo(kFile, 0600), 0);
+  SettingsReading reading = readPanelSettings(kFile, true);  // a FIFO with no writer: must not wait for one
+  EXPECT_FALSE(reading.read);
+  EXPECT_EQ(reading.reason, "not a plain file");
+  reading = readPanelSettings("/dev/null", false);
+  EXPECT_FALSE(reading.read);
+  EXPECT_EQ(reading.reason, "not a plain file");
+}
+#endif
 
 TEST_F(SenderSettingsTest, AnEmptyValueIsUsedAsThePanelUsesIt) {
   writeFile(kFile, "Port =\r\nBaudRate =\r\n");
-  ASSERT_TRUE(readPanelSettings(kFile, false));
+  ASSERT_TRUE(readPanelSettings(kFile, false).read);
   EXPECT_EQ(serialPortName(), "");
   EXPECT_EQ(appState.BaudRate, 0);
 }

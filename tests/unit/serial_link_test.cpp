@@ -274,4 +274,25 @@ TEST_F(SerialLinkTest, CloseReleasesThePortOnce) {
   EXPECT_EQ(appState.SerialLink, kNoPort);
 }
 
+// The sender puts the line back as it found it: the record read before any
+// change, whole, and only then the close.
+TEST_F(SerialLinkTest, TheLineSettingsFoundGoBackWholeBeforeTheClose) {
+  LineSettings found{};
+  ASSERT_TRUE(openSerialLinkKeeping("/dev/ttyUSB0", &found));
+  EXPECT_EQ(callsStartingWith("portOpen"), std::vector<std::string>{"portOpen /dev/ttyUSB0"});
+  EXPECT_EQ(found.BaudRate, 115200u);
+  EXPECT_EQ(std::memcmp(found.driverBlock, fake.driverLine.driverBlock, sizeof found.driverBlock), 0);
+  closeSerialLinkRestoring(found);
+  const std::vector<std::string> calls = portCalls();
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls[calls.size() - 2], "portRestoreLineSettings");
+  EXPECT_EQ(calls.back(), "portClose");
+  EXPECT_EQ(fake.restoredLine.BaudRate, 115200u);
+  EXPECT_EQ(fake.restoredLine.ByteSize, 7);
+  EXPECT_EQ(std::memcmp(fake.restoredLine.driverBlock, fake.driverLine.driverBlock, sizeof found.driverBlock), 0);
+  EXPECT_EQ(appState.SerialLink, kNoPort);
+  closeSerialLinkRestoring(found);  // nothing open: nothing to put back
+  EXPECT_EQ(callsStartingWith("portRestoreLineSettings").size(), 1u);
+}
+
 }  // namespace

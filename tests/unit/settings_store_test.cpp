@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fakes/fake_memory.h"
 #include "tests/fakes/fake_platform.h"
 
 namespace {
@@ -176,24 +177,26 @@ TEST_F(SettingsStoreTest, CreatedFileWhoseFirstWriteFailsStaysEmpty) {
 // whatever was refused, the file ends up exactly as it was or with the whole
 // new content (where a smaller request after the refused one was granted).
 TEST_F(SettingsStoreTest, EveryRefusedAllocationLeavesTheFileAsItWas) {
-  const std::string content = "; notes\r\nPort = COM2\r\nCurFreq1 = 1500\r\n[Other]\r\nx = 1\r\n";
+  // CurFreq1's value is longer than a string holds without memory of its own.
+  const std::string content = "; notes\r\nPort = COM2\r\nCurFreq1 = 000000000000000000001500\r\n[Other]\r\nx = 1\r\n";
   auto run = [&](int failing, std::string* port, std::string* freq, int* requestsByOpen) {
     resetFakePlatform();
     file().content = content;
-    fake.failMemoryRequest = failing;
+    fakeMemory.failRequest = failing;
+    WatchedMemory watched;
     EXPECT_TRUE(openSettingsFile(kName));
-    *requestsByOpen = fake.memoryRequests;
+    *requestsByOpen = fakeMemory.requests;
     *port = readSetting("Port", "COM1");
     *freq = readSetting("CurFreq1", "1000");
     writeSetting("CurFreq1", "1750");
-    writeSetting("CurFreq2", "2500");  // a new entry: the items grow
+    writeSetting("CurFreq2", "2500");  // a new entry
     flushSettings();
   };
   const std::string rewritten = "; notes\r\nPort = COM2\r\nCurFreq1 = 1750\r\nCurFreq2 = 2500\r\n[Other]\r\nx = 1\r\n";
   std::string port, freq;
   int byOpen = 0;
   run(0, &port, &freq, &byOpen);
-  const int requests = fake.memoryRequests;
+  const int requests = fakeMemory.requests;
   ASSERT_EQ(file().content, rewritten);
   ASSERT_GE(requests, 5);
   int leftAsItWas = 0;
@@ -208,7 +211,9 @@ TEST_F(SettingsStoreTest, EveryRefusedAllocationLeavesTheFileAsItWas) {
       EXPECT_EQ(freq, "1000") << "request " << failing;
     }
   }
-  EXPECT_GE(leftAsItWas, 4);  // the file, the items, a value, the new content: each refused for good
+  // The file, its lines, a value read, each write, the new content: each
+  // refused for good.
+  EXPECT_GE(leftAsItWas, 6);
 }
 
 // A run whose writes cannot all be held writes none of them: the file is not
@@ -218,23 +223,62 @@ TEST_F(SettingsStoreTest, WriteThatCannotBeHeldLeavesTheFileAsItWas) {
   for (int i = 0; i < 16; ++i) content += "k" + std::to_string(i) + " = " + std::to_string(i) + "\r\n";
   file().content = content;
   ASSERT_TRUE(openSettingsFile(kName));
-  fake.memoryLimitBytes = 100;  // room for the written text, none for a longer item list
-  writeSetting("k3", "9");
-  writeSetting("New", "1");
+  fakeMemory.failRequest = 2;  // the first write's memory is there, the second's not
+  {
+    WatchedMemory watched;
+    writeSetting("k3", "9");
+    writeSetting("New", "1");
+  }
+  EXPECT_EQ(fakeMemory.requests, 2);
   EXPECT_EQ(readSetting("k3", "none"), "9");
-  fake.memoryLimitBytes = static_cast<std::size_t>(-1);
+  EXPECT_EQ(readSetting("New", "none"), "none");
   flushSettings();
   EXPECT_EQ(file().content, content);
+}
+
+// However often keys are written, the store holds only what its content
+// needs: a value written again takes the place of the one before it. The
+// program writes CurFreq1 and Form1 on every press of Set, for as long as it
+// runs.
+TEST_F(SettingsStoreTest, MemoryHeldDoesNotGrowWithWrites) {
+  file().content = "; panel\r\nPort = COM1\r\nCurFreq1 = 1000\r\nForm1 = 1\r\n[Other]\r\nx = 1\r\n";
+  ASSERT_TRUE(openSettingsFile(kName));
+  // Values of up to 38 characters, most longer than a string holds without
+  // memory of its own; keys of the file and two it lacks.
+  auto value = [](long i) { return std::to_string(i) + std::string(static_cast<std::size_t>(i % 32), 'x'); };
+  const char* const keys[] = {"CurFreq1", "Form1", "CurFreq2", "Form2", "Extra"};
+  auto lastRound = [&] {
+    for (const char* key : keys) writeSetting(key, value(31));
+  };
+  lastRound();
+  const std::size_t held = fakeMemory.bytesHeld;
+  ASSERT_GT(held, 0u);
+
+  for (long i = 0; i < 1000000; ++i) writeSetting("CurFreq1", value(i));
+  lastRound();
+  EXPECT_EQ(fakeMemory.bytesHeld, held) << "one key written a million times";
+
+  for (long i = 0; i < 1000000; ++i) writeSetting(keys[i % 5], value(i));
+  lastRound();
+  EXPECT_EQ(fakeMemory.bytesHeld, held) << "five keys written in turn, a million times in all";
+
+  writeSetting("CurFreq1", "1750");
+  flushSettings();
+  const std::string last = value(31);
+  EXPECT_EQ(file().content, "; panel\r\nPort = COM1\r\nCurFreq1 = 1750\r\nForm1 = " + last + "\r\nCurFreq2 = " + last +
+                                "\r\nForm2 = " + last + "\r\nExtra = " + last + "\r\n[Other]\r\nx = 1\r\n");
 }
 
 TEST_F(SettingsStoreTest, FileTooLargeToHoldRunsOnDefaultsAndIsNeverWritten) {
   const std::string content = "Port = COM2\r\n" + std::string(4096, ';') + "\r\n";
   file().content = content;
-  fake.memoryLimitBytes = 4000;  // less than the file
-  ASSERT_TRUE(openSettingsFile(kName));
+  fakeMemory.limitBytes = 4000;  // less than the file
+  {
+    WatchedMemory watched;
+    ASSERT_TRUE(openSettingsFile(kName));
+  }
   EXPECT_EQ(readSetting("Port", "COM1"), "COM1");
   writeSetting("Port", "COM3");
-  fake.memoryLimitBytes = static_cast<std::size_t>(-1);
   flushSettings();
   EXPECT_TRUE(callsStartingWith("fileWriteAll").empty());
   EXPECT_EQ(file().content, content);
@@ -347,6 +391,56 @@ TEST_F(SettingsStoreTest, Utf8FileRoundTrip) {
   EXPECT_EQ(readSetting("Text", ""), "\xE9");
 }
 
+// Notepad's "Unicode" and "Unicode big endian": read as UTF-16, left byte for
+// byte when nothing was written, and written back in UTF-16 of the same byte
+// order with the same mark.
+TEST_F(SettingsStoreTest, Utf16FileRoundTrip) {
+  auto utf16 = [](bool little, const std::u16string& text) {
+    std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
+    for (char16_t unit : text) {
+      const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
+      out += little ? std::string{low, high} : std::string{high, low};
+    }
+    return out;
+  };
+  for (bool little : {true, false}) {
+    resetFakePlatform();
+    const std::string notepad = utf16(little, u"; Комментарий\r\nPort = COM2\r\nCurFreq1 = 1500\r\n");
+    file().content = notepad;
+    ASSERT_TRUE(openSettingsFile(kName));
+    EXPECT_EQ(readSetting("Port", "COM1"), "COM2");
+    EXPECT_EQ(readSetting("CurFreq1", "1000"), "1500");
+    flushSettings();
+    EXPECT_EQ(file().content, notepad);  // unmodified: untouched
+    EXPECT_TRUE(callsStartingWith("fileWriteAll").empty());
+
+    ASSERT_TRUE(openSettingsFile(kName));
+    writeSetting("CurFreq1", "1750");
+    writeSetting("Form1", "1");
+    flushSettings();
+    EXPECT_EQ(file().content,
+              utf16(little, u"\r\n; Комментарий\r\nPort = COM2\r\nCurFreq1 = 1750\r\nForm1 = 1\r\n"));
+
+    ASSERT_TRUE(openSettingsFile(kName));
+    EXPECT_EQ(readSetting("CurFreq1", ""), "1750");
+    EXPECT_EQ(readSetting("Form1", ""), "1");
+    flushSettings();
+  }
+}
+
+// A rewrite of a UTF-16 file that a full disk stops part-way puts its bytes
+// back as they were read, mark and all.
+TEST_F(SettingsStoreTest, Utf16RewriteThatFailsPartWayLeavesTheOldFileWhole) {
+  const std::string old("\xFF\xFE" "C\0u\0r\0F\0r\0e\0q\0" "1\0=\0" "5\0", 22);  // CurFreq1=5
+  file().content = old;
+  file().roomBytes = old.size() + 4;
+  ASSERT_TRUE(openSettingsFile(kName));
+  writeSetting("CurFreq1", "123456789");
+  flushSettings();
+  EXPECT_EQ(file().writeCount, 2);
+  EXPECT_EQ(file().content, old);
+}
+
 TEST_F(SettingsStoreTest, Utf8FileWithInvalidBytesReadsThemAsQuestionMarks) {
   std::string content = "\xEF\xBB\xBF";
   for (int b = 0x80; b < 0x100; ++b) content += std::string("K") + std::to_string(b) + " = <" + char(b) + ">\n";
@@ -354,6 +448,48 @@ TEST_F(SettingsStoreTest, Utf8FileWithInvalidBytesReadsThemAsQuestionMarks) {
   ASSERT_TRUE(openSettingsFile(kName));
   for (int b = 0x80; b < 0x100; ++b) {
     EXPECT_EQ(readSetting(("K" + std::to_string(b)).c_str(), ""), "<?>") << b;
+  }
+}
+
+// What the store asks of the file once the run is over: a rewrite is put on
+// the disk (flushed) after its last write and cut, before the file is closed;
+// a file that is not rewritten is only closed.
+TEST_F(SettingsStoreTest, ARewriteIsFlushedAfterItsWriteAndCutAndBeforeTheClose) {
+  const std::string old = "Port = COM2\r\n\r\nCurFreq1 = 1000\r\n";
+  struct Case {
+    const char* what;
+    std::set<FileOpenMode> refused;
+    const char* key;  // written when not null
+    const char* value;
+    std::size_t room;
+    int failMemoryAfterOpen;  // the n-th memory request after opening fails (0: none)
+    Calls calls;
+  } cases[] = {
+      {"a changed value", {}, "Port", "COM3", static_cast<std::size_t>(-1), 0,
+       {"fileWriteAll", "fileCut 30", "fileFlush", "fileClose"}},
+      {"the same value", {}, "Port", "COM2", static_cast<std::size_t>(-1), 0,
+       {"fileWriteAll", "fileCut 30", "fileFlush", "fileClose"}},
+      {"a rewrite that fails and is undone", {}, "CurFreq1", "123456789", old.size(), 0,
+       {"fileWriteAll", "fileCut 32", "fileWriteAll", "fileCut 32", "fileFlush", "fileClose"}},
+      {"nothing written", {}, nullptr, nullptr, static_cast<std::size_t>(-1), 0, {"fileClose"}},
+      {"a file opened read-only", {FileOpenMode::ReadWriteShareRead}, "Port", "COM3", static_cast<std::size_t>(-1),
+       0, {"fileClose"}},
+      {"a write that could not be held", {}, "Port", "COM3", static_cast<std::size_t>(-1), 1, {"fileClose"}},
+  };
+  for (const Case& c : cases) {
+    resetFakePlatform();
+    file().content = old;
+    file().refusedModes = c.refused;
+    file().roomBytes = c.room;
+    ASSERT_TRUE(openSettingsFile(kName)) << c.what;
+    fakeMemory.failRequest = c.failMemoryAfterOpen;
+    if (c.key != nullptr) {
+      WatchedMemory watched;
+      writeSetting(c.key, c.value);
+    }
+    fake.calls.clear();
+    flushSettings();
+    EXPECT_EQ(fake.calls, c.calls) << c.what;
   }
 }
 

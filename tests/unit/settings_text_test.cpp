@@ -8,23 +8,17 @@
 
 namespace {
 
-SettingsText parsed(const std::string& bytes) {
-  SettingsText text;
-  EXPECT_TRUE(parseSettingsText(bytes, &text));
-  return text;
-}
+SettingsText parsed(const std::string& bytes) { return parseSettingsText(bytes); }
 
 // Each item as one readable line: E<key>=<value>, C<text> or G<name>, every
 // part in angle brackets so that blanks show.
 std::vector<std::string> describe(const SettingsText& text) {
   std::vector<std::string> out;
-  for (const SettingsItem& item : text.items) {
-    const SettingsSpan name = settingsItemText(text, item);
-    const std::string key(name.data, name.length);
-    switch (settingsItemKind(item)) {
+  for (const SettingsItem& item : settingsItems(text)) {
+    const std::string key(item.text);
+    switch (item.kind) {
       case SettingsItemKind::Entry: {
-        const SettingsSpan value = settingsItemValue(text, item);
-        out.push_back("E<" + key + ">=<" + std::string(value.data, value.length) + ">");
+        out.push_back("E<" + key + ">=<" + std::string(item.value) + ">");
         break;
       }
       case SettingsItemKind::Comment: out.push_back("C<" + key + ">"); break;
@@ -96,24 +90,24 @@ TEST(SettingsTextParse, FilesWithoutItems) {
   const char* files[] = {"", "\r\n", "   ", " \t\r\n\n  \r"};
   for (const char* file : files) {
     const SettingsText text = parsed(file);
-    EXPECT_TRUE(text.items.empty()) << file;
-    EXPECT_FALSE(text.utf8);
+    EXPECT_TRUE(settingsItems(text).empty()) << file;
+    EXPECT_EQ(text.encoding, SettingsEncoding::EightBit);
   }
 }
 
 TEST(SettingsTextParse, ByteOrderMarkMakesUtf8AndIsNoPartOfTheFirstLine) {
   const SettingsText marked = parsed("\xEF\xBB\xBFPort = COM3\r\n");
-  EXPECT_TRUE(marked.utf8);
+  EXPECT_EQ(marked.encoding, SettingsEncoding::Utf8);
   EXPECT_EQ(describe(marked), Lines{"E<Port>=<COM3>"});
 
-  EXPECT_TRUE(parsed("\xEF\xBB\xBF").utf8);
-  EXPECT_TRUE(parsed("\xEF\xBB\xBF").items.empty());
+  EXPECT_EQ(parsed("\xEF\xBB\xBF").encoding, SettingsEncoding::Utf8);
+  EXPECT_TRUE(settingsItems(parsed("\xEF\xBB\xBF")).empty());
 
   // Only the full three bytes at the very start count.
   const SettingsText partial = parsed("\xEF\xBBPort = COM3");
-  EXPECT_FALSE(partial.utf8);
+  EXPECT_EQ(partial.encoding, SettingsEncoding::EightBit);
   EXPECT_EQ(describe(partial), Lines{"E<\xEF\xBBPort>=<COM3>"});
-  EXPECT_FALSE(parsed(" \xEF\xBB\xBFPort = 1").utf8);
+  EXPECT_EQ(parsed(" \xEF\xBB\xBFPort = 1").encoding, SettingsEncoding::EightBit);
 }
 
 TEST(SettingsTextLookup, KeysMatchWithAsciiLettersOfEitherCaseOnly) {
@@ -336,9 +330,170 @@ TEST(SettingsTextUtf8, EightBitFileTakesBytesAsTheyStand) {
 TEST(SettingsTextUtf8, ConversionsOfEveryByte) {
   std::string all;
   for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
-  const std::string utf8 = latin1ToUtf8(all.data(), all.size());
+  const std::string utf8 = latin1ToUtf8(all);
   EXPECT_EQ(utf8.size(), 128u + 2 * 128u);
-  EXPECT_EQ(utf8ToLatin1(utf8.data(), utf8.size()), all);
+  EXPECT_EQ(utf8ToLatin1(utf8), all);
+}
+
+// Files as Notepad saves them as "Unicode" (FF FE, then UTF-16 little
+// endian) and "Unicode big endian" (FE FF, big endian), with CR LF line ends.
+std::string unicodeFile(SettingsEncoding order, std::u16string_view text) {
+  std::string out = order == SettingsEncoding::Utf16LE ? "\xFF\xFE" : "\xFE\xFF";
+  for (char16_t unit : text) {
+    const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
+    out += order == SettingsEncoding::Utf16LE ? std::string{low, high} : std::string{high, low};
+  }
+  return out;
+}
+
+const SettingsEncoding kUtf16Orders[] = {SettingsEncoding::Utf16LE, SettingsEncoding::Utf16BE};
+
+const char16_t kNotepadFile[] =
+    u"; Настройки панели\r\n"
+    u"Port = COM2\r\n"
+    u"curfreq1=1500\r\n"
+    u"\r\n"
+    u"  ; Частота второго канала\r\n"
+    u"CurFreq2 =   2500  \r\n"
+    u"Имя = Генератор\r\n"
+    u"[Другое]\r\n"
+    u"Form1 = 3\r\n";
+
+TEST(SettingsTextUtf16, NotepadFileIsReadByTheSameRulesAsUtf8) {
+  for (SettingsEncoding order : kUtf16Orders) {
+    const SettingsText text = parsed(unicodeFile(order, kNotepadFile));
+    EXPECT_EQ(text.encoding, order);
+    EXPECT_EQ(describe(text), (Lines{"C<Настройки панели>", "E<Port>=<COM2>", "E<curfreq1>=<1500>",
+                                     "C<Частота второго канала>", "E<CurFreq2>=<2500  >",
+                                     "E<Имя>=<Генератор>", "G<Другое>", "E<Form1>=<3>"}));
+    EXPECT_EQ(lookedUp(text, "Port"), "COM2");
+    EXPECT_EQ(lookedUp(text, "CurFreq1"), "1500");
+    EXPECT_EQ(lookedUp(text, "CurFreq2"), "2500");
+    EXPECT_EQ(lookedUp(text, "Form1"), "<absent>");  // below the group header
+    EXPECT_EQ(lookedUp(text, "\xC8\xEC\xFF"), "<absent>");  // Cyrillic keys are beyond 8 bits: no 8-bit key names them
+  }
+}
+
+TEST(SettingsTextUtf16, RewriteIsUtf16InTheFilesOrderWithEveryCharacterOfUntouchedLines) {
+  for (SettingsEncoding order : kUtf16Orders) {
+    SettingsText text = parsed(unicodeFile(order, kNotepadFile));
+    assignSetting(&text, "CurFreq1", "1750");
+    assignSetting(&text, "Form2", "4");
+    EXPECT_EQ(serialiseSettingsText(text), unicodeFile(order,
+                                                       u"\r\n"
+                                                       u"; Настройки панели\r\n"
+                                                       u"Port = COM2\r\n"
+                                                       u"CurFreq1 = 1750\r\n"
+                                                       u"; Частота второго канала\r\n"
+                                                       u"CurFreq2 = 2500  \r\n"
+                                                       u"Имя = Генератор\r\n"
+                                                       u"Form2 = 4\r\n"
+                                                       u"[Другое]\r\n"
+                                                       u"Form1 = 3\r\n"));
+    EXPECT_EQ(lookedUp(parsed(serialiseSettingsText(text)), "CurFreq1"), "1750");
+  }
+}
+
+TEST(SettingsTextUtf16, MarkAloneAndEmptyFiles) {
+  for (SettingsEncoding order : kUtf16Orders) {
+    const std::string mark = unicodeFile(order, u"");
+    EXPECT_EQ(parsed(mark).encoding, order);
+    EXPECT_TRUE(settingsItems(parsed(mark)).empty());
+    EXPECT_EQ(serialiseSettingsText(parsed(mark)), unicodeFile(order, u"\r\n"));
+    SettingsText text = parsed(unicodeFile(order, u"\r\n  \r\n"));
+    assignSetting(&text, "CurFreq1", "5");
+    EXPECT_EQ(serialiseSettingsText(text), unicodeFile(order, u"\r\nCurFreq1 = 5\r\n"));
+  }
+  // Only the two bytes at the very start make a mark.
+  EXPECT_EQ(parsed("\xFF").encoding, SettingsEncoding::EightBit);
+  EXPECT_EQ(parsed("\xFE").encoding, SettingsEncoding::EightBit);
+  EXPECT_EQ(parsed("\xFF\xFF\xFE").encoding, SettingsEncoding::EightBit);
+  EXPECT_EQ(parsed(" \xFF\xFEPort = 1").encoding, SettingsEncoding::EightBit);
+  EXPECT_EQ(parsed("\xFE\xFEPort = 1").encoding, SettingsEncoding::EightBit);
+}
+
+TEST(SettingsTextUtf16, ValuesReadAsEightBitText) {
+  struct Case {
+    std::u16string stored;
+    std::string read;
+  } cases[] = {
+      {u"COM1", "COM1"},
+      {u"caf\u00E9", "caf\xE9"},
+      {u"\u0080\u00FF", "\x80\xFF"},           // the ends of the 8-bit range
+      {u"\u0100", "?"},
+      {u"\u0416uk", "?uk"},                    // Ж
+      {u"\u20AC", "?"},
+      {u"\U0001F600!", "?!"},                  // a surrogate pair is one character
+      {std::u16string(u"a") + char16_t(0xD83D) + u"b", "a?b"},  // a high surrogate alone
+      {std::u16string(u"a") + char16_t(0xDE00) + u"b", "a?b"},  // a low surrogate alone
+      {std::u16string{char16_t(0xDE00), char16_t(0xD83D)}, "??"},  // the wrong way round
+      {std::u16string{char16_t(0xD83D), char16_t(0xD83D), char16_t(0xDE00)}, "??"},
+      {std::u16string(1, char16_t(0xD83D)), "?"},  // alone at the end of the value
+      {std::u16string(u"a") + char16_t(0) + u"b", std::string("a\0b", 3)},
+  };
+  for (SettingsEncoding order : kUtf16Orders) {
+    for (const Case& c : cases) {
+      const SettingsText text = parsed(unicodeFile(order, u"Key = " + c.stored + u"\r\nNext = 1\r\n"));
+      EXPECT_EQ(lookedUp(text, "Key"), c.read) << static_cast<int>(order) << " " << ::testing::PrintToString(c.read);
+      EXPECT_EQ(lookedUp(text, "Next"), "1");
+    }
+  }
+}
+
+TEST(SettingsTextUtf16, KeysAreComparedAndValuesWrittenAsCharactersOfTheirByte) {
+  for (SettingsEncoding order : kUtf16Orders) {
+    SettingsText text = parsed(unicodeFile(order, u"K\u00E9y = old\r\nPORT = COM3\r\n"));
+    EXPECT_EQ(lookedUp(text, "K\xE9y"), "old");
+    EXPECT_EQ(lookedUp(text, "Port"), "COM3");
+    EXPECT_EQ(lookedUp(text, "K\xC3\xA9y"), "<absent>");  // the wanted key is 8-bit text
+    assignSetting(&text, "K\xE9y", "\xE9t\xE9");
+    assignSetting(&text, "New\xFF", "1");
+    EXPECT_EQ(lookedUp(text, "K\xE9y"), "\xE9t\xE9");
+    EXPECT_EQ(serialiseSettingsText(text),
+              unicodeFile(order, u"\r\nK\u00E9y = \u00E9t\u00E9\r\nPORT = COM3\r\nNew\u00FF = 1\r\n"));
+  }
+}
+
+// A surrogate without its other half, and a byte left over at the end of a
+// file of odd length, are each read as U+FFFD: a value gives "?" for it, and a
+// rewrite writes U+FFFD in its place. The line keeps its place and every other
+// character.
+TEST(SettingsTextUtf16, LoneSurrogatesAndAnOddLastByteBecomeReplacementCharacters) {
+  const std::u16string withLone = std::u16string(u"; a") + char16_t(0xD800) + u"b\r\nCurFreq1 = 15";
+  const std::u16string rewritten = u"\r\n; a\uFFFDb\r\nCurFreq1 = 15\uFFFD\r\nForm1 = 2\r\n";
+  for (SettingsEncoding order : kUtf16Orders) {
+    SettingsText text = parsed(unicodeFile(order, withLone) + "7");
+    EXPECT_EQ(describe(text), (Lines{"C<a\uFFFDb>", "E<CurFreq1>=<15\uFFFD>"}));
+    EXPECT_EQ(lookedUp(text, "CurFreq1"), "15?");
+    assignSetting(&text, "Form1", "2");
+    EXPECT_EQ(serialiseSettingsText(text), unicodeFile(order, rewritten));
+
+    // The odd byte alone after the last line break: a line of its own.
+    const SettingsText alone = parsed(unicodeFile(order, u"Port = COM2\r\n") + "\x0D");
+    EXPECT_EQ(describe(alone), (Lines{"E<Port>=<COM2>", "E<\uFFFD>=<>"}));
+  }
+}
+
+TEST(SettingsTextUtf16, ConversionsOfEveryCharacter) {
+  std::u16string all;
+  for (uint32_t unit = 0; unit < 0x10000; ++unit) {
+    if (unit < 0xD800 || unit > 0xDFFF) all.push_back(static_cast<char16_t>(unit));
+  }
+  all += u"\U00010000\U0001F600\U0010FFFF";
+  for (SettingsEncoding order : kUtf16Orders) {
+    const std::string bytes = unicodeFile(order, all).substr(2);
+    const std::string utf8 = utf16ToUtf8(bytes, order);
+    EXPECT_EQ(utf8ToUtf16(utf8, order), bytes);
+    // As 8-bit text: the first 256 characters are their own byte, every other one "?".
+    const std::string eightBit = utf8ToLatin1(utf8);
+    ASSERT_EQ(eightBit.size(), all.size() - 3);  // the three pairs are a character each
+    for (std::size_t i = 0; i < eightBit.size(); ++i) {
+      ASSERT_EQ(eightBit[i], i < 256 ? static_cast<char>(i) : '?') << i;
+    }
+  }
+  // Ж and U+1F600 (a surrogate pair), byte by byte.
+  EXPECT_EQ(utf16ToUtf8(std::string("\x16\x04\x3D\xD8\x00\xDE", 6), SettingsEncoding::Utf16LE), "\xD0\x96\xF0\x9F\x98\x80");
+  EXPECT_EQ(utf16ToUtf8(std::string("\x04\x16\xD8\x3D\xDE\x00", 6), SettingsEncoding::Utf16BE), "\xD0\x96\xF0\x9F\x98\x80");
 }
 
 TEST(SettingsTextParse, LargeFileKeepsEveryLine) {
@@ -351,7 +506,7 @@ TEST(SettingsTextParse, LargeFileKeepsEveryLine) {
   }
   file += "Wanted = yes";
   const SettingsText text = parsed(file);
-  EXPECT_EQ(text.items.size(), 50001u);
+  EXPECT_EQ(settingsItems(text).size(), 50001u);
   EXPECT_EQ(lookedUp(text, "wanted"), "yes");
   EXPECT_EQ(lookedUp(text, "key49999"), "v");
 }
@@ -371,7 +526,8 @@ TEST(SettingsTextParse, AnyBytesParseAndRewriteStably) {
     return seed >> 16;
   };
   for (int round = 0; round < 3000; ++round) {
-    std::string file = (round % 4 == 0) ? "\xEF\xBB\xBF" : "";
+    const char* const marks[] = {"\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF", "", "", ""};
+    std::string file = marks[round % 6];
     const unsigned length = next() % 48;
     for (unsigned i = 0; i < length; ++i) file.push_back(alphabet[next() % sizeof alphabet]);
 

@@ -2,32 +2,62 @@
 
 #include "base/app_state.h"
 #include "link/serial_link.h"
-#include "tools/send/frame_report.h"
 #include "tools/send/sweep_clock.h"
 
-SweepResult runSweep(const SweepPlan& plan, int channel, uint32_t dwellMillis, PortHandle port, bool json,
-                     void (*emit)(const std::string& line)) {
-  const bool dryRun = port == kNoPort;
+std::string lineTrouble(const FrameOutcome& outcome, int32_t BaudRate) {
+  if (!outcome.written) return "the port did not take every byte of the frame (" + portFailureText() + ")";
+  return "the frame did not leave the driver within " + std::to_string(drainDeadlineMillis(BaudRate)) +
+         " ms (the line is held or gone)";
+}
+
+SweepResult runSweep(const SweepRun& run) {
+  const bool dryRun = run.port == kNoPort;
   const uint64_t start = dryRun ? 0 : clockMicros();
-  SweepResult result{SweepEnd::Done, 0};
-  for (uint64_t k = 0; k < plan.count; ++k) {
-    const uint64_t due = frameDueMicros(start, k, dwellMillis);
+  // Frames are due at anchor + (k - anchorFrame) * dwell; a command run
+  // after a frame moves the anchor to the moment it ended.
+  uint64_t anchor = start;
+  uint64_t anchorFrame = 0;
+  SweepResult result{SweepEnd::Done, 0, std::string()};
+  for (uint64_t k = 0; k < run.plan->count; ++k) {
+    const uint64_t due = frameDueMicros(anchor, k - anchorFrame, run.dwellMillis);
     if (stopRequested() || (!dryRun && !waitUntilMicros(due))) {
       result.end = SweepEnd::Stopped;
       break;
     }
-    FrameReport report = reportFrame(channel, sweepPoint(plan, k), appState.FreqStep);
-    report.inSweep = true;
+    FrameReport report = reportFrame(run.channel, sweepPoint(*run.plan, k), appState.FreqStep);
+    report.inSweep = run.numbered;
     report.number = k;
     report.timeMillis = static_cast<double>((dryRun ? due : clockMicros()) - start) / 1000.0;
     FrameOutcome outcome{true, true};
-    if (!dryRun) outcome = writeFrame(port, report.frame, appState.BaudRate);
-    report.sent = !dryRun;
-    emit(json ? formatFrameJson(report) : formatFrameText(report));
-    ++result.frames;
-    if (!outcome.written || !outcome.drained) {
+    if (!dryRun) outcome = writeFrame(run.port, report.frame, appState.BaudRate);
+    const bool whole = outcome.written && outcome.drained;
+    const uint64_t left = dryRun ? due : clockMicros();
+    report.sent = !dryRun && whole;
+    if (!whole) report.error = lineTrouble(outcome, appState.BaudRate);
+    const bool printed = run.emit(run.json ? formatFrameJson(report) : formatFrameText(report));
+    if (!whole) {
       result.end = SweepEnd::LineFailed;
+      result.error = report.error;
       break;
+    }
+    ++result.frames;
+    if (!printed) {
+      result.end = SweepEnd::OutputClosed;
+      break;
+    }
+    if (run.afterFrame != nullptr && !run.command.empty() && !dryRun) {
+      if (!waitUntilMicros(left + uint64_t{run.dwellMillis} * 1000)) {
+        result.end = SweepEnd::Stopped;
+        break;
+      }
+      std::string why;
+      if (!run.afterFrame(run.command, report, &why)) {
+        result.end = stopRequested() ? SweepEnd::Stopped : SweepEnd::AfterFrameFailed;
+        result.error = why;
+        break;
+      }
+      anchor = clockMicros();
+      anchorFrame = k + 1;
     }
   }
   return result;

@@ -1,24 +1,183 @@
 #include "tools/send/frequency_text.h"
 
-#include "base/numbers.h"
+#include <charconv>
+#include <cstdint>
+#include <system_error>
 
-bool readsDigit(const std::string& text) {
-  // The same steps as parseNumber up to its first digit: the panel would read
-  // 0 from every text that stops before one.
+namespace {
+
+// A decimal exponent beyond this is out of binary64's range whatever the at
+// most kLongestFrequencyText digits before it, so it can be cut to this.
+constexpr int64_t kExponentBound = 100000;
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+bool isHexDigit(char c) { return isDecimalDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+bool sameLetters(const std::string& a, const char* lowercase) {
   std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  if (i >= text.size()) return false;
-  const char base = text[i] == '$' || text[i] == '%' ? text[i++] : '\0';
-  if (i >= text.size()) return false;
-  const char c = text[i];
-  if (base == '%') return c == '0' || c == '1';
-  if (base == '$') return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-  return c >= '0' && c <= '9';
+  for (; i < a.size() && lowercase[i] != '\0'; ++i) {
+    const char c = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+    if (c != lowercase[i]) return false;
+  }
+  return i == a.size() && lowercase[i] == '\0';
 }
 
-bool readFrequency(const std::string& text, int32_t* freq) {
-  if (!readsDigit(text)) return false;
-  *freq = low32(parseNumber(text));
+// The power of ten a unit stands for; false for a text that is none.
+bool unitExponent(const std::string& unit, int* exponent, std::string* why) {
+  if (unit.empty() || sameLetters(unit, "hz")) {
+    *exponent = 0;
+  } else if (sameLetters(unit, "khz") || unit == "k" || unit == "K") {
+    *exponent = 3;
+  } else if (sameLetters(unit, "mhz") || unit == "M") {
+    *exponent = 6;
+  } else if (unit == "m") {
+    *why = "a bare 'm' could be milli or mega: write M or MHz for megahertz";
+    return false;
+  } else {
+    *why = "'" + unit + "' is not a unit (give Hz, kHz, MHz, k or M, or none)";
+    if (unit[0] == ',') *why += "; the decimal point is '.'";
+    if (unit[0] == 'x' || unit[0] == 'X') *why += "; a hexadecimal number is written $10";
+    return false;
+  }
   return true;
+}
+
+// `digits`, already checked, converted by from_chars (correctly rounded, and
+// independent of the locale); `large` tells which end an out-of-range value
+// is past.
+bool convert(const std::string& digits, std::chars_format format, bool large, double* value, std::string* why) {
+  double v = 0;
+  const char* end = digits.data() + digits.size();
+  const std::from_chars_result r = std::from_chars(digits.data(), end, v, format);
+  if (r.ec == std::errc::result_out_of_range) {
+    *why = large ? "too large for any number here (binary64 ends near 1.8e308)"
+                 : "too close to 0 for a binary64 number (it would become 0)";
+    return false;
+  }
+  if (r.ec != std::errc() || r.ptr != end) {
+    *why = "not a number";
+    return false;
+  }
+  *value = v;
+  return true;
+}
+
+// "$5DC" or "%101" after the sign: the digits to the end of the number.
+bool readPanelBase(const std::string& body, double* value, std::string* why) {
+  const bool hex = body[0] == '$';
+  const std::string digits = body.substr(1);
+  if (digits.empty()) {
+    *why = hex ? "no hexadecimal digit after '$'" : "no binary digit after '%'";
+    return false;
+  }
+  for (char c : digits) {
+    if (hex ? !isHexDigit(c) : (c != '0' && c != '1')) {
+      *why = std::string("'") + c + "' is not a " + (hex ? "hexadecimal" : "binary") + " digit (a '" + body[0] +
+             "' number is its digits alone, with no unit)";
+      return false;
+    }
+  }
+  if (hex) return convert(digits, std::chars_format::hex, true, value, why);
+  // Four binary digits to a hexadecimal one, from the right.
+  std::string nibbles;
+  const std::size_t lead = (4 - digits.size() % 4) % 4;
+  const std::string padded = std::string(lead, '0') + digits;
+  for (std::size_t i = 0; i < padded.size(); i += 4) {
+    const int n = (padded[i] - '0') * 8 + (padded[i + 1] - '0') * 4 + (padded[i + 2] - '0') * 2 + (padded[i + 3] - '0');
+    nibbles += "0123456789abcdef"[n];
+  }
+  return convert(nibbles, std::chars_format::hex, true, value, why);
+}
+
+bool readDecimal(const std::string& body, double* value, std::string* why) {
+  std::size_t i = 0;
+  std::size_t intDigits = 0, fracDigits = 0;
+  // The value is 0.d... times 10^(lead + exponent), d the first digit that is
+  // not 0: its sign tells an overflow from an underflow.
+  int64_t lead = 0;
+  bool nonZero = false;
+  int64_t leadingFracZeros = 0;
+  for (; i < body.size() && isDecimalDigit(body[i]); ++i, ++intDigits) {
+    if (body[i] != '0' && !nonZero) nonZero = true;
+    if (nonZero) ++lead;
+  }
+  if (i < body.size() && body[i] == '.') {
+    for (++i; i < body.size() && isDecimalDigit(body[i]); ++i, ++fracDigits) {
+      if (body[i] != '0' && !nonZero) {
+        nonZero = true;
+        lead = -leadingFracZeros;
+      }
+      if (!nonZero) ++leadingFracZeros;
+    }
+  }
+  if (intDigits + fracDigits == 0) {
+    int unused = 0;
+    std::string unitTrouble;
+    *why = unitExponent(body, &unused, &unitTrouble) ? "no number before the unit" : "'" + body + "' is not a number";
+    return false;
+  }
+  const std::string mantissa = body.substr(0, i);
+  int64_t exponent = 0;
+  if (i < body.size() && (body[i] == 'e' || body[i] == 'E')) {
+    std::size_t j = i + 1;
+    const bool negative = j < body.size() && body[j] == '-';
+    if (j < body.size() && (body[j] == '+' || body[j] == '-')) ++j;
+    if (j >= body.size() || !isDecimalDigit(body[j])) {
+      *why = "the exponent after '" + std::string(1, body[i]) + "' has no digits";
+      return false;
+    }
+    for (; j < body.size() && isDecimalDigit(body[j]); ++j) {
+      if (exponent < kExponentBound) exponent = exponent * 10 + (body[j] - '0');
+    }
+    if (negative) exponent = -exponent;
+    i = j;
+  }
+  std::size_t u = i;
+  while (u < body.size() && isBlank(body[u])) ++u;
+  int shift = 0;
+  if (!unitExponent(body.substr(u), &shift, why)) return false;
+  exponent += shift;
+  return convert(mantissa + "e" + std::to_string(exponent), std::chars_format::general, lead + exponent > 0, value,
+                 why);
+}
+
+}  // namespace
+
+bool readFrequencyHz(const std::string& text, double* hz, std::string* why) {
+  if (text.size() > kLongestFrequencyText) {
+    *why = "longer than " + std::to_string(kLongestFrequencyText) + " characters";
+    return false;
+  }
+  std::size_t first = 0, last = text.size();
+  while (first < last && isBlank(text[first])) ++first;
+  while (last > first && isBlank(text[last - 1])) --last;
+  if (first == last) {
+    *why = "no number in it";
+    return false;
+  }
+  bool negative = false;
+  if (text[first] == '+' || text[first] == '-') {
+    negative = text[first] == '-';
+    ++first;
+    if (first == last || isBlank(text[first])) {
+      *why = "no number right after the sign";
+      return false;
+    }
+  }
+  const std::string body = text.substr(first, last - first);
+  double value = 0;
+  const bool read = body[0] == '$' || body[0] == '%' ? readPanelBase(body, &value, why) : readDecimal(body, &value, why);
+  if (!read) return false;
+  *hz = value == 0 ? 0.0 : negative ? -value : value;
+  return true;
+}
+
+std::string frequencyText(double hz) {
+  if (hz == 0) hz = 0.0;
+  // Fixed notation ("1000000", not "1e+06"): the longest binary64 so written
+  // has 1074 digits after the point.
+  char text[1100];
+  const std::to_chars_result r = std::to_chars(text, text + sizeof text, hz, std::chars_format::fixed);
+  return std::string(text, r.ptr);
 }

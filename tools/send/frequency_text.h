@@ -1,14 +1,32 @@
 #pragma once
-// A frequency on the command line, read as the panel reads its frequency
-// fields.
-#include <cstdint>
+// A frequency as people write it, read whole or refused: for the sender's
+// command line, its lists of frequencies and any other text interface.
+#include <cstddef>
 #include <string>
 
-// True when parseNumber finds at least one digit in `text` (after the blanks,
-// the sign and a "$" or "%"), as in "1000", " $5DC" or "12abc"; false for
-// "", "abc", "-", "$" or "%2", which the panel would silently take as 0.
-bool readsDigit(const std::string& text);
+// The longest text read; a longer one is refused before it is looked at.
+constexpr std::size_t kLongestFrequencyText = 1000;
 
-// The low 32 bits of parseNumber, as the panel keeps them ("4294967296" is 0,
-// "1000 Hz" is 1000). False, with `freq` untouched, when no digit is read.
-bool readFrequency(const std::string& text, int32_t* freq);
+// Reads `text` whole, as one of:
+//   a decimal number: an optional sign, digits with an optional fraction
+//   ("1000", "1.5", ".5", "2."), an optional exponent ("1e6", "2.5E-3"),
+//   then an optional unit, with or without blanks before it: Hz, kHz or MHz
+//   in any case (as SCPI reads them, so "MHZ" and "mhz" are megahertz too),
+//   or a bare k or K (kilo) or M (mega); a bare m is refused (milli or mega?);
+//   a "$" hexadecimal or "%" binary whole number, as the panel writes them,
+//   after an optional sign and with nothing after it.
+// Blanks (spaces, tabs) before and after are allowed. The value in hertz is
+// the binary64 number nearest to the text's exact value, rounded half to
+// even: a unit moves the decimal exponent before the conversion, so
+// "1.001 MHz" is the number nearest 1001000, never 1.001 times 1e6. "-0" is 0.
+// A sign is read, not judged: whether a frequency is usable is for the
+// caller's range. False, with `hz` untouched and `why` saying what was not
+// understood, for anything else (no number, a text after the number that is
+// no unit, "nan", "inf", "0x10", "1,5") and for a value that binary64 cannot
+// hold ("1e400", or "1e-400", which would become 0).
+bool readFrequencyHz(const std::string& text, double* hz, std::string* why);
+
+// The shortest decimal text without an exponent that reads back as exactly
+// `hz` ("1000000", "0.1", "1.2589254117941673"), "-0" written "0"; also a
+// JSON number, for a finite `hz`.
+std::string frequencyText(double hz);

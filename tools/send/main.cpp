@@ -1,30 +1,39 @@
 // wavedesk-send: sends the generator the panel's command frames from a
-// script: one frequency, or a timed sweep.
+// script: one frequency, a timed sweep, or a list.
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/app_state.h"
 #include "link/serial_link.h"
+#include "link/serial_port.h"
 #include "tools/send/device_path.h"
+#include "tools/send/file_trouble.h"
 #include "tools/send/frame_report.h"
 #include "tools/send/frame_sending.h"
+#include "tools/send/frequency_check.h"
+#include "tools/send/frequency_list.h"
+#include "tools/send/frequency_text.h"
 #include "tools/send/send_options.h"
 #include "tools/send/serve_loop.h"
 #include "tools/send/settings_reading.h"
 #include "tools/send/sweep_clock.h"
 #include "tools/send/sweep_plan.h"
+#include "tools/send/user_command.h"
 
 namespace {
 
 constexpr int kExitDone = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitBadInput = 2;
-constexpr int kExitStopped = 130;  // as a shell reports a program ended by Ctrl+C
+constexpr int kExitSignalBase = 128;  // as a shell reports a program ended by a signal
 
-void printLine(const std::string& line) {
-  std::fputs(line.c_str(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);  // a script reading the pipe sees each frame as it goes out
+// False when standard output takes no more (a reader that went away).
+bool printLine(const std::string& line) {
+  const bool ok = std::fputs(line.c_str(), stdout) >= 0 && std::fputc('\n', stdout) != EOF;
+  // Flushed at once: a script reading the pipe sees each frame as it goes out.
+  return std::fflush(stdout) == 0 && ok;
 }
 
 int fail(int code, const std::string& message) {
@@ -32,63 +41,199 @@ int fail(int code, const std::string& message) {
   return code;
 }
 
-std::string portDescription(const SendOptions& options) {
+void note(const std::string& message) { std::fprintf(stderr, "wavedesk-send: %s\n", message.c_str()); }
+
+// The name the port is opened by, and the device path it becomes. A name in
+// the settings too long to open shows what is held of it, and that it went on.
+std::string portName(const SendOptions& options) {
   if (!options.port.empty()) return options.port;
-  // A name too long to open shows what is held of it, and that it went on.
-  return serialPortName() + (serialPortNameTooLong() ? "..." : "") + " (Port in " + options.ini + ")";
+  return serialPortName() + (serialPortNameTooLong() ? "..." : "");
+}
+std::string devicePathOf(const SendOptions& options) {
+  return options.port.empty() ? "\\\\.\\" + serialPortName() : devicePathFor(options.port);
 }
 
-bool openPort(const SendOptions& options) {
-  return options.port.empty() ? openSerialLink() : openSerialLinkAt(devicePathFor(options.port));
+// "COM1 (Port in wavedesk.ini, the device /dev/ttyS0)", "/dev/ttyUSB0": the
+// device is named where it is not the name itself or its \\.\ form.
+std::string portDescription(const SendOptions& options, const std::string& device) {
+  const std::string name = portName(options);
+  std::string notes;
+  if (options.port.empty()) notes = "Port in " + options.ini;
+  if (!device.empty() && device != name && device != "\\\\.\\" + name)
+    notes += (notes.empty() ? "" : ", ") + std::string("the device ") + device;
+  return notes.empty() ? name : name + " (" + notes + ")";
 }
 
-std::string lineTrouble(const FrameOutcome& outcome) {
-  if (!outcome.written) return "the port did not take every byte of the frame";
-  return "the frame did not leave the driver within " + std::to_string(drainDeadlineMillis(appState.BaudRate)) +
-         " ms (the line is held or gone)";
-}
-
-int runSet(const SendOptions& options) {
-  FrameReport report = reportFrame(options.channel, options.freq, appState.FreqStep);
-  if (options.dryRun) {
-    printLine(options.json ? formatFrameJson(report) : formatFrameText(report));
-    return kExitDone;
+// --exec: the user's command with the frame in its environment.
+bool runCommandAfterFrame(const std::string& command, const FrameReport& frame, std::string* why) {
+  const std::vector<std::pair<std::string, std::string>> environment = {
+      {"WAVEDESK_CH", std::to_string(frame.channel)},
+      {"WAVEDESK_N", std::to_string(frame.number)},
+      {"WAVEDESK_REQ_HZ", frequencyText(frame.req)},
+      {"WAVEDESK_OUT_HZ", outFrequencyText(frame)},
+      {"WAVEDESK_WORD", std::to_string(loadedWord(frame.frame))},
+  };
+  int code = 0;
+  std::string trouble;
+  if (!runUserCommand(command, environment, &code, &trouble)) {
+    *why = "--exec command: " + trouble;
+    return false;
   }
-  if (!openPort(options)) return fail(kExitFailed, "no access to " + portDescription(options));
-  if (stopRequested()) {  // Ctrl+C before the frame went out: it does not go
-    closeSerialLink();
-    return fail(kExitStopped, "stopped before the frame was sent");
-  }
-  const FrameOutcome outcome = writeFrame(appState.SerialLink, report.frame, appState.BaudRate);
-  closeSerialLink();
-  report.sent = true;
-  printLine(options.json ? formatFrameJson(report) : formatFrameText(report));
-  if (!outcome.written || !outcome.drained) return fail(kExitFailed, lineTrouble(outcome));
-  return kExitDone;
+  if (code == 0) return true;
+  *why = "--exec command ended with exit code " + std::to_string(code);
+  return false;
 }
 
-int runSweepCommand(const SendOptions& options) {
+// What the settings allow: a usable step (exit 1 otherwise, before any port
+// is opened), and a note for an AccumLen the panel takes as 32.
+bool settingsGiveAStep(const SendOptions& options) {
+  const std::string reason = unusableStepReason(appState.GenFreq, appState.Cycle, appState.AccumLen);
+  if (!reason.empty()) {
+    fail(kExitFailed, reason + " in " + options.ini + "; nothing is sent");
+    return false;
+  }
+  const std::string accumLen = accumLenNote(appState.AccumLen);
+  if (!accumLen.empty()) note(accumLen);
+  return true;
+}
+
+// Opens the port the options name, keeping its line settings in `found`, and
+// gives the device it became. False once the failure is said.
+bool openNamedPort(const SendOptions& options, LineSettings* found, std::string* device) {
+  const std::string path = devicePathOf(options);
+  *device = portDeviceName(path.c_str());
+  // What is held of a longer name is another name: it is never opened.
+  if (options.port.empty() && serialPortNameTooLong()) {
+    fail(kExitFailed, "no access to " + portDescription(options, std::string()) + ": longer than " +
+                          std::to_string(kPortNameMaxLength) + " characters, the name of no port");
+    return false;
+  }
+  if (!openSerialLinkKeeping(path, found)) {
+    fail(kExitFailed, "no access to " + portDescription(options, *device) + ": " + portFailureText());
+    return false;
+  }
+  return true;
+}
+
+bool inRange(const std::string& name, double hz, std::string* error) {
+  return checkFrequencyInRange(name, hz, appState.AccumLen, appState.FreqStep, error);
+}
+
+// Every frequency the command will send, checked against the settings. False
+// with the message of bad input.
+bool planFrames(const SendOptions& options, SweepPlan* plan, std::string* error) {
+  switch (options.command) {
+    case SendCommand::Set:
+      if (!inRange("FREQ", options.freq, error)) return false;
+      planList({options.freq}, plan);
+      return true;
+    case SendCommand::Sweep:
+      // Every point lies from START to STOP.
+      if (!inRange("START", options.start, error) || !inRange("STOP", options.stop, error)) return false;
+      return options.perDecade != 0 ? planLogSweep(options.start, options.stop, options.perDecade, plan, error)
+                                    : planLinearSweep(options.start, options.stop, options.step, plan, error);
+    case SendCommand::List: {
+      const bool fromStdin = options.listFile.empty();
+      const std::string name = fromStdin ? "standard input" : options.listFile;
+      std::FILE* in = fromStdin ? stdin : std::fopen(options.listFile.c_str(), "rb");
+      if (in == nullptr) {
+        *error = "cannot read " + name + ": " + fileTrouble(options.listFile);
+        return false;
+      }
+      std::vector<double> frequencies;
+      std::vector<uint64_t> lines;
+      const bool read = readFrequencyList(in, name, &frequencies, &lines, error);
+      if (!fromStdin) std::fclose(in);
+      if (!read) return false;
+      for (std::size_t i = 0; i < frequencies.size(); ++i) {
+        if (!inRange("line " + std::to_string(lines[i]) + " of " + name + ":", frequencies[i], error)) return false;
+      }
+      planList(frequencies, plan);
+      return true;
+    }
+    case SendCommand::Serve:
+    case SendCommand::None: break;
+  }
+  *error = "no command";
+  return false;
+}
+
+const char* endName(SweepEnd end) {
+  switch (end) {
+    case SweepEnd::Done: return "done";
+    case SweepEnd::Stopped: return "stopped";
+    case SweepEnd::LineFailed: return "line_failed";
+    case SweepEnd::OutputClosed: return "output_closed";
+    case SweepEnd::AfterFrameFailed: return "exec_failed";
+  }
+  return "";
+}
+
+int run(const SendOptions& options) {
+  if (!settingsGiveAStep(options)) return kExitFailed;
   SweepPlan plan;
   std::string error;
-  const bool planned = options.perDecade != 0
-                           ? planLogSweep(options.start, options.stop, options.perDecade, &plan, &error)
-                           : planLinearSweep(options.start, options.stop, options.step, &plan, &error);
-  if (!planned || !dwellFitsLine(options.dwellMillis, appState.BaudRate, &error)) return fail(kExitBadInput, error);
+  if (!planFrames(options, &plan, &error)) {
+    // Ctrl+C while a list was read from a terminal or a pipe.
+    if (stopRequested()) return fail(kExitSignalBase + stopSignalNumber(), "stopped before the first frame");
+    return fail(kExitBadInput, error + "; nothing is sent");
+  }
+  const bool timed = options.command != SendCommand::Set;
+  if (timed && !dwellFitsLine(options.dwellMillis, appState.BaudRate, &error)) return fail(kExitBadInput, error);
+  double firstAlias = 0;
+  const uint64_t aliases = pointsAbove(plan, aliasFrequency(appState.GenFreq, appState.Cycle), &firstAlias);
+  if (aliases != 0) note(aliasWarning(firstAlias, aliases, appState.GenFreq, appState.Cycle));
 
   PortHandle port = kNoPort;
+  LineSettings found{};
   if (!options.dryRun) {
-    if (!openPort(options)) return fail(kExitFailed, "no access to " + portDescription(options));
+    std::string device;
+    if (!openNamedPort(options, &found, &device)) return kExitFailed;
     port = appState.SerialLink;
+    if (options.json) {
+      printLine(formatOpenedJson(device, portName(options), appState.BaudRate));
+    } else {
+      note("opened " + portDescription(options, device) + " at " + std::to_string(appState.BaudRate) + " baud");
+    }
   }
-  const SweepResult result = runSweep(plan, options.channel, options.dwellMillis, port, options.json, printLine);
-  closeSerialLink();
+
+  SweepRun sweep{&plan, options.channel, timed ? options.dwellMillis : 0, port, options.json, timed, printLine,
+                 options.exec, runCommandAfterFrame};
+  const SweepResult result = runSweep(sweep);
+  if (port != kNoPort) closeSerialLinkRestoring(found);
+
+  int code = kExitFailed;
+  std::string message;
   const std::string count = std::to_string(result.frames) + " of " + std::to_string(plan.count) + " frames";
   switch (result.end) {
-    case SweepEnd::Done: return kExitDone;
-    case SweepEnd::Stopped: return fail(kExitStopped, "stopped after " + count);
-    case SweepEnd::LineFailed: break;
+    case SweepEnd::Done: code = kExitDone; break;
+    case SweepEnd::Stopped:
+      code = kExitSignalBase + stopSignalNumber();
+      message = timed ? "stopped after " + count : "stopped before the frame was sent";
+      break;
+    case SweepEnd::LineFailed:
+      message = timed ? "stopped after " + count + ": the next frame failed: " + result.error : result.error;
+      break;
+    case SweepEnd::OutputClosed: message = "standard output is closed: stopped after " + count; break;
+    case SweepEnd::AfterFrameFailed: message = "stopped after " + count + ": " + result.error; break;
   }
-  return fail(kExitFailed, "stopped after " + count + ": the last frame did not get out whole and in time");
+  if (options.json && result.end != SweepEnd::OutputClosed)
+    printLine(formatEndJson(endName(result.end), result.frames, plan.count, code, message));
+  if (!message.empty()) note(message);
+  return code;
+}
+
+// serve: the port opened once, as for the other commands, then the server
+// until a stop is asked for (which ends it with 0).
+int serve(const SendOptions& options) {
+  if (!settingsGiveAStep(options)) return kExitFailed;
+  LineSettings found{};
+  std::string device;
+  if (!openNamedPort(options, &found, &device)) return kExitFailed;
+  note("opened " + portDescription(options, device) + " at " + std::to_string(appState.BaudRate) + " baud");
+  const int code = runServe(ServeRequest{options.listenHost, options.listenPort, options.vxi11});
+  closeSerialLinkRestoring(found);
+  return code;
 }
 
 }  // namespace
@@ -106,17 +251,10 @@ int main(int argc, char** argv) {
   }
   watchForStopRequest();
 
-  if (!readPanelSettings(options.ini, !options.iniGiven))
-    return fail(kExitFailed, "cannot read the settings file " + options.ini);
-  if (settingsFileWasMissing())
+  const SettingsReading settings = readPanelSettings(options.ini, !options.iniGiven);
+  if (!settings.read) return fail(kExitFailed, "cannot read the settings file " + options.ini + ": " + settings.reason);
+  if (settings.defaultsForMissing)
     std::fprintf(stderr, "wavedesk-send: no %s here; using the panel's defaults\n", options.ini.c_str());
   if (options.baud != 0) appState.BaudRate = options.baud;
-
-  if (options.command == SendCommand::Serve) {
-    if (!openPort(options)) return fail(kExitFailed, "no access to " + portDescription(options));
-    const int code = runServe(ServeRequest{options.listenHost, options.listenPort, options.vxi11});
-    closeSerialLink();
-    return code;
-  }
-  return options.command == SendCommand::Set ? runSet(options) : runSweepCommand(options);
+  return options.command == SendCommand::Serve ? serve(options) : run(options);
 }

@@ -9,7 +9,7 @@ namespace {
 
 volatile sig_atomic_t stopAsked = 0;
 
-void onStopSignal(int) { stopAsked = 1; }
+void onStopSignal(int signal) { stopAsked = signal; }
 
 }  // namespace
 
@@ -21,9 +21,15 @@ void watchForStopRequest() {
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
+  // A reader that went away (| head -1) shows as a failed write, after which
+  // the sweep ends; never as a kill between a frame and its line.
+  ::signal(SIGPIPE, SIG_IGN);
 }
 
 bool stopRequested() { return stopAsked != 0; }
+
+int stopSignalNumber() { return stopAsked; }
 
 uint64_t clockMicros() {
   timespec t;

@@ -21,9 +21,10 @@ bool wholeNumber(const std::string& text, uint64_t minimum, uint64_t maximum, ui
   return true;
 }
 
-bool frequencyArgument(const char* name, const std::string& text, int32_t* freq, std::string* error) {
-  if (readFrequency(text, freq)) return true;
-  *error = std::string(name) + " '" + text + "' is not a number (no digit is read from it)";
+bool frequencyArgument(const char* name, const std::string& text, double* hz, std::string* error) {
+  std::string why;
+  if (readFrequencyHz(text, hz, &why)) return true;
+  *error = std::string(name) + " '" + text + "' is not understood: " + why;
   return false;
 }
 
@@ -44,6 +45,7 @@ bool parseSendOptions(int argc, const char* const* argv, SendOptions* options, s
   bool dwellGiven = false;
   bool serveOptionGiven = false;
   std::string listen = kDefaultListen;
+  bool execGiven = false;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -87,6 +89,11 @@ bool parseSendOptions(int argc, const char* const* argv, SendOptions* options, s
       if (!wholeNumber(value, 1, 86400000, &number)) return option.bad("expected milliseconds, at least 1");
       options->dwellMillis = static_cast<uint32_t>(number);
       dwellGiven = true;
+    } else if (arg == "--exec") {
+      if (!option.takeValue()) return false;
+      if (value.empty()) return option.bad("expected a command");
+      options->exec = value;
+      execGiven = true;
     } else if (arg == "--log") {
       if (!option.takeValue()) return false;
       if (!wholeNumber(value, 1, 1000, &number)) return option.bad("expected points per decade, 1 to 1000");
@@ -111,8 +118,8 @@ bool parseSendOptions(int argc, const char* const* argv, SendOptions* options, s
       *error = "serve takes no arguments: serve [--listen ADDR:PORT] [--vxi11]";
       return false;
     }
-    if (dwellGiven || options->perDecade != 0 || options->dryRun || options->json) {
-      *error = "--dwell, --log, --dry-run and --json do not go with serve";
+    if (dwellGiven || execGiven || options->perDecade != 0 || options->dryRun || options->json) {
+      *error = "--dwell, --exec, --log, --dry-run and --json do not go with serve";
       return false;
     }
     std::string listenError;
@@ -128,7 +135,7 @@ bool parseSendOptions(int argc, const char* const* argv, SendOptions* options, s
   }
 
   if (words.empty()) {
-    *error = "give a command: set CH FREQ, sweep CH START STOP STEP --dwell MS, or serve";
+    *error = "give a command: set CH FREQ, sweep CH START STOP STEP --dwell MS, list CH [FILE] --dwell MS, or serve";
     return false;
   }
   const std::string& command = words[0];
@@ -138,8 +145,8 @@ bool parseSendOptions(int argc, const char* const* argv, SendOptions* options, s
       *error = "set takes a channel and a frequency: set CH FREQ";
       return false;
     }
-    if (dwellGiven || options->perDecade != 0) {
-      *error = "--dwell and --log belong to sweep";
+    if (dwellGiven || options->perDecade != 0 || execGiven) {
+      *error = "--dwell, --log and --exec belong to sweep and list";
       return false;
     }
     return channelArgument(words[1], &options->channel, error) &&
@@ -165,24 +172,50 @@ bool parseSendOptions(int argc, const char* const* argv, SendOptions* options, s
     }
     return true;
   }
-  *error = "unknown command '" + command + "': give set, sweep or serve";
+  if (command == "list") {
+    options->command = SendCommand::List;
+    if (words.size() < 2 || words.size() > 3) {
+      *error = "list takes a channel and at most one file: list CH [FILE]";
+      return false;
+    }
+    if (options->perDecade != 0) {
+      *error = "--log belongs to sweep";
+      return false;
+    }
+    if (words.size() == 3 && words[2] != "-") options->listFile = words[2];
+    if (words.size() == 3 && words[2].empty()) {
+      *error = "FILE is empty: give a file name, or none (or -) for standard input";
+      return false;
+    }
+    if (!channelArgument(words[1], &options->channel, error)) return false;
+    if (!dwellGiven) {
+      *error = "list needs --dwell MS, the time between two frames";
+      return false;
+    }
+    return true;
+  }
+  *error = "unknown command '" + command + "': give set, sweep, list or serve";
   return false;
 }
 
 const char* sendUsageText() {
   return "Usage: wavedesk-send [OPTIONS] set CH FREQ\n"
-         "       wavedesk-send [OPTIONS] sweep CH START STOP STEP --dwell MS\n"
-         "       wavedesk-send [OPTIONS] sweep CH START STOP --log N --dwell MS\n"
+         "       wavedesk-send [OPTIONS] sweep CH START STOP STEP --dwell MS [--exec CMD]\n"
+         "       wavedesk-send [OPTIONS] sweep CH START STOP --log N --dwell MS [--exec CMD]\n"
+         "       wavedesk-send [OPTIONS] list CH [FILE] --dwell MS [--exec CMD]\n"
          "       wavedesk-send [OPTIONS] serve [--listen ADDR:PORT] [--vxi11]\n"
          "\n"
          "Sends the generator the command frames the wavedesk panel would send, with\n"
          "GenFreq, Cycle, AccumLen, BaudRate and Port from the panel's wavedesk.ini.\n"
          "\n"
-         "  set CH FREQ      one frame: channel CH (1 or 2) to FREQ hertz\n"
+         "  set CH FREQ      one frame: channel CH (1 or 2) to FREQ\n"
          "  sweep CH START STOP STEP\n"
          "                   START, START+STEP, ... up to the last that does not pass\n"
          "                   STOP, one frame every --dwell MS milliseconds\n"
          "  --log N          sweep N points per decade instead (START, STOP above 0)\n"
+         "  list CH [FILE]   the frequencies in FILE, one per line (none or -: standard\n"
+         "                   input), one frame every --dwell MS; the whole list is read,\n"
+         "                   to the end of a pipe too, and checked before the first frame\n"
          "  serve            the generator as a network instrument: SCPI commands over\n"
          "                   TCP (a raw socket), until Ctrl+C; see the README\n"
          "  --listen ADDR:PORT  where serve listens (default 127.0.0.1:5025, this\n"
@@ -190,23 +223,36 @@ const char* sendUsageText() {
          "  --vxi11          serve VXI-11 too (TCPIP::HOST::INSTR): a portmapper on\n"
          "                   port 111, TCP and UDP, and the core channel\n"
          "\n"
-         "Frequencies are read as the panel reads its fields (\"$5DC\" is 1500, \"1000 Hz\"\n"
-         "is 1000, only the low 32 bits count); text in which no digit is read is refused.\n"
-         "Each frame is printed, with the 32-bit word the generator loads and the\n"
-         "frequency that word really gives (word times the step).\n"
+         "A frequency is a decimal number with an optional fraction and exponent and an\n"
+         "optional unit: 1500, 1.5k, \"1.5 kHz\", 1e6, \"2 MHz\" (Hz, kHz, MHz in any case,\n"
+         "or k, M; a bare m is refused), or the panel's $5DC (hexadecimal) or %1010\n"
+         "(binary). Anything else is refused. The word is the frequency divided by the\n"
+         "step (GenFreq / Cycle / 2^AccumLen), rounded; a frequency outside what the\n"
+         "word can carry is refused, and every point of a sweep or list is checked\n"
+         "before the first is sent. Each frame is printed with the frequency asked for\n"
+         "(req) and the one the word really gives (out).\n"
          "\n"
          "Options:\n"
          "  --ini FILE       settings file (default: wavedesk.ini in the current folder;\n"
          "                   missing there, the panel's defaults). Only ever read.\n"
          "  --port DEVICE    the port instead of Port (COM3, or on Linux /dev/ttyUSB0)\n"
          "  --baud N         the line speed instead of BaudRate\n"
-         "  --dwell MS       sweep: milliseconds from one frame to the next, at least the\n"
-         "                   time of one frame on the line (five bytes at the baud rate)\n"
+         "  --dwell MS       sweep, list: milliseconds from one frame to the next, at\n"
+         "                   least the time of one frame on the line (five bytes)\n"
+         "  --exec CMD       sweep, list: after each frame has left and the dwell has\n"
+         "                   passed, run CMD through the shell (sh -c; on Windows cmd /c)\n"
+         "                   with WAVEDESK_CH, WAVEDESK_N, WAVEDESK_REQ_HZ and\n"
+         "                   WAVEDESK_OUT_HZ in its environment, then send the next\n"
+         "                   frame; its output is passed through; a non-zero exit\n"
+         "                   stops the sweep. Not run with --dry-run.\n"
          "  --dry-run        print the frames without opening a port\n"
-         "  --json           print one JSON object per frame\n"
+         "  --json           print one JSON object per frame, led by one for the opened\n"
+         "                   port and closed by one for the end\n"
          "  --help           this text\n"
          "\n"
-         "Ctrl+C stops a sweep after the frame being sent. Exit codes: 0 done, 1 the port\n"
-         "or the settings file failed, 2 bad command line, 130 stopped by Ctrl+C (serve:\n"
-         "0, a server's normal stop).\n";
+         "Ctrl+C, SIGTERM and SIGHUP stop a sweep after the frame being sent; so does a\n"
+         "closed standard output. Exit codes: 0 done; 1 the port, the settings, a\n"
+         "frame, the output or CMD failed; 2 bad input (nothing sent); 128 + the\n"
+         "signal when stopped (130 Ctrl+C, 143 SIGTERM, 129 SIGHUP); serve ends with 0 on\n"
+         "them, a server's normal stop.\n";
 }

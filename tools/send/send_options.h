@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-enum class SendCommand { None, Set, Sweep, Serve };
+enum class SendCommand { None, Set, Sweep, List, Serve };
 
 struct SendOptions {
   SendCommand command = SendCommand::None;
@@ -15,19 +15,21 @@ struct SendOptions {
   bool json = false;
   bool help = false;
   int channel = 0;                   // 1 or 2
-  int32_t freq = 0;                  // set
-  int32_t start = 0, stop = 0, step = 0;  // sweep
+  double freq = 0;                   // set, in hertz
+  double start = 0, stop = 0, step = 0;  // sweep
+  std::string listFile;              // list: empty for standard input
   uint32_t dwellMillis = 0;
   uint32_t perDecade = 0;            // --log N; 0: linear steps
+  std::string exec;                  // --exec CMD, run after each frame; empty: none
   std::string listenHost;            // serve --listen ADDR:PORT (default loopback)
   uint16_t listenPort = 0;
   bool vxi11 = false;                // serve --vxi11
 };
 
 // Fills `options` from argv. False with a one-line `error` for a bad command
-// line: an unknown channel, a frequency in which no digit is read, a missing
-// or malformed option value. (STEP's sign and the dwell against the line are
-// checked by the sweep plan, which knows STOP and the line speed.)
+// line: an unknown channel, a frequency that readFrequencyHz does not read,
+// a missing or malformed option value. (The range of the frequencies, STEP's
+// sign and the dwell against the line are checked later, with the settings.)
 bool parseSendOptions(int argc, const char* const* argv, SendOptions* options, std::string* error);
 
 // The --help text.

@@ -1,18 +1,18 @@
 #pragma once
-// The panel's settings, read for the sender through the panel's own loading
-// code, with a file seam that can only read.
+// The panel's settings, read for the sender with the settings library's
+// read-only loading.
 #include <string>
 
-// Which file the settings seam reads in place of the panel's wavedesk.ini,
-// and whether a missing file means the panel's defaults (true for the default
-// place, as on the panel's first start) or an error (a file named by --ini).
-// Defined with the seam.
-void chooseSettingsFile(const std::string& path, bool missingMeansDefaults);
-// True when the last load found no file and took the defaults.
-bool settingsFileWasMissing();
+struct SettingsReading {
+  bool read;                // false: the settings cannot be had; `reason` says why
+  bool defaultsForMissing;  // no file at the default place: the panel's defaults, as on its first start
+  std::string reason;       // the system's words for what kept the file from being read
+};
 
 // Loads AppState's settings as the panel's start-up does (same keys, same
 // defaults, same lenient numbers, Port read as the panel reads it, FreqStep
-// derived) and closes the file at once: nothing is written, and the file is
-// never held while frames go out. False when the file cannot be read.
-bool readPanelSettings(const std::string& path, bool missingMeansDefaults);
+// derived); the file is only read, and closed before this returns, so it is
+// never held while frames go out. A missing file means the panel's defaults
+// where `missingMeansDefaults` (the default place) and an error otherwise (a
+// file named by --ini); anything else that cannot be read is an error.
+SettingsReading readPanelSettings(const std::string& path, bool missingMeansDefaults);

@@ -5,15 +5,20 @@
 #include <tuple>
 
 #include "link/command_frame.h"
+#include "tools/send/frequency_text.h"
 
 namespace {
 
 constexpr uint64_t kBitsPerByte = 10;  // 8N1: start bit, eight data bits, stop bit
 constexpr uint64_t kFrameBits = std::tuple_size<CommandFrame>::value * kBitsPerByte;
 
+// How far past STOP a computed point may lie and still be STOP: binary64
+// fractions (0.1, 0.2) are a few units in the last place off.
+constexpr double kRoundingSlack = 1e-12;
+
 // 10^(k / perDecade) times `start` (or divided, downwards). Whole decades are
 // exact powers of ten, so the points on them are met exactly.
-double logPoint(int32_t start, bool up, uint64_t k, uint32_t perDecade) {
+double logPoint(double start, bool up, uint64_t k, uint32_t perDecade) {
   double decades = 1;
   for (uint64_t d = k / perDecade; d > 0; --d) decades *= 10;
   const uint64_t rest = k % perDecade;
@@ -23,26 +28,35 @@ double logPoint(int32_t start, bool up, uint64_t k, uint32_t perDecade) {
 
 }  // namespace
 
-bool planLinearSweep(int32_t start, int32_t stop, int32_t step, SweepPlan* plan, std::string* error) {
+bool planLinearSweep(double start, double stop, double step, SweepPlan* plan, std::string* error) {
   if (step == 0) {
     *error = "STEP is 0: the sweep would never reach STOP";
     return false;
   }
-  const int64_t span = static_cast<int64_t>(stop) - start;
+  const double span = stop - start;
   if ((span > 0 && step < 0) || (span < 0 && step > 0)) {
-    *error = "STEP " + std::to_string(step) + " leads away from STOP (" + std::to_string(start) + " to " +
-             std::to_string(stop) + "); give it the other sign";
+    *error = "STEP " + frequencyText(step) + " leads away from STOP (" + frequencyText(start) + " to " +
+             frequencyText(stop) + "); give it the other sign";
+    return false;
+  }
+  // Whole hertz give whole quotients or ones at least 2^-31 below the next
+  // whole number, far more than the slack: their counts are exact.
+  const double steps = std::floor(span / step * (1 + kRoundingSlack));
+  if (!(steps < static_cast<double>(kMostSweepFrames))) {
+    *error = "STEP " + frequencyText(step) + " from " + frequencyText(start) + " to " + frequencyText(stop) +
+             " gives more than " + std::to_string(kMostSweepFrames) + " frames";
     return false;
   }
   *plan = SweepPlan{};
-  plan->count = static_cast<uint64_t>(span / step) + 1;
+  plan->count = static_cast<uint64_t>(steps) + 1;
   plan->start = start;
   plan->step = step;
+  plan->stop = stop;
   return true;
 }
 
-bool planLogSweep(int32_t start, int32_t stop, uint32_t perDecade, SweepPlan* plan, std::string* error) {
-  if (start <= 0 || stop <= 0) {
+bool planLogSweep(double start, double stop, uint32_t perDecade, SweepPlan* plan, std::string* error) {
+  if (!(start > 0 && stop > 0)) {
     *error = "a logarithmic sweep needs START and STOP above 0 Hz";
     return false;
   }
@@ -52,20 +66,55 @@ bool planLogSweep(int32_t start, int32_t stop, uint32_t perDecade, SweepPlan* pl
   }
   *plan = SweepPlan{};
   const bool up = stop >= start;
+  const double end = up ? stop * (1 + kRoundingSlack) : stop * (1 - kRoundingSlack);
   for (uint64_t k = 0;; ++k) {
-    const double point = std::nearbyint(logPoint(start, up, k, perDecade));
-    if (up ? point > stop : point < stop) break;
-    const int32_t freq = static_cast<int32_t>(point);
-    if (plan->points.empty() || plan->points.back() != freq) plan->points.push_back(freq);
-    if (start == stop) break;
+    double point = logPoint(start, up, k, perDecade);
+    if (up ? point > end : point < end) break;
+    if (up ? point > stop : point < stop) point = stop;
+    plan->points.push_back(point);
+    if (point == stop) break;
   }
   plan->count = plan->points.size();
   return true;
 }
 
-int32_t sweepPoint(const SweepPlan& plan, uint64_t k) {
+void planList(const std::vector<double>& frequencies, SweepPlan* plan) {
+  *plan = SweepPlan{};
+  plan->points = frequencies;
+  plan->count = frequencies.size();
+}
+
+double sweepPoint(const SweepPlan& plan, uint64_t k) {
   if (!plan.points.empty()) return plan.points[k];
-  return static_cast<int32_t>(plan.start + static_cast<int64_t>(k) * plan.step);
+  const double point = plan.start + static_cast<double>(k) * plan.step;
+  return (plan.step > 0 ? point > plan.stop : point < plan.stop) ? plan.stop : point;
+}
+
+uint64_t pointsAbove(const SweepPlan& plan, double limit, double* first) {
+  uint64_t count = 0;
+  if (!plan.points.empty()) {
+    for (double point : plan.points) {
+      if (point > limit && count++ == 0) *first = point;
+    }
+    return count;
+  }
+  // A linear sweep is monotonic: the points above form one run, at its end
+  // going up and at its start going down. Found by halving, not by visiting
+  // up to 2^32 points.
+  const bool up = plan.step > 0;
+  uint64_t low = 0, high = plan.count;  // the boundary k is in [low, high]
+  while (low < high) {
+    const uint64_t mid = low + (high - low) / 2;
+    if ((sweepPoint(plan, mid) > limit) == up) {
+      high = mid;
+    } else {
+      low = mid + 1;
+    }
+  }
+  // Going up, points low .. count - 1 are above; going down, points 0 .. low - 1.
+  count = up ? plan.count - low : low;
+  if (count != 0) *first = sweepPoint(plan, up ? low : 0);
+  return count;
 }
 
 uint64_t frameDueMicros(uint64_t startMicros, uint64_t k, uint32_t dwellMillis) {

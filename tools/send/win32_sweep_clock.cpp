@@ -15,7 +15,8 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
     case CTRL_CLOSE_EVENT:
-      InterlockedExchange(&stopAsked, 1);
+      // The signal numbers of the POSIX build: SIGHUP for a closed window.
+      InterlockedExchange(&stopAsked, event == CTRL_CLOSE_EVENT ? 1 : 2);
       if (stopEvent != nullptr) SetEvent(stopEvent);
       return TRUE;
     default:
@@ -40,6 +41,8 @@ void watchForStopRequest() {
 }
 
 bool stopRequested() { return InterlockedCompareExchange(&stopAsked, 0, 0) != 0; }
+
+int stopSignalNumber() { return static_cast<int>(InterlockedCompareExchange(&stopAsked, 0, 0)); }
 
 uint64_t clockMicros() {
   static const uint64_t frequency = counterFrequency();

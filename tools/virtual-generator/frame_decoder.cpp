@@ -70,7 +70,7 @@ std::string formatFrameLine(const FrameChunk& frame, double freqStep) {
   }
   line += " word=" + std::to_string(word) + " bytes=" + formatBytes(frame.bytes, kFrameLength);
   // The generator ignores a command it does not know, so such a frame sets no frequency.
-  if (channel != 0) line += " freq=" + formatFrequency(outputFrequency(word, freqStep)) + " Hz";
+  if (channel != 0) line += " out=" + formatFrequency(outputFrequency(word, freqStep)) + " Hz";
   return line;
 }
 

@@ -49,7 +49,7 @@ std::string formatFrequency(double hz);
 // Upper-case hexadecimal bytes separated by blanks: "03 9C C4 20 00".
 std::string formatBytes(const uint8_t* bytes, std::size_t count);
 
-// "frame ch=1 word=2147484 bytes=03 9C C4 20 00 freq=1000.000164 Hz", or for a
+// "frame ch=1 word=2147484 bytes=03 9C C4 20 00 out=1000.000164 Hz", or for a
 // command byte the generator does not know "frame ch=? cmd=07 word=... bytes=...".
 std::string formatFrameLine(const FrameChunk& frame, double freqStep);
 

@@ -3,27 +3,18 @@
 #include <cmath>
 #include <cstdio>
 
-#include "base/numbers.h"
+#include "base/app_state.h"
 #include "link/tuning_word.h"
-#include "settings/settings_keys.h"
-#include "settings/settings_store.h"
-
-namespace {
-
-int32_t readNumberSetting(SettingKey id) {
-  return low32(parseNumber(readSetting(settingKey(id), settingDefaultText(id))));
-}
-
-}  // namespace
+#include "settings/read_only_settings.h"
 
 GeneratorSettings readGeneratorSettings(const char* path) {
+  // Every key the file lacks or cannot give takes the panel's default.
+  std::string reason;
   GeneratorSettings settings{};
-  settings.fileFound = openSettingsFile(path);
-  // With no file open the store hands back the defaults, as the panel's would.
-  settings.GenFreq = readNumberSetting(SettingKey::GenFreq);
-  settings.Cycle = readNumberSetting(SettingKey::Cycle);
-  settings.AccumLen = readNumberSetting(SettingKey::AccumLen);
-  flushSettings();  // nothing was written, so this only closes the file
+  settings.fileFound = loadSettingsReadOnly(path, &reason) == ReadOnlySettings::FromFile;
+  settings.GenFreq = appState.GenFreq;
+  settings.Cycle = appState.Cycle;
+  settings.AccumLen = appState.AccumLen;
   return settings;
 }
 

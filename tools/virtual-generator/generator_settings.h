@@ -5,7 +5,7 @@
 #include <string>
 
 struct GeneratorSettings {
-  bool fileFound;  // false: the file could not be opened and every key took its default
+  bool fileFound;  // false: no file could be read there, and every key took its default
   int32_t GenFreq;
   int32_t Cycle;
   int32_t AccumLen;

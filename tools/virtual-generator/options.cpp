@@ -107,7 +107,7 @@ const char* usageText() {
          "\n"
          "Plays the DDS generator at the far end of the panel's serial line: splits the\n"
          "bytes it receives into five-byte command frames and prints one line per frame,\n"
-         "  frame ch=1 word=2147484 bytes=03 9C C4 20 00 freq=1000.000164 Hz\n"
+         "  frame ch=1 word=2147484 bytes=03 9C C4 20 00 out=1000.000164 Hz\n"
          "with the frequency the generator would put out for the settings in --ini.\n"
          "\n"
          "Sources:\n"

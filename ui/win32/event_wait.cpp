@@ -1,6 +1,7 @@
 // The blocking wait for the next event: pending events first, else the
 // window system's messages are pumped until one is pending.
 #include "ui/view.h"
+#include "ui/win32/field_enter.h"
 #include "ui/win32/main_window.h"
 #include "ui/win32/tab_focus.h"
 
@@ -21,6 +22,7 @@ UiEvent waitForEvent() {
       moveFocus(GetKeyState(VK_SHIFT) < 0);
       continue;
     }
+    if (takeFieldEnter(message)) continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }

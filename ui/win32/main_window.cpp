@@ -11,7 +11,9 @@
 #include "ui/win32/dpi_change.h"
 #include "ui/win32/field_colours.h"
 #include "ui/win32/picture_toggle.h"
+#include "ui/win32/session_end.h"
 #include "ui/win32/text_1251.h"
+#include "ui/win32/toggle_names.h"
 #include "ui/win32/window_placement.h"
 
 MainWindowRecord mainWindow;
@@ -57,6 +59,13 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 
     case kDpiChangedMessage:
       return onDpiChanged(wParam, lParam);
+
+    case WM_QUERYENDSESSION:
+      return agreeToSessionEnd();
+
+    case WM_ENDSESSION:
+      sessionEnds(wParam != FALSE);
+      return 0;
 
     case WM_ACTIVATE:
       // Like a dialog, the window keeps the focused control while another
@@ -140,11 +149,13 @@ bool buildMainWindow() {
   ShowWindow(mainWindow.window, SW_SHOWNORMAL);
   UpdateWindow(mainWindow.window);
   for (const ControlRow& row : kControlLayout) createControl(row, instance);
+  nameWaveformToggles();
   return true;
 }
 
 void releaseMainWindow() {
-  if (mainWindow.window != nullptr) DestroyWindow(mainWindow.window);  // with its controls
+  mainWindow.accessibleNames.reset();  // while the toggles still exist
+  if (mainWindow.window != nullptr) DestroyWindow(mainWindow.window);  // with its controls and tooltip
   mainWindow.window = nullptr;
   mainWindow.controls = {};  // with the fields' brushes
   mainWindow.pending.clear();

@@ -11,6 +11,7 @@
 #include "ui/win32/control_layout.h"
 #include "ui/win32/display_scale.h"
 #include "ui/win32/gdi_handles.h"
+#include "ui/win32/toggle_names.h"
 
 struct ControlRecord {
   HWND window = nullptr;
@@ -34,6 +35,8 @@ struct MainWindowRecord {
   std::array<ControlRecord, kControlSlots> controls;  // indexed by control number
   std::deque<UiEvent> pending;  // oldest first
   HWND focusWhileInactive = nullptr;  // focused control, given back on activation
+  AccessibleNames accessibleNames;    // the waveform toggles' names for screen readers
+  void (*sessionEndReaction)() = nullptr;  // the controller's, run when the session ends
 };
 
 extern MainWindowRecord mainWindow;

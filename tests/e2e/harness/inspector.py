@@ -113,6 +113,12 @@ class Window(TopWindow):
 
 
 @dataclasses.dataclass(frozen=True)
+class ToolTip(TopWindow):
+    owner: int = 0
+    text: str = None   # WM_GETTEXT: the text it shows, None when it did not answer
+
+
+@dataclasses.dataclass(frozen=True)
 class MessageBox(TopWindow):
     text: str = None
     icon: bool = False
@@ -193,6 +199,22 @@ class Inspector:
 
     def close_hwnd(self, hwnd):
         return self._call("close-hwnd", str(hwnd))["found"]
+
+    def send(self, hwnd, message, wparam=0, lparam=0):
+        """Sends a message to the window as the system does and waits up to
+        5 s for the answer: {found, answered, result, error, window_left}."""
+        return self._call("send", str(hwnd), str(message), str(wparam), str(lparam))
+
+    def post(self, hwnd, message, wparam=0, lparam=0):
+        """Posts a message to the window's queue, as input arrives there; False
+        if there is no such window."""
+        return self._call("post", str(hwnd), str(message), str(wparam), str(lparam))["found"]
+
+    def tooltips(self):
+        """Every tooltip window on the desktop (class tooltips_class32), as
+        ToolTip records."""
+        return [ToolTip(**TopWindow.fields(w), owner=w["owner"], text=w["text"])
+                for w in self._call("tooltips")["windows"]]
 
     def locale(self, extra_env=None):
         """{acp, oemcp, user_lcid, system_lcid, ui_language} of a Wine process

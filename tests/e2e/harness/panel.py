@@ -2,6 +2,7 @@
 settings file, runs of wavedesk.exe in it, and other programs beside it."""
 import itertools
 import os
+import re
 import subprocess
 import time
 from pathlib import Path
@@ -10,6 +11,7 @@ from .file_holder import FileHolder
 from .inspector import IDOK
 from .panel_texts import ERROR_TITLE, MAIN_TITLE_PART, SETTINGS_FILE
 from .util import HarnessError, tail
+from .wine_session import windows_path
 
 START_TIMEOUT = 20   # from `wine wavedesk.exe` to its main window or error box
 EXIT_TIMEOUT = 10    # from closing the window (or the box) to the end of the process
@@ -210,6 +212,23 @@ class Panel:
         holder = FileHolder(self.session, self.helpers["wavedesk-holdfile"], path, access, share, self.scratch)
         self._holders.append(holder)
         return holder
+
+    def save_as_editor(self, how, data: bytes):
+        """A Windows editor saves `data` as the settings file, "in-place" or
+        by "replace" (a new file moved over the old); None when it saved, else
+        the Win32 error code of the step that failed."""
+        number = next(self._numbers)
+        content = self.scratch / f"edit-{number}.bin"
+        content.write_bytes(data)
+        code, out = self.session.run(self.helpers["wavedesk-savefile"],
+                                     [windows_path(self.settings_path), how, windows_path(content)],
+                                     cwd=self.scratch, out_path=self.scratch / f"save-{number}.out")
+        if code == 0:
+            return None
+        error = re.match(r"error (\d+)", out)
+        if error is None:
+            raise HarnessError(f"the editor helper ended with code {code}: {out!r}")
+        return int(error.group(1))
 
     def window_titles(self):
         return [w.title for w in self.inspector.list() if w.visible]

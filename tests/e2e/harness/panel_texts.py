@@ -36,3 +36,7 @@ DEFAULT_SETTINGS = (
     b"Form2 = 1\r\n"
     b"AccumLen = 32\r\n"
 )
+
+# The waveform toggles' tooltips and accessible names, for toggles 1 to 4 of
+# either channel.
+WAVEFORM_NAMES = ("Синус", "Треугольник", "Пила", "Меандр")

@@ -31,9 +31,11 @@ class Run:
         return self.out.splitlines()
 
 
-def run_native(args, *, cwd, timeout=RUN_TIMEOUT):
-    done = subprocess.run([str(native_sender()), *map(str, args)], cwd=cwd, stdin=subprocess.DEVNULL,
-                          capture_output=True, timeout=timeout)
+def run_native(args, *, cwd, timeout=RUN_TIMEOUT, raw=False):
+    """Runs the native sender with `args` (with raw, `args` is the whole
+    command line, for a wrapper such as setpriv)."""
+    command = [*map(str, args)] if raw else [str(native_sender()), *map(str, args)]
+    done = subprocess.run(command, cwd=cwd, stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
     return Run(done.returncode, done.stdout.decode(), done.stderr.decode())
 
 

@@ -10,7 +10,8 @@ HERE = Path(__file__).resolve().parent
 SOURCES = HERE.parent / "win32"
 
 # executable name -> source file
-HELPERS = {"wavedesk-inspect": "inspect.cpp", "wavedesk-holdfile": "hold_file.cpp"}
+HELPERS = {"wavedesk-inspect": "inspect.cpp", "wavedesk-holdfile": "hold_file.cpp",
+           "wavedesk-savefile": "save_file.cpp"}
 
 COMPILER = "i686-w64-mingw32-g++-posix"
 

@@ -13,6 +13,11 @@
 //   inspect press-ok TITLE                presses OK (button 1) of that message box
 //   inspect close TITLE_PART              posts WM_CLOSE to the window
 //   inspect close-hwnd HWND               posts WM_CLOSE to the window with this handle
+//   inspect send HWND MSG WPARAM LPARAM   sends the message (numbers, 0x for hexadecimal)
+//                                         to the window and waits up to 5 s for its answer
+//   inspect post HWND MSG WPARAM LPARAM   posts the message to the window's queue
+//   inspect tooltips                      every tooltip window (class tooltips_class32),
+//                                         its text asked with WM_GETTEXT
 //   inspect set-clipboard TEXT            puts TEXT on the clipboard as Unicode text
 //   inspect locale                        the code pages and locales this Wine process got
 //   inspect text-ink FONT TEXT            the ink of TEXT drawn alone in FONT: "gui" (the
@@ -389,7 +394,8 @@ int notFound() {
 int usage() {
   print("{\"error\": \"usage: inspect list | window T | windows T | wait-window T SECS | msgbox T | "
         "wait-idle HWND SECS | wait-msgbox T SECS | press-ok T | close T | close-hwnd HWND | locale | "
-        "set-clipboard T | text-ink FONT T | dpi-changed HWND DPI LEFT TOP WIDTH HEIGHT\"}");
+        "set-clipboard T | text-ink FONT T | dpi-changed HWND DPI LEFT TOP WIDTH HEIGHT | send HWND MSG W L | "
+        "post HWND MSG W L | tooltips\"}");
   return 2;
 }
 
@@ -416,6 +422,41 @@ int postClose(HWND hwnd) {
   if (!hwnd || !IsWindow(hwnd)) return notFound();
   PostMessageW(hwnd, WM_CLOSE, 0, 0);
   print(JsonObject().flag("found", true).num("hwnd", handleNumber(hwnd)).str());
+  return 0;
+}
+
+// A message sent as the system sends it (WM_QUERYENDSESSION, WM_ENDSESSION):
+// the answer, or that none came, e.g. because the program ended meanwhile.
+int sendMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  if (!hwnd || !IsWindow(hwnd)) return notFound();
+  constexpr UINT kAnswerMs = 5000;
+  DWORD_PTR result = 0;
+  SetLastError(0);
+  const bool answered = SendMessageTimeoutW(hwnd, msg, wparam, lparam, SMTO_NORMAL, kAnswerMs, &result) != 0;
+  const DWORD error = GetLastError();
+  print(JsonObject()
+            .flag("found", true)
+            .flag("answered", answered)
+            .num("result", static_cast<long long>(result))
+            .num("error", answered ? 0 : error)
+            .flag("window_left", IsWindow(hwnd) != FALSE)
+            .str());
+  return 0;
+}
+
+int listToolTips() {
+  std::vector<std::string> items;
+  for (HWND hwnd : findTop(L"", false, L"tooltips_class32")) {
+    std::wstring text;
+    JsonObject o = describeTop(hwnd);
+    o.num("owner", handleNumber(GetWindow(hwnd, GW_OWNER)));
+    if (controlText(hwnd, &text))
+      o.text("text", text);
+    else
+      o.raw("text", "null");
+    items.push_back(o.str());
+  }
+  print("{\"windows\": " + jsonArray(items) + "}");
   return 0;
 }
 
@@ -582,6 +623,7 @@ int wmain(int argc, wchar_t** argv) {
   double seconds = argc > 3 ? _wtof(argv[3]) : 0.0;
 
   if (command == L"list") return listAll();
+  if (command == L"tooltips") return listToolTips();
   if (command == L"locale") return localeInfo();
   if (argc < 3) return usage();
 
@@ -631,6 +673,17 @@ int wmain(int argc, wchar_t** argv) {
   if (command == L"close") {
     std::vector<HWND> all = findTop(title, false, nullptr);
     return postClose(all.empty() ? nullptr : all.front());
+  }
+  if (command == L"send" || command == L"post") {
+    if (argc < 6) return usage();
+    auto number = [&](int i) { return static_cast<UINT_PTR>(_wcstoui64(argv[i], nullptr, 0)); };
+    const HWND hwnd = reinterpret_cast<HWND>(number(2));
+    const UINT msg = static_cast<UINT>(number(3));
+    if (command == L"send") return sendMessage(hwnd, msg, number(4), static_cast<LPARAM>(number(5)));
+    if (!IsWindow(hwnd)) return notFound();
+    const bool posted = PostMessageW(hwnd, msg, number(4), static_cast<LPARAM>(number(5))) != 0;
+    print(JsonObject().flag("found", true).flag("posted", posted).str());
+    return 0;
   }
   if (command == L"close-hwnd") {
     return postClose(reinterpret_cast<HWND>(static_cast<UINT_PTR>(_wcstoui64(argv[2], nullptr, 0))));

@@ -42,28 +42,28 @@ TEST(FrameDecoder, DecodesRecordedStreams) {
       {"the panel's frames for 1000 Hz, 2000 Hz and -1000 Hz with the default settings",
        20000000, 10, 32,
        {0x03, 0x9C, 0xC4, 0x20, 0x00, 0x05, 0x37, 0x89, 0x41, 0x00, 0x05, 0x64, 0x3B, 0xDF, 0xFF},
-       {"frame ch=1 word=2147484 bytes=03 9C C4 20 00 freq=1000.000164 Hz",
-        "frame ch=2 word=4294967 bytes=05 37 89 41 00 freq=1999.999862 Hz",
-        "frame ch=2 word=4292819812 bytes=05 64 3B DF FF freq=1998999.999836 Hz"}},
+       {"frame ch=1 word=2147484 bytes=03 9C C4 20 00 out=1000.000164 Hz",
+        "frame ch=2 word=4294967 bytes=05 37 89 41 00 out=1999.999862 Hz",
+        "frame ch=2 word=4292819812 bytes=05 64 3B DF FF out=1998999.999836 Hz"}},
       {"AccumLen 24: 1000 Hz and 2000 Hz", 20000000, 10, 24,
        {0x03, 0xC5, 0x20, 0x00, 0x00, 0x05, 0x89, 0x41, 0x00, 0x00},
-       {"frame ch=1 word=8389 bytes=03 C5 20 00 00 freq=1000.046730 Hz",
-        "frame ch=2 word=16777 bytes=05 89 41 00 00 freq=1999.974251 Hz"}},
+       {"frame ch=1 word=8389 bytes=03 C5 20 00 00 out=1000.046730 Hz",
+        "frame ch=2 word=16777 bytes=05 89 41 00 00 out=1999.974251 Hz"}},
       {"Cycle 0: an infinite step, and 0 times infinity", 20000000, 0, 32,
        {0x03, 0x9C, 0xC4, 0x20, 0x00, 0x05, 0x00, 0x00, 0x00, 0x00},
-       {"frame ch=1 word=2147484 bytes=03 9C C4 20 00 freq=inf Hz",
-        "frame ch=2 word=0 bytes=05 00 00 00 00 freq=nan Hz"}},
+       {"frame ch=1 word=2147484 bytes=03 9C C4 20 00 out=inf Hz",
+        "frame ch=2 word=0 bytes=05 00 00 00 00 out=nan Hz"}},
       {"negative GenFreq with Cycle 0", -5, 0, 32,
-       {0x03, 0x01, 0x00, 0x00, 0x00}, {"frame ch=1 word=1 bytes=03 01 00 00 00 freq=-inf Hz"}},
+       {0x03, 0x01, 0x00, 0x00, 0x00}, {"frame ch=1 word=1 bytes=03 01 00 00 00 out=-inf Hz"}},
       {"GenFreq 0 and Cycle 0", 0, 0, 32, {0x03, 0x01, 0x00, 0x00, 0x00},
-       {"frame ch=1 word=1 bytes=03 01 00 00 00 freq=nan Hz"}},
+       {"frame ch=1 word=1 bytes=03 01 00 00 00 out=nan Hz"}},
       {"a negative step at word 0 is plain 0 Hz", 20000000, -10, 32, {0x05, 0x00, 0x00, 0x00, 0x00},
-       {"frame ch=2 word=0 bytes=05 00 00 00 00 freq=0.000000 Hz"}},
+       {"frame ch=2 word=0 bytes=05 00 00 00 00 out=0.000000 Hz"}},
       {"unknown command bytes carry no frequency", 20000000, 10, 32,
        {0x07, 0x9C, 0xC4, 0x20, 0x00, 0x04, 0xFF, 0xFF, 0xFF, 0xFF},
        {"frame ch=? cmd=07 word=2147484 bytes=07 9C C4 20 00", "frame ch=? cmd=04 word=4294967295 bytes=04 FF FF FF FF"}},
       {"a trailing partial frame", 20000000, 10, 32, {0x03, 0x9C, 0xC4, 0x20, 0x00, 0x03, 0x9C},
-       {"frame ch=1 word=2147484 bytes=03 9C C4 20 00 freq=1000.000164 Hz", "partial frame: 2 bytes 03 9C"}},
+       {"frame ch=1 word=2147484 bytes=03 9C C4 20 00 out=1000.000164 Hz", "partial frame: 2 bytes 03 9C"}},
       {"a single stray byte", 20000000, 10, 32, {0x05}, {"partial frame: 1 byte 05"}},
       {"no bytes at all", 20000000, 10, 32, {}, {}},
   };
@@ -91,13 +91,13 @@ TEST(FrameDecoder, IdleGapStartsANewFrame) {
   EXPECT_FALSE(takePartial(decoder, &partial)) << "a partial frame is reported once";
   feedBytes(decoder, next.data(), next.size(), &frames);
   ASSERT_EQ(frames.size(), 1u);
-  EXPECT_EQ(formatFrameLine(frames[0], step), "frame ch=2 word=4294967 bytes=05 37 89 41 00 freq=1999.999862 Hz");
+  EXPECT_EQ(formatFrameLine(frames[0], step), "frame ch=2 word=4294967 bytes=05 37 89 41 00 out=1999.999862 Hz");
 
   // Without the gap the same bytes stay out of step.
   Bytes joined = cutShort;
   joined.insert(joined.end(), next.begin(), next.end());
   EXPECT_EQ(decodeStream(joined, step, 1),
-            (Lines{"frame ch=1 word=2302084508 bytes=03 9C 05 37 89 freq=1071991.635486 Hz", "partial frame: 2 bytes 41 00"}));
+            (Lines{"frame ch=1 word=2302084508 bytes=03 9C 05 37 89 out=1071991.635486 Hz", "partial frame: 2 bytes 41 00"}));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "settings/settings_store.h"
 #include "tests/fakes/fake_platform.h"
@@ -39,8 +40,7 @@ TEST_F(GeneratorSettingsTest, ReadsTheTopSectionAsThePanelDoes) {
     EXPECT_EQ(s.Cycle, c.Cycle) << c.content;
     EXPECT_EQ(s.AccumLen, c.AccumLen) << c.content;
     EXPECT_EQ(fake.files["gen.ini"].content, c.content) << "the panel's file is never written";
-    EXPECT_TRUE(callsStartingWith("fileWriteAll").empty());
-    EXPECT_TRUE(callsStartingWith("fileCreate").empty());
+    EXPECT_EQ(fake.calls, std::vector<std::string>{"readFileReadOnly gen.ini"}) << "only ever read";
   }
 }
 
@@ -50,6 +50,14 @@ TEST_F(GeneratorSettingsTest, MissingFileGivesTheDefaultsAndIsNotCreated) {
   EXPECT_EQ(formatSettingsLine("none.ini", s),
             "settings ini=none.ini found=no GenFreq=20000000 Cycle=10 AccumLen=32 step=0.00046566128730773926 Hz");
   EXPECT_EQ(fake.files.count("none.ini"), 0u);
+}
+
+TEST_F(GeneratorSettingsTest, AFileThatCannotBeReadGivesTheDefaults) {
+  fake.files["gen.ini"].content = "GenFreq = 1\r\n";
+  fake.files["gen.ini"].isDirectory = true;
+  const GeneratorSettings s = readGeneratorSettings("gen.ini");
+  EXPECT_FALSE(s.fileFound);
+  EXPECT_EQ(s.GenFreq, 20000000);
 }
 
 }  // namespace

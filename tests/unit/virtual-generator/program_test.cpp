@@ -181,7 +181,7 @@ TEST_F(VgenProgramTest, ReplaysARecordedStreamAndLeavesTheIniAlone) {
   const Lines expected = {
       "settings ini=" + path("gen.ini") + " found=yes GenFreq=20000000 Cycle=10 AccumLen=24 step=0.11920928955078125 Hz",
       "replaying " + path("rec.bin"),
-      "frame ch=1 word=8389 bytes=03 C5 20 00 00 freq=1000.046730 Hz",
+      "frame ch=1 word=8389 bytes=03 C5 20 00 00 out=1000.046730 Hz",
       "frame ch=? cmd=07 word=2147484 bytes=07 9C C4 20 00",
       "partial frame: 3 bytes 05 89 41",
       "end frames=2 reason=end-of-stream",
@@ -202,7 +202,7 @@ TEST_F(VgenProgramTest, StopsAfterTheFramesAsked) {
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0], "settings ini=" + path("none.ini") +
                           " found=no GenFreq=20000000 Cycle=10 AccumLen=32 step=0.00046566128730773926 Hz");
-  EXPECT_EQ(lines[2], "frame ch=1 word=2147484 bytes=03 9C C4 20 00 freq=1000.000164 Hz");
+  EXPECT_EQ(lines[2], "frame ch=1 word=2147484 bytes=03 9C C4 20 00 out=1000.000164 Hz");
   EXPECT_EQ(lines[3], "end frames=1 reason=frames") << "bytes after the last frame wanted are not decoded";
   EXPECT_EQ(status, 0);
   EXPECT_FALSE(exists(path("none.ini"))) << "a missing settings file is not created";
@@ -238,9 +238,9 @@ TEST_F(VgenProgramTest, PtyServesAPanelThatOpensAndClosesItsSideAgain) {
   panelSends(link, B9600, CS8,
              {0x05, 0x37, 0x89, 0x41, 0x00, 0x03, 0x0A, 0x0D, 0x00, 0x00, 0x03, 0x9C, 0xC4, 0x20, 0x00});
   EXPECT_EQ(gen.nextLine(), "line speed=9600 data=8 parity=none stop=1");
-  EXPECT_EQ(gen.nextLine(), "frame ch=2 word=4294967 bytes=05 37 89 41 00 freq=1999.999862 Hz");
-  EXPECT_EQ(gen.nextLine(), "frame ch=1 word=3338 bytes=03 0A 0D 00 00 freq=1.554377 Hz");
-  EXPECT_EQ(gen.nextLine(), "frame ch=1 word=2147484 bytes=03 9C C4 20 00 freq=1000.000164 Hz");
+  EXPECT_EQ(gen.nextLine(), "frame ch=2 word=4294967 bytes=05 37 89 41 00 out=1999.999862 Hz");
+  EXPECT_EQ(gen.nextLine(), "frame ch=1 word=3338 bytes=03 0A 0D 00 00 out=1.554377 Hz");
+  EXPECT_EQ(gen.nextLine(), "frame ch=1 word=2147484 bytes=03 9C C4 20 00 out=1000.000164 Hz");
 
   int status = -1;
   double cpu = 0;
@@ -283,7 +283,7 @@ TEST_F(VgenProgramTest, ReadsAnExistingDeviceUntilItGoesAway) {
   EXPECT_EQ(gen.nextLine(), "line speed=19200 data=8 parity=none stop=1") << "--baud sets the line";
   const uint8_t frame[] = {0x05, 0x64, 0x3B, 0xDF, 0xFF, 0x03};
   ASSERT_EQ(write(master, frame, sizeof frame), static_cast<ssize_t>(sizeof frame));
-  EXPECT_EQ(gen.nextLine(), "frame ch=2 word=4292819812 bytes=05 64 3B DF FF freq=1998999.999836 Hz");
+  EXPECT_EQ(gen.nextLine(), "frame ch=2 word=4292819812 bytes=05 64 3B DF FF out=1998999.999836 Hz");
   sleepSeconds(0.2);
   close(master);
   int status = -1;
