@@ -42,7 +42,8 @@ bool portSetTimeouts(PortHandle port, const PortTimeouts& timeouts);
 bool portClearDtr(PortHandle port);
 // One synchronous one-byte write.
 bool portWriteByte(PortHandle port, uint8_t byte);
-// Bytes still in the driver's output queue; a failed query gives 0.
+// Bytes still in the driver's output queue; a failed query gives -1 (which the
+// drain wait, like an empty queue, does not wait on).
 int32_t portOutputQueueCount(PortHandle port);
 void portClose(PortHandle port);
 

@@ -11,6 +11,7 @@ packages=(
   wine wine32:i386 wine64
   xvfb socat xdotool imagemagick fonts-liberation fonts-wine x11-utils
   python3 python3-pytest procps
+  python3-pyvisa python3-pyvisa-py
 )
 
 missing=()

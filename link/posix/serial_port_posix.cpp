@@ -239,7 +239,7 @@ bool portWriteByte(PortHandle port, uint8_t byte) {
 
 int32_t portOutputQueueCount(PortHandle port) {
   int count = 0;
-  if (::ioctl(descriptorOf(port), TIOCOUTQ, &count) != 0) return 0;
+  if (::ioctl(descriptorOf(port), TIOCOUTQ, &count) != 0) return -1;
   return count;
 }
 

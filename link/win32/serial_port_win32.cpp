@@ -134,7 +134,7 @@ int32_t portOutputQueueCount(PortHandle port) {
   DWORD errors = 0;
   COMSTAT status;
   std::memset(&status, 0, sizeof status);
-  if (!ClearCommError(toHandle(port), &errors, &status)) return 0;
+  if (!ClearCommError(toHandle(port), &errors, &status)) return -1;
   return static_cast<int32_t>(status.cbOutQue);
 }
 

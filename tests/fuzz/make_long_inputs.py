@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Writes the inputs too big to commit into DIR/settings_fuzz,
-DIR/parse_number_fuzz and DIR/frequency_text_fuzz: lines of one to a few
-megabytes, and a file of many short lines. The fuzz scripts run each once
-through its target."""
+DIR/parse_number_fuzz, DIR/frequency_text_fuzz and DIR/scpi_fuzz: lines of one
+to a few megabytes, and a file of many short lines. The fuzz scripts run each
+once through its target."""
 import sys
 from pathlib import Path
 
@@ -32,11 +32,19 @@ FREQUENCIES = {
     "zeros_then_one_at_the_longest": b"0" * 999 + b"1",
 }
 
+SCPI = {
+    "long_number_1mb": b"FREQ 1." + b"0" * MB + b"5e3\n*OPC?",
+    "long_header_1mb": b"SOUR1:" + b"FREQ:" * (MB // 5) + b"CW 1000\nOUTP ON",
+    "many_units_1mb": b"OUTP ON;FREQ 1000;" * (MB // 18) + b"\n",
+    "many_lines": b"".join(b"SOUR%d:FREQ %d;*OPC?\n" % (1 + i % 2, i) for i in range(100_000)),
+    "binary_1mb": bytes(range(256)) * (MB // 256),
+}
+
 
 def main():
     out = Path(sys.argv[1])
     for target, files in (("settings_fuzz", SETTINGS), ("parse_number_fuzz", NUMBERS),
-                          ("frequency_text_fuzz", FREQUENCIES)):
+                          ("frequency_text_fuzz", FREQUENCIES), ("scpi_fuzz", SCPI)):
         folder = out / target
         folder.mkdir(parents=True, exist_ok=True)
         for name, data in files.items():

@@ -16,6 +16,7 @@
 #include "tools/send/frequency_list.h"
 #include "tools/send/frequency_text.h"
 #include "tools/send/send_options.h"
+#include "tools/send/serve_loop.h"
 #include "tools/send/settings_reading.h"
 #include "tools/send/sweep_clock.h"
 #include "tools/send/sweep_plan.h"
@@ -96,6 +97,24 @@ bool settingsGiveAStep(const SendOptions& options) {
   return true;
 }
 
+// Opens the port the options name, keeping its line settings in `found`, and
+// gives the device it became. False once the failure is said.
+bool openNamedPort(const SendOptions& options, LineSettings* found, std::string* device) {
+  const std::string path = devicePathOf(options);
+  *device = portDeviceName(path.c_str());
+  // What is held of a longer name is another name: it is never opened.
+  if (options.port.empty() && serialPortNameTooLong()) {
+    fail(kExitFailed, "no access to " + portDescription(options, std::string()) + ": longer than " +
+                          std::to_string(kPortNameMaxLength) + " characters, the name of no port");
+    return false;
+  }
+  if (!openSerialLinkKeeping(path, found)) {
+    fail(kExitFailed, "no access to " + portDescription(options, *device) + ": " + portFailureText());
+    return false;
+  }
+  return true;
+}
+
 bool inRange(const std::string& name, double hz, std::string* error) {
   return checkFrequencyInRange(name, hz, appState.AccumLen, appState.FreqStep, error);
 }
@@ -132,6 +151,7 @@ bool planFrames(const SendOptions& options, SweepPlan* plan, std::string* error)
       planList(frequencies, plan);
       return true;
     }
+    case SendCommand::Serve:
     case SendCommand::None: break;
   }
   *error = "no command";
@@ -167,14 +187,8 @@ int run(const SendOptions& options) {
   PortHandle port = kNoPort;
   LineSettings found{};
   if (!options.dryRun) {
-    const std::string path = devicePathOf(options);
-    const std::string device = portDeviceName(path.c_str());
-    // What is held of a longer name is another name: it is never opened.
-    if (options.port.empty() && serialPortNameTooLong())
-      return fail(kExitFailed, "no access to " + portDescription(options, std::string()) + ": longer than " +
-                                   std::to_string(kPortNameMaxLength) + " characters, the name of no port");
-    if (!openSerialLinkKeeping(path, &found))
-      return fail(kExitFailed, "no access to " + portDescription(options, device) + ": " + portFailureText());
+    std::string device;
+    if (!openNamedPort(options, &found, &device)) return kExitFailed;
     port = appState.SerialLink;
     if (options.json) {
       printLine(formatOpenedJson(device, portName(options), appState.BaudRate));
@@ -209,6 +223,19 @@ int run(const SendOptions& options) {
   return code;
 }
 
+// serve: the port opened once, as for the other commands, then the server
+// until a stop is asked for (which ends it with 0).
+int serve(const SendOptions& options) {
+  if (!settingsGiveAStep(options)) return kExitFailed;
+  LineSettings found{};
+  std::string device;
+  if (!openNamedPort(options, &found, &device)) return kExitFailed;
+  note("opened " + portDescription(options, device) + " at " + std::to_string(appState.BaudRate) + " baud");
+  const int code = runServe(ServeRequest{options.listenHost, options.listenPort, options.vxi11});
+  closeSerialLinkRestoring(found);
+  return code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -229,5 +256,5 @@ int main(int argc, char** argv) {
   if (settings.defaultsForMissing)
     std::fprintf(stderr, "wavedesk-send: no %s here; using the panel's defaults\n", options.ini.c_str());
   if (options.baud != 0) appState.BaudRate = options.baud;
-  return run(options);
+  return options.command == SendCommand::Serve ? serve(options) : run(options);
 }

@@ -4,6 +4,7 @@
 
 #include "tools/common/option_argument.h"
 #include "tools/send/frequency_text.h"
+#include "tools/send/serve_address.h"
 
 namespace {
 
@@ -42,6 +43,8 @@ bool parseSendOptions(int argc, const char* const* argv, SendOptions* options, s
   *options = SendOptions{};
   std::vector<std::string> words;
   bool dwellGiven = false;
+  bool serveOptionGiven = false;
+  std::string listen = kDefaultListen;
   bool execGiven = false;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
@@ -95,6 +98,13 @@ bool parseSendOptions(int argc, const char* const* argv, SendOptions* options, s
       if (!option.takeValue()) return false;
       if (!wholeNumber(value, 1, 1000, &number)) return option.bad("expected points per decade, 1 to 1000");
       options->perDecade = static_cast<uint32_t>(number);
+    } else if (arg == "--listen") {
+      if (!option.takeValue()) return false;
+      listen = value;
+      serveOptionGiven = true;
+    } else if (arg == "--vxi11") {
+      if (option.hasInlineValue()) return option.bad("takes no value");
+      options->vxi11 = serveOptionGiven = true;
     } else {
       *error = "unknown option " + arg;
       return false;
@@ -102,8 +112,30 @@ bool parseSendOptions(int argc, const char* const* argv, SendOptions* options, s
   }
   if (options->help) return true;
 
+  if (!words.empty() && words[0] == "serve") {
+    options->command = SendCommand::Serve;
+    if (words.size() != 1) {
+      *error = "serve takes no arguments: serve [--listen ADDR:PORT] [--vxi11]";
+      return false;
+    }
+    if (dwellGiven || execGiven || options->perDecade != 0 || options->dryRun || options->json) {
+      *error = "--dwell, --exec, --log, --dry-run and --json do not go with serve";
+      return false;
+    }
+    std::string listenError;
+    if (!splitListenAddress(listen, &options->listenHost, &options->listenPort, &listenError)) {
+      *error = "--listen: " + listenError;
+      return false;
+    }
+    return true;
+  }
+  if (serveOptionGiven) {
+    *error = "--listen and --vxi11 belong to serve";
+    return false;
+  }
+
   if (words.empty()) {
-    *error = "give a command: set CH FREQ, sweep CH START STOP STEP --dwell MS, or list CH [FILE] --dwell MS";
+    *error = "give a command: set CH FREQ, sweep CH START STOP STEP --dwell MS, list CH [FILE] --dwell MS, or serve";
     return false;
   }
   const std::string& command = words[0];
@@ -162,7 +194,7 @@ bool parseSendOptions(int argc, const char* const* argv, SendOptions* options, s
     }
     return true;
   }
-  *error = "unknown command '" + command + "': give set, sweep or list";
+  *error = "unknown command '" + command + "': give set, sweep, list or serve";
   return false;
 }
 
@@ -171,6 +203,7 @@ const char* sendUsageText() {
          "       wavedesk-send [OPTIONS] sweep CH START STOP STEP --dwell MS [--exec CMD]\n"
          "       wavedesk-send [OPTIONS] sweep CH START STOP --log N --dwell MS [--exec CMD]\n"
          "       wavedesk-send [OPTIONS] list CH [FILE] --dwell MS [--exec CMD]\n"
+         "       wavedesk-send [OPTIONS] serve [--listen ADDR:PORT] [--vxi11]\n"
          "\n"
          "Sends the generator the command frames the wavedesk panel would send, with\n"
          "GenFreq, Cycle, AccumLen, BaudRate and Port from the panel's wavedesk.ini.\n"
@@ -183,6 +216,12 @@ const char* sendUsageText() {
          "  list CH [FILE]   the frequencies in FILE, one per line (none or -: standard\n"
          "                   input), one frame every --dwell MS; the whole list is read,\n"
          "                   to the end of a pipe too, and checked before the first frame\n"
+         "  serve            the generator as a network instrument: SCPI commands over\n"
+         "                   TCP (a raw socket), until Ctrl+C; see the README\n"
+         "  --listen ADDR:PORT  where serve listens (default 127.0.0.1:5025, this\n"
+         "                   machine only: SCPI has no passwords); [::1]:5025 for IPv6\n"
+         "  --vxi11          serve VXI-11 too (TCPIP::HOST::INSTR): a portmapper on\n"
+         "                   port 111, TCP and UDP, and the core channel\n"
          "\n"
          "A frequency is a decimal number with an optional fraction and exponent and an\n"
          "optional unit: 1500, 1.5k, \"1.5 kHz\", 1e6, \"2 MHz\" (Hz, kHz, MHz in any case,\n"
@@ -214,5 +253,6 @@ const char* sendUsageText() {
          "Ctrl+C, SIGTERM and SIGHUP stop a sweep after the frame being sent; so does a\n"
          "closed standard output. Exit codes: 0 done; 1 the port, the settings, a\n"
          "frame, the output or CMD failed; 2 bad input (nothing sent); 128 + the\n"
-         "signal when stopped (130 Ctrl+C, 143 SIGTERM, 129 SIGHUP).\n";
+         "signal when stopped (130 Ctrl+C, 143 SIGTERM, 129 SIGHUP); serve ends with 0 on\n"
+         "them, a server's normal stop.\n";
 }

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-enum class SendCommand { None, Set, Sweep, List };
+enum class SendCommand { None, Set, Sweep, List, Serve };
 
 struct SendOptions {
   SendCommand command = SendCommand::None;
@@ -21,6 +21,9 @@ struct SendOptions {
   uint32_t dwellMillis = 0;
   uint32_t perDecade = 0;            // --log N; 0: linear steps
   std::string exec;                  // --exec CMD, run after each frame; empty: none
+  std::string listenHost;            // serve --listen ADDR:PORT (default loopback)
+  uint16_t listenPort = 0;
+  bool vxi11 = false;                // serve --vxi11
 };
 
 // Fills `options` from argv. False with a one-line `error` for a bad command

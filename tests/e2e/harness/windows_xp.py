@@ -1,10 +1,11 @@
 """The functions 32-bit Windows XP SP3's system DLLs export, for the DLLs
 the shipped programs import from.
 
-Where the names come from. KERNEL32, USER32, GDI32, COMCTL32 and WINMM:
-Microsoft's API reference, whose "Requirements" section gives each
+Where the names come from. KERNEL32, USER32, GDI32, COMCTL32, WINMM and
+WS2_32: Microsoft's API reference, whose "Requirements" section gives each
 function's minimum supported client; every name below is listed there as
-Windows 2000 Professional or Windows XP. MSVCRT: msvcrt.dll, which every
+Windows 2000 Professional or Windows XP (getaddrinfo, freeaddrinfo and
+getnameinfo came with XP; inet_pton, inet_ntop and WSAPoll only with Vista). MSVCRT: msvcrt.dll, which every
 Windows since 2000 carries in its system folder; the names are C library
 functions that Microsoft's C run-time reference dates to Visual C++ 6.0 or
 earlier, and the start-up entries of MinGW's runtime (__getmainargs,
@@ -56,6 +57,10 @@ XP_SP3_EXPORTS = {
         GetStockObject IntersectClipRect RestoreDC SaveDC SetBkColor SetTextColor"""),
     "COMCTL32.DLL": _names("InitCommonControlsEx"),
     "WINMM.DLL": _names("timeBeginPeriod"),
+    "WS2_32.DLL": _names("""
+        __WSAFDIsSet accept bind closesocket freeaddrinfo getaddrinfo getnameinfo getsockname htonl htons
+        ioctlsocket listen ntohs recv recvfrom select send sendto setsockopt socket WSACleanup WSAGetLastError
+        WSAStartup"""),
     "MSVCRT.DLL": _names("""
         abort _amsg_exit _assert atoi _beginthreadex calloc _cexit _close _endthreadex _errno exit
         fclose ferror fflush fopen fprintf fputc fputs fread free fwrite getc __getmainargs __initenv
@@ -66,6 +71,7 @@ XP_SP3_EXPORTS = {
 }
 
 LATER_THAN_XP = {
+    "WS2_32.DLL": _names("inet_pton inet_ntop InetPtonW InetNtopW WSAPoll GetAddrInfoW GetAddrInfoExW GetNameInfoW"),
     "KERNEL32.DLL": _names("""
         AcquireSRWLockExclusive AcquireSRWLockShared CancelIoEx CompareStringEx CreateEventExW
         CreateMutexExW CreateSemaphoreExW CreateSymbolicLinkW FlsAlloc FlsFree FlsGetValue FlsSetValue

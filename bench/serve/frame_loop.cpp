@@ -1,0 +1,36 @@
+// The baseline of serve's round trips: the same frames put on the line by the
+// sender's own write-and-drain (writeFrame), one after another, with no
+// network and no SCPI.
+//   frame_loop DEVICE FRAMES       prints "FRAMES frames in SECONDS s"
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "base/app_state.h"
+#include "link/command_frame.h"
+#include "link/frequency_range.h"
+#include "link/serial_link.h"
+#include "link/tuning_word.h"
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: frame_loop DEVICE FRAMES\n");
+    return 2;
+  }
+  const long frames = std::atol(argv[2]);
+  appState.BaudRate = 9600;  // a pty sends at any speed; the drain bound is what this sets
+  const double step = computeFreqStep(20000000, 10, 32);
+  if (!openSerialLinkAt(argv[1])) {
+    std::fprintf(stderr, "frame_loop: cannot open %s\n", argv[1]);
+    return 1;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  for (long k = 0; k < frames; ++k) {
+    const int64_t word = computeTuningWordHz(1000.0 + static_cast<double>(k % 1000), step);
+    writeFrame(appState.SerialLink, buildCommandFrame(1, word), appState.BaudRate);
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  closeSerialLink();
+  std::printf("%ld frames in %.6f s\n", frames, seconds);
+  return 0;
+}

@@ -1,0 +1,174 @@
+"""wavedesk-send serve as the tests run it: started on a port the system
+chooses, its start-up lines read for where it listens, stopped with a
+signal; a free loopback address for VXI-11's port 111; and a small raw
+RPC client for what a VISA library never sends."""
+import random
+import re
+import signal
+import socket
+import struct
+import subprocess
+from pathlib import Path
+
+from .util import HarnessError, tail, wait_until
+
+LISTENING = re.compile(r"^listening on (\S+):(\d+) \(SCPI over a raw socket\)$")
+VXI11 = re.compile(r"^VXI-11 on (\S+):111 \((TCP and UDP|TCP)\), core channel on port (\d+)$")
+
+PORTMAPPER = 100000
+CORE = 0x0607AF
+
+
+class Server:
+    """`command` (a list: the program and its arguments up to and without
+    serve's own) run with `serve --listen HOST:0 [--vxi11]`; its stdout and
+    stderr go to files beside `log`."""
+
+    def __init__(self, command, host, log: Path, *, vxi11=False, cwd=None, env=None):
+        self.command, self.host, self.vxi11, self.cwd, self.env = command, host, vxi11, cwd, env
+        self.out, self.err = Path(str(log) + ".out"), Path(str(log) + ".err")
+        self.process = None
+        self.port = self.core_port = None
+
+    def start(self, timeout=20):
+        listen = f"[{self.host}]:0" if ":" in self.host else f"{self.host}:0"
+        args = [*self.command, "serve", "--listen", listen] + (["--vxi11"] if self.vxi11 else [])
+        with open(self.out, "wb") as out, open(self.err, "wb") as err:
+            self.process = subprocess.Popen(args, cwd=self.cwd, env=self.env, stdin=subprocess.DEVNULL,
+                                            stdout=out, stderr=err)
+
+        def ready():
+            if self.process.poll() is not None:
+                return True
+            lines = self.lines()
+            if not any(LISTENING.match(l) for l in lines):
+                return False
+            return not self.vxi11 or any(VXI11.match(l) for l in lines) or "VXI-11 not served" in self.errors()
+        wait_until(ready, timeout, "the server to listen")
+        if self.process.poll() is not None:
+            raise HarnessError(f"serve ended at start with code {self.process.returncode}:\n{tail(self.err)}")
+        self.port = int(next(LISTENING.match(l) for l in self.lines() if LISTENING.match(l)).group(2))
+        core = [VXI11.match(l) for l in self.lines() if VXI11.match(l)]
+        self.core_port = int(core[0].group(3)) if core else None
+        return self
+
+    def lines(self):
+        return self.out.read_text(errors="replace").replace("\r\n", "\n").splitlines() if self.out.exists() else []
+
+    def errors(self):
+        return self.err.read_text(errors="replace") if self.err.exists() else ""
+
+    def stop(self, sig=signal.SIGTERM, timeout=10):
+        """Asks it to stop; returns its exit code."""
+        if self.process.poll() is None:
+            self.process.send_signal(sig)
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait(5)
+            raise HarnessError(f"serve did not stop within {timeout} s") from None
+
+    def kill(self):
+        if self.process is not None and self.process.poll() is None:
+            self.process.kill()
+            self.process.wait(5)
+
+
+def free_loopback_for_port_111(tries=20):
+    """An address in 127.0.0.0/8 on which this process could bind TCP and UDP
+    port 111 just now, so that runs side by side each have their own; None,
+    with the reason, where none can be had (no privileges, a portmapper on
+    every address)."""
+    reason = "no attempt"
+    for _ in range(tries):
+        host = f"127.{random.randint(1, 254)}.{random.randint(0, 255)}.{random.randint(1, 254)}"
+        sockets = []
+        try:
+            for kind in (socket.SOCK_STREAM, socket.SOCK_DGRAM):
+                s = socket.socket(socket.AF_INET, kind)
+                sockets.append(s)
+                s.bind((host, 111))
+            return host, None
+        except OSError as error:
+            reason = str(error)
+        finally:
+            for s in sockets:
+                s.close()
+    return None, reason
+
+
+def connect(host, port, timeout=5):
+    s = socket.create_connection((host, port), timeout=timeout)
+    s.settimeout(timeout)
+    return s
+
+
+def ask(sock, text, timeout=5):
+    """Sends one line and reads one answer line (without its LF)."""
+    sock.settimeout(timeout)
+    sock.sendall(text.encode("latin-1") + b"\n")
+    data = b""
+    while not data.endswith(b"\n"):
+        chunk = sock.recv(65536)
+        if not chunk:
+            raise HarnessError(f"the server closed the connection after {text!r}")
+        data += chunk
+    return data[:-1].decode("latin-1")
+
+
+def closed_by_peer(sock, timeout=5):
+    """True when the server closes the connection within `timeout` seconds
+    (whatever it sent before is read and dropped)."""
+    sock.settimeout(timeout)
+    try:
+        while True:
+            if not sock.recv(65536):
+                return True
+    except (ConnectionResetError, BrokenPipeError):
+        return True
+    except socket.timeout:
+        return False
+
+
+def rpc_call(xid, program, version, procedure, args=b""):
+    """An RPC call message with AUTH_NONE credentials."""
+    return struct.pack(">6I", xid, 0, 2, program, version, procedure) + struct.pack(">4I", 0, 0, 0, 0) + args
+
+
+def record(message, last=True):
+    return struct.pack(">I", (0x80000000 if last else 0) | len(message)) + message
+
+
+def read_record(sock, timeout=5):
+    """One RPC record from a TCP stream, or None when the peer closes first."""
+    sock.settimeout(timeout)
+    data, out = b"", b""
+
+    def need(n):
+        nonlocal data
+        while len(data) < n:
+            chunk = sock.recv(65536)
+            if not chunk:
+                return False
+            data += chunk
+        return True
+    while True:
+        if not need(4):
+            return None
+        header = struct.unpack(">I", data[:4])[0]
+        length = header & 0x7FFFFFFF
+        if not need(4 + length):
+            return None
+        out += data[4:4 + length]
+        data = data[4 + length:]
+        if header & 0x80000000:
+            return out
+
+
+def reply_words(message):
+    return list(struct.unpack(f">{len(message) // 4}I", message[:len(message) // 4 * 4]))
+
+
+def getport_args(program=CORE, version=1, protocol=6):
+    return struct.pack(">4I", program, version, protocol, 0)

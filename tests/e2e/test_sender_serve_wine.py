@@ -1,0 +1,132 @@
+"""wavedesk-send.exe serve under Wine, on the session's COM1 (a socat pty
+pair): the same pyvisa client as the native tests over loopback (Wine's
+Winsock is the host's), on the raw socket and on VXI-11, Ctrl+C ending it
+with 0; and what it takes from ws2_32.dll, which Windows XP SP3 has."""
+import re
+import signal
+import subprocess
+import time
+
+import pytest
+
+from harness.line_reader import settled
+from harness.scpi_server import LISTENING, VXI11, ask, connect, free_loopback_for_port_111
+from harness.sender import win32_sender
+from harness.util import wait_until
+from harness.windows_xp import LATER_THAN_XP, XP_SP3_EXPORTS
+from test_program_file import imports
+from test_sender_serve import IDN, cpu_ticks, run_session
+
+pyvisa = pytest.importorskip("pyvisa", reason="python3-pyvisa is not installed (scripts/install-deps.sh)")
+
+def hex_of(data):
+    return data.hex(" ").upper()
+
+
+@pytest.fixture
+def exe():
+    path = win32_sender()
+    if not path.is_file():
+        pytest.fail(f"{path} does not exist: build the win32 preset (scripts/build.sh win32)", pytrace=False)
+    return path
+
+
+@pytest.fixture
+def wine_server(panel, exe):
+    """Starts `wavedesk-send.exe serve` in the panel's folder (Port from the
+    settings: COM1); stops it with Ctrl+C at the end and checks exit 0."""
+    started = []
+
+    def start(host, vxi11=False):
+        log = panel.scratch / f"serve-{len(started)}.log"
+        process = panel.session.spawn(exe, ["serve", "--listen", f"{host}:0"] + (["--vxi11"] if vxi11 else []),
+                                      cwd=panel.workdir, log_path=log)
+        started.append(process)
+
+        def lines():
+            return log.read_text(errors="replace").replace("\r\n", "\n").splitlines() if log.exists() else []
+        wait_until(lambda: process.poll() is not None or (any(LISTENING.match(l) for l in lines()) and (
+            not vxi11 or any(VXI11.match(l) or "VXI-11 not served" in l for l in lines()))), 30,
+                   "wavedesk-send.exe to listen")
+        assert process.poll() is None, "\n".join(lines())
+        port = int(next(LISTENING.match(l) for l in lines() if LISTENING.match(l)).group(2))
+        return process, port, lines
+    yield start
+    for process in started:
+        if process.poll() is None:
+            process.send_signal(signal.SIGINT)   # Wine turns it into the console's Ctrl+C
+            try:
+                assert process.wait(15) == 0
+            finally:
+                if process.poll() is None:
+                    process.kill()
+
+
+def test_the_windows_build_answers_a_visa_client_on_both_transports(panel, gen, wine_server):
+    host, reason = free_loopback_for_port_111()
+    if host is None:
+        pytest.skip(f"port 111 cannot be bound here ({reason}); the native tests cover the raw socket")
+    process, port, lines = wine_server(host, vxi11=True)
+    assert any(VXI11.match(l) for l in lines()), lines()
+
+    def frames_now(count):
+        wait_until(lambda: len(gen.received()) >= 5 * count, 10, f"{count} frames at the generator")
+        data = settled(gen)
+        return [hex_of(data[k:k + 5]) for k in range(0, len(data), 5)]
+
+    manager = pyvisa.ResourceManager("@py")
+    try:
+        for resource in (f"TCPIP::{host}::{port}::SOCKET", f"TCPIP::{host}::INSTR"):
+            instrument = manager.open_resource(resource, read_termination="\n", write_termination="\n",
+                                               timeout=10000)
+            try:
+                gen.drain()
+                run_session(instrument, gen, lambda count, seen=len(gen.received()) // 5: frames_now(seen + count)[seen:])
+            finally:
+                instrument.close()
+    finally:
+        manager.close()
+    wait_until(lambda: len([l for l in lines() if l.endswith(" left")]) == 2, 10, "both clients to leave")
+    # Idle, it waits in select(): no CPU. (`wine` execs the program, so the
+    # process is the Windows program's own.)
+    time.sleep(0.5)
+    before = cpu_ticks(process.pid)
+    time.sleep(3)
+    assert cpu_ticks(process.pid) == before
+    process.send_signal(signal.SIGINT)
+    assert process.wait(15) == 0
+    assert lines()[-1] == "stopped"
+
+
+def test_the_windows_build_bounds_a_long_line_and_refuses_a_flood(panel, gen, wine_server):
+    process, port, lines = wine_server("127.0.0.1")
+    with connect("127.0.0.1", port, timeout=10) as s:
+        s.sendall(b"OUTP ON;" * 9000 + b"\n")
+        assert ask(s, "SYST:ERR?", timeout=10) == '-363,"Input buffer overrun"'
+        s.sendall(b"OUTP ON\x00\n")
+        assert ask(s, "SYST:ERR?;OUTP?", timeout=10) == '-101,"Invalid character";0'
+    # That connection is gone before the flood counts.
+    wait_until(lambda: any(l.endswith(" left") for l in lines()), 10, "the first client to leave")
+    kept = []
+    try:
+        for _ in range(20):
+            kept.append(connect("127.0.0.1", port, timeout=10))
+        wait_until(lambda: len([l for l in lines() if "refused: 16 connections already" in l]) == 4, 10,
+                   "four connections refused")
+    finally:
+        for s in kept:
+            s.close()
+    time.sleep(0.3)
+    assert gen.received() == b""
+
+
+def test_wavedesk_send_exe_takes_its_winsock_functions_from_xps_list(exe):
+    # The program file test holds every import to the list; this one says
+    # that the server does take them from ws2_32.dll, and nothing later.
+    headers = subprocess.run(["i686-w64-mingw32-objdump", "-p", str(exe)], capture_output=True, text=True,
+                             check=True).stdout
+    winsock = imports(headers).get("WS2_32.DLL", set())
+    assert {"select", "getaddrinfo", "recv"} <= winsock, sorted(winsock)
+    assert winsock <= XP_SP3_EXPORTS["WS2_32.DLL"], sorted(winsock - XP_SP3_EXPORTS["WS2_32.DLL"])
+    assert not winsock & LATER_THAN_XP["WS2_32.DLL"]
+    assert not re.search(r"DLL Name: (ws2help|iphlpapi|wship6)", headers, re.IGNORECASE)

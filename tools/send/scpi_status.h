@@ -1,0 +1,75 @@
+#pragma once
+// What each SCPI client has of its own: the error queue and the IEEE 488.2
+// status registers (a raw-socket connection or a VXI-11 link each keep one).
+#include <cstdint>
+#include <string>
+
+// The errors the server reports, with the standard's texts.
+enum ScpiError : int16_t {
+  kScpiNoError = 0,
+  kScpiCommandError = -100,
+  kScpiInvalidCharacter = -101,
+  kScpiSyntaxError = -102,
+  kScpiInvalidSeparator = -103,
+  kScpiDataTypeError = -104,
+  kScpiParameterNotAllowed = -108,
+  kScpiMissingParameter = -109,
+  kScpiUndefinedHeader = -113,
+  kScpiHeaderSuffixOutOfRange = -114,
+  kScpiInvalidCharacterInNumber = -121,
+  kScpiInvalidSuffix = -131,
+  kScpiInvalidCharacterData = -141,
+  kScpiSettingsConflict = -221,
+  kScpiDataOutOfRange = -222,
+  kScpiIllegalParameterValue = -224,
+  kScpiHardwareError = -240,
+  kScpiHardwareMissing = -241,
+  kScpiQueueOverflow = -350,
+  kScpiInputBufferOverrun = -363,
+  kScpiQueryUnterminated = -420,
+};
+
+// The text the standard gives the error, e.g. "Data out of range".
+const char* scpiErrorText(ScpiError error);
+
+// Standard Event Status Register bits.
+constexpr uint8_t kEsrOperationComplete = 0x01;
+constexpr uint8_t kEsrQueryError = 0x04;
+constexpr uint8_t kEsrDeviceError = 0x08;
+constexpr uint8_t kEsrExecutionError = 0x10;
+constexpr uint8_t kEsrCommandError = 0x20;
+
+// Status Byte bits.
+constexpr uint8_t kStbErrorQueue = 0x04;
+constexpr uint8_t kStbMessageAvailable = 0x10;
+constexpr uint8_t kStbEventStatus = 0x20;
+constexpr uint8_t kStbRequestService = 0x40;
+
+// The queue holds this many; one more error turns the newest entry into
+// "Queue overflow".
+constexpr int kScpiErrorQueueSize = 16;
+
+struct ScpiClient {
+  ScpiError errors[kScpiErrorQueueSize];
+  int errorCount;
+  int errorFirst;  // the oldest entry, in a ring
+  uint8_t esr;     // Standard Event Status Register
+  uint8_t ese;     // its enable mask
+  uint8_t sre;     // Service Request Enable
+};
+
+// An empty queue and cleared registers, as at connection.
+void resetScpiClient(ScpiClient* client);
+
+// Queues the error (the oldest first; at the bound the last entry becomes
+// -350) and sets its event bit in the ESR.
+void reportScpiError(ScpiClient* client, ScpiError error);
+
+// Takes the oldest error, or kScpiNoError from an empty queue.
+ScpiError takeScpiError(ScpiClient* client);
+
+// `CODE,"TEXT"`, the form SYSTem:ERRor? answers.
+std::string formatScpiError(ScpiError error);
+
+// The Status Byte as *STB? reads it, given whether an answer waits unread.
+uint8_t scpiStatusByte(const ScpiClient& client, bool messageAvailable);
