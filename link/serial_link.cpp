@@ -31,10 +31,16 @@ std::string serialPortName() {
 
 bool serialPortNameTooLong() { return appState.PortName.tooLong; }
 
+std::string serialDevicePath(const std::string& name) {
+  const std::string deviceNamespace = "\\\\.\\";
+  if (name.compare(0, deviceNamespace.size(), deviceNamespace) == 0) return name;
+  return deviceNamespace + name;
+}
+
 bool openSerialLink() {
   // What is held of a longer name is another name: it is never opened.
   if (serialPortNameTooLong()) return false;
-  return openSerialLinkAt("\\\\.\\" + serialPortName());
+  return openSerialLinkAt(serialDevicePath(serialPortName()));
 }
 
 bool openSerialLinkAt(const std::string& devicePath) {

@@ -29,6 +29,11 @@ std::string serialPortName();
 // True when the settings named a port longer than any that is opened.
 bool serialPortNameTooLong();
 
+// The device a port name opens: the name in the device namespace, \\.\ and
+// the name (the form that makes COM10 and up work). A name written in that
+// form already, as some adapters' manuals tell users to, is taken as it is.
+std::string serialDevicePath(const std::string& name);
+
 // Computes the channel's tuning word, stores it in TuningWord1 or TuningWord2,
 // writes the command frame byte by byte and waits, for a bounded time, until
 // the driver's output queue is empty.

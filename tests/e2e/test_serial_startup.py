@@ -71,6 +71,7 @@ def test_first_start_with_a_port_that_cannot_be_opened_still_writes_the_defaults
     pytest.param(b"COM12", "COM12", id="COM12"),
     pytest.param(b"COM255", "COM255", id="COM255"),
     pytest.param(b"COM1 \t", "COM1", id="COM1_and_blanks"),
+    pytest.param(b"\\\\.\\COM12", "COM12", id="COM12_written_in_the_device_namespace"),
 ])
 def test_the_port_named_whole_is_opened_and_gets_the_frames(panel, gen, app_line, value, port):
     panel.ports.disconnect("COM1")

@@ -139,6 +139,12 @@ TEST_F(SerialLinkTest, ThePortIsOpenedByItsWholeName) {
       {"COM12", "\\\\.\\COM12"},
       {"COM256", "\\\\.\\COM256"},
       {longest, "\\\\.\\" + longest},  // every character held, the last one too
+      // already in the device namespace: not put there twice
+      {"\\\\.\\COM12", "\\\\.\\COM12"},
+      {"\\\\.\\", "\\\\.\\"},
+      // only the whole prefix counts
+      {"\\\\COM12", "\\\\.\\\\\\COM12"},
+      {".\\COM12", "\\\\.\\.\\COM12"},
   };
   for (const Case& c : cases) {
     SetUp();

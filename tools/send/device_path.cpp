@@ -1,7 +1,8 @@
 #include "tools/send/device_path.h"
 
+#include "link/serial_link.h"
+
 std::string devicePathFor(const std::string& port) {
-  const std::string prefix = "\\\\.\\";
-  if (port.compare(0, prefix.size(), prefix) == 0 || port.find('/') != std::string::npos) return port;
-  return prefix + port;
+  if (port.find('/') != std::string::npos) return port;
+  return serialDevicePath(port);
 }

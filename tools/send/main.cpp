@@ -50,7 +50,7 @@ std::string portName(const SendOptions& options) {
   return serialPortName() + (serialPortNameTooLong() ? "..." : "");
 }
 std::string devicePathOf(const SendOptions& options) {
-  return options.port.empty() ? "\\\\.\\" + serialPortName() : devicePathFor(options.port);
+  return options.port.empty() ? serialDevicePath(serialPortName()) : devicePathFor(options.port);
 }
 
 // "COM1 (Port in wavedesk.ini, the device /dev/ttyS0)", "/dev/ttyUSB0": the
