@@ -119,10 +119,10 @@ int suffixOf(std::string_view token, std::string_view* letters) {
   return value;
 }
 
-bool matchNodes(const std::vector<std::string_view>& tokens, std::size_t at, const TreeCommand& spec, int node,
+bool matchNodes(const std::vector<std::string_view>& tokens, std::size_t at, const TreeCommand& entry, int node,
                 Match* match) {
-  if (node == spec.count) return at == tokens.size() || (spec.anyTail && at > 0);
-  const Node& n = spec.nodes[node];
+  if (node == entry.count) return at == tokens.size() || (entry.anyTail && at > 0);
+  const Node& n = entry.nodes[node];
   if (at < tokens.size()) {
     std::string_view letters;
     const int suffix = suffixOf(tokens[at], &letters);
@@ -135,17 +135,17 @@ bool matchNodes(const std::vector<std::string_view>& tokens, std::size_t at, con
           match->badSuffix = true;
         }
       }
-      if (matchNodes(tokens, at + 1, spec, node + 1, match)) return true;
+      if (matchNodes(tokens, at + 1, entry, node + 1, match)) return true;
       *match = before;
     }
   }
-  return n.optional && matchNodes(tokens, at, spec, node + 1, match);
+  return n.optional && matchNodes(tokens, at, entry, node + 1, match);
 }
 
 bool matchTree(const std::vector<std::string_view>& tokens, Match* match) {
-  for (const TreeCommand& spec : kTree) {
-    *match = Match{spec.command, 1, false};
-    if (matchNodes(tokens, 0, spec, 0, match)) return true;
+  for (const TreeCommand& entry : kTree) {
+    *match = Match{entry.command, 1, false};
+    if (matchNodes(tokens, 0, entry, 0, match)) return true;
   }
   return false;
 }

@@ -11,7 +11,7 @@ functions that Microsoft's C run-time reference dates to Visual C++ 6.0 or
 earlier, and the start-up entries of MinGW's runtime (__getmainargs,
 __p__fmode, _setjmp3, ...), which is built for that DLL.
 
-The list holds the part of each DLL's exports that the programs may use, not
+The list holds those of each DLL's exports that the programs may use, not
 all of it: a name they start to import that is not here fails the check
 until it has been looked up in those sources and added, or is loaded at run
 time instead. Nothing here was read from a Windows XP installation.
