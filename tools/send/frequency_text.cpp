@@ -1,14 +1,11 @@
 #include "tools/send/frequency_text.h"
 
 #include <charconv>
-#include <cstdint>
 #include <system_error>
 
-namespace {
+#include "tools/send/decimal_number.h"
 
-// A decimal exponent beyond this is out of binary64's range whatever the at
-// most kLongestFrequencyText digits before it, so it can be cut to this.
-constexpr int64_t kExponentBound = 100000;
+namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
@@ -43,16 +40,14 @@ bool unitExponent(const std::string& unit, int* exponent, std::string* why) {
   return true;
 }
 
-// `digits`, already checked, converted by from_chars (correctly rounded, and
-// independent of the locale); `large` tells which end an out-of-range value
-// is past.
-bool convert(const std::string& digits, std::chars_format format, bool large, double* value, std::string* why) {
+// Hexadecimal `digits`, already checked, converted by from_chars
+// (correctly rounded, and independent of the locale).
+bool convertHex(const std::string& digits, double* value, std::string* why) {
   double v = 0;
   const char* end = digits.data() + digits.size();
-  const std::from_chars_result r = std::from_chars(digits.data(), end, v, format);
+  const std::from_chars_result r = std::from_chars(digits.data(), end, v, std::chars_format::hex);
   if (r.ec == std::errc::result_out_of_range) {
-    *why = large ? "too large for any number here (binary64 ends near 1.8e308)"
-                 : "too close to 0 for a binary64 number (it would become 0)";
+    *why = "too large for any number here (binary64 ends near 1.8e308)";
     return false;
   }
   if (r.ec != std::errc() || r.ptr != end) {
@@ -78,7 +73,7 @@ bool readPanelBase(const std::string& body, double* value, std::string* why) {
       return false;
     }
   }
-  if (hex) return convert(digits, std::chars_format::hex, true, value, why);
+  if (hex) return convertHex(digits, value, why);
   // Four binary digits to a hexadecimal one, from the right.
   std::string nibbles;
   const std::size_t lead = (4 - digits.size() % 4) % 4;
@@ -87,59 +82,39 @@ bool readPanelBase(const std::string& body, double* value, std::string* why) {
     const int n = (padded[i] - '0') * 8 + (padded[i + 1] - '0') * 4 + (padded[i + 2] - '0') * 2 + (padded[i + 3] - '0');
     nibbles += "0123456789abcdef"[n];
   }
-  return convert(nibbles, std::chars_format::hex, true, value, why);
+  return convertHex(nibbles, value, why);
 }
 
 bool readDecimal(const std::string& body, double* value, std::string* why) {
-  std::size_t i = 0;
-  std::size_t intDigits = 0, fracDigits = 0;
-  // The value is 0.d... times 10^(lead + exponent), d the first digit that is
-  // not 0: its sign tells an overflow from an underflow.
-  int64_t lead = 0;
-  bool nonZero = false;
-  int64_t leadingFracZeros = 0;
-  for (; i < body.size() && isDecimalDigit(body[i]); ++i, ++intDigits) {
-    if (body[i] != '0' && !nonZero) nonZero = true;
-    if (nonZero) ++lead;
-  }
-  if (i < body.size() && body[i] == '.') {
-    for (++i; i < body.size() && isDecimalDigit(body[i]); ++i, ++fracDigits) {
-      if (body[i] != '0' && !nonZero) {
-        nonZero = true;
-        lead = -leadingFracZeros;
-      }
-      if (!nonZero) ++leadingFracZeros;
-    }
-  }
-  if (intDigits + fracDigits == 0) {
-    int unused = 0;
-    std::string unitTrouble;
-    *why = unitExponent(body, &unused, &unitTrouble) ? "no number before the unit" : "'" + body + "' is not a number";
-    return false;
-  }
-  const std::string mantissa = body.substr(0, i);
-  int64_t exponent = 0;
-  if (i < body.size() && (body[i] == 'e' || body[i] == 'E')) {
-    std::size_t j = i + 1;
-    const bool negative = j < body.size() && body[j] == '-';
-    if (j < body.size() && (body[j] == '+' || body[j] == '-')) ++j;
-    if (j >= body.size() || !isDecimalDigit(body[j])) {
-      *why = "the exponent after '" + std::string(1, body[i]) + "' has no digits";
+  DecimalNumber number;
+  switch (scanDecimal(body, &number)) {
+    case DecimalScan::NoDigits: {
+      int unused = 0;
+      std::string unitTrouble;
+      *why = unitExponent(body, &unused, &unitTrouble) ? "no number before the unit" : "'" + body + "' is not a number";
       return false;
     }
-    for (; j < body.size() && isDecimalDigit(body[j]); ++j) {
-      if (exponent < kExponentBound) exponent = exponent * 10 + (body[j] - '0');
-    }
-    if (negative) exponent = -exponent;
-    i = j;
+    case DecimalScan::ExponentWithoutDigits:
+      *why = "the exponent after '" + std::string(1, body[number.mantissa.size()]) + "' has no digits";
+      return false;
+    case DecimalScan::Number:
+      break;
   }
-  std::size_t u = i;
+  std::size_t u = number.end;
   while (u < body.size() && isBlank(body[u])) ++u;
   int shift = 0;
   if (!unitExponent(body.substr(u), &shift, why)) return false;
-  exponent += shift;
-  return convert(mantissa + "e" + std::to_string(exponent), std::chars_format::general, lead + exponent > 0, value,
-                 why);
+  switch (decimalToBinary64(number, shift, value)) {
+    case DecimalValue::TooLarge:
+      *why = "too large for any number here (binary64 ends near 1.8e308)";
+      return false;
+    case DecimalValue::TooSmall:
+      *why = "too close to 0 for a binary64 number (it would become 0)";
+      return false;
+    case DecimalValue::Value:
+      break;
+  }
+  return true;
 }
 
 }  // namespace
