@@ -13,7 +13,7 @@ namespace {
 
 enum class Command {
   Idn, Rst, Cls, Opc, Wai, Esr, Ese, Sre, Stb, Tst,
-  Frequency, Output, Function, ErrorNext, ErrorCount, Version,
+  Frequency, Output, Function, ErrorNext, ErrorCount, Version, HelpHeaders,
   Unsupported,  // what the generator cannot do: amplitude, offset, sweeps, modulation
 };
 
@@ -45,6 +45,7 @@ constexpr TreeCommand kTree[] = {
     {Command::ErrorNext, 3, {{"SYSTem", false, false}, {"ERRor", false, false}, {"NEXT", true, false}}, false},
     {Command::ErrorCount, 3, {{"SYSTem", false, false}, {"ERRor", false, false}, {"COUNt", false, false}}, false},
     {Command::Version, 2, {{"SYSTem", false, false}, {"VERSion", false, false}}, false},
+    {Command::HelpHeaders, 3, {{"SYSTem", false, false}, {"HELP", false, false}, {"HEADers", false, false}}, false},
     // Standard headers of a function generator that this one lacks: refused
     // as missing hardware, never taken as done.
     {Command::Unsupported, 2,
@@ -70,6 +71,50 @@ constexpr CommonCommand kCommon[] = {
     {"SRE", Command::Sre, false}, {"SRE", Command::Sre, true},  {"STB", Command::Stb, true},
     {"TST", Command::Tst, true},
 };
+
+// Headers of the tree that take no setting, only the query.
+bool isQueryOnly(Command command) {
+  return command == Command::ErrorNext || command == Command::ErrorCount || command == Command::Version ||
+         command == Command::HelpHeaders;
+}
+
+// Every header served, one a line, as SYSTem:HELP:HEADers? lists them
+// (SCPI-99): the path from the root, optional nodes in brackets, "#" where a
+// channel number goes, "/qonly/" after a query with no setting, "/nquery/"
+// after a setting with no query. What the generator lacks is not listed.
+std::string servedHeaders() {
+  std::string lines;
+  constexpr std::size_t kCommonCount = sizeof kCommon / sizeof kCommon[0];
+  for (std::size_t i = 0; i < kCommonCount; ++i) {
+    const CommonCommand& common = kCommon[i];
+    bool listed = false, setting = false, query = false;  // a setting and its query share one line
+    for (std::size_t j = 0; j < kCommonCount; ++j) {
+      if (std::string_view(kCommon[j].name) != common.name) continue;
+      listed = listed || j < i;
+      (kCommon[j].query ? query : setting) = true;
+    }
+    if (listed) continue;
+    lines += std::string("*") + common.name + (setting ? (query ? "" : "/nquery/") : "?/qonly/") + "\n";
+  }
+  for (const TreeCommand& entry : kTree) {
+    if (entry.command == Command::Unsupported) continue;
+    std::string header;
+    for (int i = 0; i < entry.count; ++i) {
+      const Node& node = entry.nodes[i];
+      const std::string text = std::string(":") + node.forms + (node.channel ? "#" : "");
+      header += node.optional ? "[" + text + "]" : text;
+    }
+    lines += header + (isQueryOnly(entry.command) ? "?/qonly/" : "") + "\n";
+  }
+  return lines;
+}
+
+// IEEE 488.2's definite length arbitrary block: #, the count of the length's
+// digits, the length, the bytes.
+std::string definiteBlock(const std::string& data) {
+  const std::string length = std::to_string(data.size());
+  return "#" + std::to_string(length.size()) + length + data;
+}
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -363,9 +408,7 @@ class Runner {
   }
 
   ScpiError execute(const Match& match, const ScpiUnit& unit) {
-    const bool treeQueryOnly = match.command == Command::ErrorNext || match.command == Command::ErrorCount ||
-                               match.command == Command::Version;
-    if (treeQueryOnly && !unit.query) return kScpiUndefinedHeader;
+    if (isQueryOnly(match.command) && !unit.query) return kScpiUndefinedHeader;
     switch (match.command) {
       case Command::Frequency: return frequency(match, unit);
       case Command::Output: return output(match, unit);
@@ -414,6 +457,7 @@ class Runner {
       case Command::ErrorNext: answer(formatScpiError(takeScpiError(client_))); break;
       case Command::ErrorCount: answer(std::to_string(client_->errorCount)); break;
       case Command::Version: answer("1999.0"); break;
+      case Command::HelpHeaders: answer(definiteBlock(servedHeaders())); break;
       default: break;
     }
     return kScpiNoError;
