@@ -317,7 +317,7 @@ def test_a_signal_stops_a_sweep_after_a_whole_frame(work, line, gen, stop_signal
 HOSTILE_FREQUENCIES = {
     "1e400": "too large", "-1e400": "too large", "1e-400": "too close to 0", "nan": "'nan' is not a number",
     "inf": "'inf' is not a number", "0x10": "'x10' is not a unit", "1,5": "',5' is not a unit", "": "no number",
-    "--": "'-' is not a number", "kHz": "no number before the unit", "1m": "milli or mega", "12abc": "'abc' is not a unit",
+    "--": "'-' is not a number", "kHz": "no number before the unit", "12abc": "'abc' is not a unit",
     "1 kHz Hz": "is not a unit", "$5DC Hz": "is not a hexadecimal digit", "1e": "has no digits", "9" * 1001: "longer than",
     "１２３": "is not a number", "1\n2": "is not a unit",
 }
@@ -328,6 +328,16 @@ BAD = {
                           f"FREQ '{text}' is not understood: |{why}")
        for n, (text, why) in enumerate(HOSTILE_FREQUENCIES.items())},
     "start_not_a_number": (["sweep", "1", "low", "2000", "100", "--dwell", "20"], 2, "START 'low' is not understood"),
+    # A small m: millihertz in SI, megahertz to SCPI; neither is guessed.
+    **{f"small_m_{n}": (args, 2, f"{what} is not understood: '{unit}' could be millihertz or megahertz: write MHz for "
+                                 "megahertz, or the number in Hz")
+       for n, (args, what, unit) in enumerate([
+           (["set", "1", "1mHz"], "FREQ '1mHz'", "mHz"),
+           (["set", "2", "1 m"], "FREQ '1 m'", "m"),
+           (["sweep", "1", "1 mhz", "2k", "1k", "--dwell", "20"], "START '1 mhz'", "mhz"),
+           (["sweep", "1", "1k", "0.5mHZ", "--log", "3", "--dwell", "20"], "STOP '0.5mHZ'", "mHZ"),
+           (["list", "1", "{work}/milli.list", "--dwell", "20"], "line 2 of {work}/milli.list: '2 mHz'", "mHz"),
+       ])},
     # Out of range: nothing sent, and the range said.
     "negative": (["set", "1", "--", "-5"], 2, "FREQ -5 Hz is out of range: the word carries 0 to 1999999.9995343387 Hz"),
     "beyond_32_bits": (["set", "1", "99999999999"], 2, "FREQ 99999999999 Hz is out of range"),
@@ -395,6 +405,7 @@ def test_bad_input_is_refused_with_its_message_and_nothing_is_sent(work, line, g
     write_ini(work / "genfreq-0.ini", settings_file("GenFreq = 0"))
     (work / "bad.list").write_bytes(b"1000\n2000\n1,5\n")
     (work / "high.list").write_bytes(b"1000\r\n3M\r\n")
+    (work / "milli.list").write_bytes(b"1000\n2 mHz\n")
     fill = {"work": str(work), "app": str(line.app)}
     args = [a.format(**fill) for a in args]
     if "--port" not in args and "--ini" not in args:
@@ -412,7 +423,7 @@ def test_bad_input_is_refused_with_its_message_and_nothing_is_sent(work, line, g
 # ---- frequencies as people write them -------------------------------------------------
 
 WRITTEN = {"1k": 1000, "1e6": 1e6, "1.5": 1.5, "1 kHz": 1000, "1.001 MHz": 1001000, "2.5E-3": 0.0025, "$5DC": 1500,
-           "0.25khz": 250, "1999999.9995": 1999999.9995, "0": 0}
+           "0.25khz": 250, "0.5 KHZ": 500, "1.5 Mhz": 1.5e6, "0.25MHZ": 250000, "1999999.9995": 1999999.9995, "0": 0}
 
 
 def test_frequencies_are_read_with_units_and_fractions_and_each_gives_its_own_word(work, line, gen):

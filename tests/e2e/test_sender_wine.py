@@ -182,6 +182,7 @@ BAD = {
     "unknown_channel": (["set", "0", "1000"], 2, "unknown channel '0'"),
     "frequency_not_a_number": (["set", "1", "abc"], 2, "FREQ 'abc' is not understood: 'abc' is not a number"),
     "frequency_with_a_decimal_comma": (["set", "1", "1,5"], 2, "FREQ '1,5' is not understood: ',5' is not a unit"),
+    "a_small_m": (["set", "1", "1mHz"], 2, "FREQ '1mHz' is not understood: 'mHz' could be millihertz or megahertz"),
     "frequency_out_of_range": (["set", "1", "2000000"], 2, "FREQ 2000000 Hz is out of range: the word carries 0 to "
                                                          "1999999.9995343387 Hz"),
     "sweep_past_the_top": (["sweep", "1", "1.9M", "2.1M", "100k", "--dwell", "20"], 2, "STOP 2100000 Hz is out of range"),
