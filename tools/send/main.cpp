@@ -16,9 +16,9 @@
 #include "tools/send/frequency_list.h"
 #include "tools/send/frequency_text.h"
 #include "tools/send/send_options.h"
-#include "tools/send/serve_loop.h"
+#include "tools/serve/serve_loop.h"
 #include "tools/send/settings_reading.h"
-#include "tools/send/sweep_clock.h"
+#include "tools/common/sweep_clock.h"
 #include "tools/send/sweep_plan.h"
 #include "tools/send/user_command.h"
 
