@@ -16,12 +16,15 @@
 
 namespace {
 
+// The served list with the throw-away tables after it: each is a file of its
+// own and one line here, as a command set joins served_dialects.cpp.
 const ScpiTable* const kTablesWithProbes[] = {
     &kStandardScpi,
     &kRequiredCommands,
     &kChannelLedTable,
     &kOwnedHeaderTable,
 };
+const ScpiTables kWithProbes = {kTablesWithProbes, sizeof kTablesWithProbes / sizeof kTablesWithProbes[0]};
 
 using Frames = std::vector<std::pair<int, int64_t>>;
 
@@ -47,8 +50,7 @@ class Dialects : public ::testing::Test {
   }
 
   std::string run(const std::string& message, bool withProbes = true) {
-    const ScpiEngine engine{withProbes ? ScpiTables{kTablesWithProbes, 4} : kServedDialects,
-                            generatorDevice(&instrument)};
+    const ScpiEngine engine{withProbes ? kWithProbes : kServedDialects, generatorDevice(&instrument)};
     std::string reply;
     runScpiMessage(engine, &client, message, false, &reply);
     return reply;
