@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "link/tuning_word.h"
-#include "tools/send/scpi_line_input.h"
+#include "tools/dialects/served_dialects.h"
+#include "tools/scpi/scpi_line_input.h"
 #include "tools/send/send_options.h"
-#include "tools/send/vxi11_service.h"
+#include "tools/serve/vxi11_service.h"
 
 namespace {
 
@@ -193,7 +194,7 @@ class Vxi11 : public ::testing::Test {
     instrument.portAnswers = answers;
     instrument.context = &frames;
     resetScpiInstrument(&instrument);
-    service.instrument = &instrument;
+    service.engine = servedEngine(&instrument);
     service.corePort = 40123;
     service.nextLinkId = 1;
   }
