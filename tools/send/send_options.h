@@ -4,6 +4,7 @@
 #include <string>
 
 #include "settings/settings_keys.h"
+#include "tools/serve/portmapper.h"
 
 enum class SendCommand { None, Set, Sweep, List, Serve };
 
@@ -38,6 +39,7 @@ struct SendOptions {
   std::string listenHost;            // serve --listen ADDR:PORT (default loopback)
   uint16_t listenPort = 0;
   bool vxi11 = false;                // serve --vxi11
+  uint16_t portmapperPort = kPortmapperPort;  // serve --portmapper-port N: where VXI-11 clients first ask
 };
 
 // Fills `options` from argv. False with a one-line `error` for a bad command

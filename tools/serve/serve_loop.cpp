@@ -70,10 +70,11 @@ class Server {
   void startVxi11(const NetAddress& address) {
     std::string reason;
     NetAddress at = address;
-    netSetAddressPort(&at, kPortmapperPort);
+    netSetAddressPort(&at, request_.portmapperPort);
+    const std::string portText = std::to_string(request_.portmapperPort);
     portmapperListener_ = netListenTcp(at, &reason);
     if (portmapperListener_ == kNoSocket) {
-      warn("VXI-11 not served: port 111 on " + netAddressText(at) + " cannot be had (" + reason +
+      warn("VXI-11 not served: port " + portText + " on " + netAddressText(at) + " cannot be had (" + reason +
            "); the raw socket goes on");
       return;
     }
@@ -87,7 +88,7 @@ class Server {
       return;
     }
     portmapperUdp_ = netBindUdp(at, &reason);
-    if (portmapperUdp_ == kNoSocket) warn("the portmapper answers on TCP only: UDP port 111 cannot be had (" + reason + ")");
+    if (portmapperUdp_ == kNoSocket) warn("the portmapper answers on TCP only: UDP port " + portText + " cannot be had (" + reason + ")");
     vxi11_.corePort = netAddressPort(coreAt);
     vxi11_.nextLinkId = 1;
     say("VXI-11 on " + netAddressText(at) + (portmapperUdp_ != kNoSocket ? " (TCP and UDP)" : " (TCP)") +
