@@ -14,11 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/posix/stop_signals.h"
 #include "tools/virtual-generator/byte_source.h"
 #include "tools/virtual-generator/frame_decoder.h"
 #include "tools/virtual-generator/generator_settings.h"
 #include "tools/virtual-generator/line_settings.h"
 #include "tools/virtual-generator/options.h"
+#include "wavedesk_version.h"
 
 namespace {
 
@@ -188,6 +190,10 @@ int main(int argc, char** argv) {
     std::fputs(usageText(), stdout);
     return 0;
   }
+  if (options.version) {
+    std::fputs("wavedesk-vgen " WAVEDESK_VERSION_TEXT "\n", stdout);
+    return 0;
+  }
 
   FILE* copy = nullptr;
   if (!options.outFile.empty()) {
@@ -201,19 +207,10 @@ int main(int argc, char** argv) {
   // Block the stop signals before anything that must be undone (the pty link).
   sigset_t stopSignals, waitMask;
   sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  sigaddset(&stopSignals, SIGHUP);
+  addStopSignals(&stopSignals);
   sigprocmask(SIG_BLOCK, &stopSignals, &waitMask);
-  sigdelset(&waitMask, SIGINT);
-  sigdelset(&waitMask, SIGTERM);
-  sigdelset(&waitMask, SIGHUP);
-  struct sigaction action {};
-  action.sa_handler = onStopSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGHUP, &action, nullptr);
+  removeStopSignals(&waitMask);
+  catchStopSignals(onStopSignal);
 
   const GeneratorSettings settings = readGeneratorSettings(options.ini.c_str());
 

@@ -54,6 +54,9 @@ bool parseOptions(int argc, const char* const* argv, Options* options, std::stri
 
     if (arg == "-h" || arg == "--help") {
       options->help = true;
+    } else if (arg == "--version") {
+      if (option.hasInlineValue()) return option.bad("takes no value");
+      options->version = true;
     } else if (arg == "--no-resync") {
       options->resync = false;
     } else if (arg == "--pty" || arg == "--replay") {
@@ -88,7 +91,7 @@ bool parseOptions(int argc, const char* const* argv, Options* options, std::stri
       if (!setSource(options, SourceMode::Device, arg, error)) return false;
     }
   }
-  if (options->help) return true;
+  if (options->help || options->version) return true;
   if (options->mode == SourceMode::None) {
     *error = "give --pty LINK, --replay FILE or DEVICE";
     return false;
@@ -115,8 +118,8 @@ const char* usageText() {
          "                     listen on it; the panel may open and close LINK any number\n"
          "                     of times. For Wine, map COM1 to LINK in the registry and\n"
          "                     restart the server (scripts/run-panel does it for you):\n"
-         "                       wine reg add 'HKLM\\Software\\Wine\\Ports' /v COM1 /d LINK /f\n"
-         "                       wineserver -k\n"
+         "                     wine reg add 'HKLM\\Software\\Wine\\Ports' /v COM1 /d LINK /f\n"
+         "                     wineserver -k\n"
          "  DEVICE             read an existing serial device or pty (for instance one end\n"
          "                     of a socat pty pair), read-only; its line settings are left\n"
          "                     as they are unless --baud is given\n"
@@ -134,13 +137,15 @@ const char* usageText() {
          "  --frames N         exit after N frames\n"
          "  --timeout SECONDS  exit after SECONDS (fractions allowed)\n"
          "  --out FILE         also append every line to FILE\n"
+         "  --version          show the version of this program\n"
          "  -h, --help         show this text\n"
          "\n"
          "Other lines: 'settings ...' (the values in use), 'listening on LINK (/dev/pts/N)',\n"
          "'line speed=9600 data=8 parity=none stop=1' (at the start and each time the\n"
-         "line settings change; with --pty the first one says 'before the panel opened\n"
-         "it': the new pty's own settings, which the panel then sets; a Linux pty keeps\n"
-         "only speed and stop bits and always shows data=8 parity=none), 'warning: ...', 'partial frame: 2 bytes 03 9C'\n"
+         "line settings change; with --pty the first one ends '(before the panel opened\n"
+         "it)': the new pty's own settings, not the panel's; a Linux pty keeps only\n"
+         "speed and stop bits and always shows data=8 parity=none), 'warning: ...',\n"
+         "'partial frame: 2 bytes 03 9C'\n"
          "(bytes that never became a frame) and, last, 'end frames=N reason=R' with R\n"
          "one of end-of-stream, frames, timeout, signal, error. SIGINT, SIGTERM and\n"
          "SIGHUP end the program cleanly.\n"

@@ -34,11 +34,11 @@ XP_SP3_EXPORTS = {
         EscapeCommFunction ExitProcess FlushFileBuffers FormatMessageA FreeLibrary GetCommState
         GetCurrentProcess GetCurrentProcessId GetCurrentThread GetCurrentThreadId
         GetEnvironmentVariableA GetExitCodeProcess GetFileAttributesA GetFileSizeEx GetFileType
-        GetHandleInformation GetLastError GetModuleHandleA GetModuleHandleW GetProcAddress
+        GetHandleInformation GetLastError GetModuleFileNameA GetModuleHandleA GetModuleHandleW GetProcAddress
         GetProcessAffinityMask GetStartupInfoA GetStartupInfoW GetSystemTimeAsFileTime GetThreadContext
         GetThreadPriority GetTickCount InitializeCriticalSection IsDBCSLeadByteEx IsDebuggerPresent
         LeaveCriticalSection LoadLibraryA LoadLibraryExW LoadLibraryW LocalFree MulDiv
-        MultiByteToWideChar OpenProcess OutputDebugStringA QueryPerformanceCounter
+        MultiByteToWideChar OpenProcess OutputDebugStringA PurgeComm QueryPerformanceCounter
         QueryPerformanceFrequency RaiseException ReadFile ReleaseSemaphore
         RemoveVectoredExceptionHandler ResetEvent ResumeThread SetCommState SetCommTimeouts
         SetConsoleCtrlHandler SetEndOfFile SetEnvironmentVariableA SetEvent SetFilePointerEx

@@ -1,0 +1,296 @@
+#include "tools/serve/serve_loop.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/dialects/served_dialects.h"
+#include "tools/serve/generator_line.h"
+#include "tools/serve/net_socket.h"
+#include "tools/serve/raw_socket.h"
+#include "tools/serve/vxi11_service.h"
+
+namespace {
+
+void say(const std::string& line) {
+  std::fputs(line.c_str(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+void warn(const std::string& line) { std::fprintf(stderr, "wavedesk-send: %s\n", line.c_str()); }
+
+enum class Kind { Scpi, Portmapper, Core };
+
+struct Connection {
+  int id;
+  Kind kind;
+  NetSocket socket;
+  std::string peer;
+  std::string output;
+  std::size_t sent;
+  RawScpiSession raw;       // Scpi
+  RpcRecordInput records;   // Portmapper, Core
+  bool closing;
+  const char* why;          // the reason for closing, when the server closes it
+};
+
+class Server {
+ public:
+  explicit Server(const ServeRequest& request) : request_(request) {}
+
+  int run() {
+    NetAddress address;
+    if (!netNumericAddress(request_.host, request_.port, &address)) {
+      warn("cannot listen on '" + request_.host + "': not a numeric address this system has");
+      return 2;
+    }
+    std::string reason;
+    scpiListener_ = netListenTcp(address, &reason);
+    if (scpiListener_ == kNoSocket) {
+      warn("cannot listen on " + netAddressText(address) + ": " + reason);
+      return 1;
+    }
+    NetAddress bound = address;
+    netLocalAddress(scpiListener_, &bound);
+    say("listening on " + netAddressText(bound) + " (SCPI over a raw socket)");
+    if (request_.vxi11) startVxi11(address);
+
+    initInstrument();
+    while (serveOnce()) {
+    }
+    for (Connection& c : connections_) netClose(c.socket);
+    for (NetSocket s : {scpiListener_, portmapperListener_, portmapperUdp_, coreListener_}) netClose(s);
+    say("stopped");
+    return 0;
+  }
+
+ private:
+  void startVxi11(const NetAddress& address) {
+    std::string reason;
+    NetAddress at = address;
+    netSetAddressPort(&at, request_.portmapperPort);
+    const std::string portText = std::to_string(request_.portmapperPort);
+    portmapperListener_ = netListenTcp(at, &reason);
+    if (portmapperListener_ == kNoSocket) {
+      warn("VXI-11 not served: port " + portText + " on " + netAddressText(at) + " cannot be had (" + reason +
+           "); the raw socket goes on");
+      return;
+    }
+    NetAddress coreAt = address;
+    netSetAddressPort(&coreAt, 0);
+    coreListener_ = netListenTcp(coreAt, &reason);
+    if (coreListener_ == kNoSocket || !netLocalAddress(coreListener_, &coreAt)) {
+      warn("VXI-11 not served: no port for its core channel (" + reason + "); the raw socket goes on");
+      netClose(portmapperListener_);
+      portmapperListener_ = coreListener_ = kNoSocket;
+      return;
+    }
+    portmapperUdp_ = netBindUdp(at, &reason);
+    if (portmapperUdp_ == kNoSocket) warn("the portmapper answers on TCP only: UDP port " + portText + " cannot be had (" + reason + ")");
+    vxi11_.corePort = netAddressPort(coreAt);
+    vxi11_.nextLinkId = 1;
+    say("VXI-11 on " + netAddressText(at) + (portmapperUdp_ != kNoSocket ? " (TCP and UDP)" : " (TCP)") +
+        ", core channel on port " + std::to_string(vxi11_.corePort));
+  }
+
+  void initInstrument() {
+    instrument_ = generatorOnLine();
+    engine_ = servedEngine(&instrument_);
+    vxi11_.engine = engine_;
+  }
+
+  int countOf(Kind a, Kind b) const {
+    int n = 0;
+    for (const Connection& c : connections_) n += (c.kind == a || c.kind == b) ? 1 : 0;
+    return n;
+  }
+
+  static const char* nameOf(Kind kind) {
+    switch (kind) {
+      case Kind::Scpi: return "client ";
+      case Kind::Core: return "VXI-11 client ";
+      case Kind::Portmapper: break;
+    }
+    return "portmapper client ";
+  }
+
+  void acceptAll(NetSocket listener, Kind kind) {
+    // A burst of connections is taken in one go; the wait comes back for more.
+    for (int i = 0; i < 64; ++i) {
+      NetAddress peer;
+      const NetSocket s = netAccept(listener, &peer);
+      if (s == kNoSocket) return;
+      const bool scpi = kind == Kind::Scpi;
+      const int most = scpi ? kMostScpiConnections : kMostRpcConnections;
+      if (countOf(kind, scpi ? kind : (kind == Kind::Core ? Kind::Portmapper : Kind::Core)) >= most) {
+        netClose(s);  // refused at once
+        say(std::string(nameOf(kind)) + netAddressText(peer) + " refused: " + std::to_string(most) +
+            " connections already");
+        continue;
+      }
+      Connection c{};
+      c.id = nextId_++;
+      c.kind = kind;
+      c.socket = s;
+      c.peer = netAddressText(peer);
+      startRawScpiSession(&c.raw);
+      connections_.push_back(std::move(c));
+      if (kind != Kind::Portmapper) say(std::string(nameOf(kind)) + connections_.back().peer + " connected");
+    }
+  }
+
+  void close(Connection* c, const char* why) {
+    if (c->closing) return;
+    c->closing = true;
+    c->why = why;
+  }
+
+  void runScpiBytes(Connection* c, std::string_view bytes) {
+    takeRawScpiBytes(engine_, &c->raw, bytes, &c->output, c->sent);
+    if (c->output.size() - c->sent > kMostUnreadBytes) close(c, "it does not read its answers");
+  }
+
+  void runRpcBytes(Connection* c, std::string_view bytes) {
+    const RpcProgram program = c->kind == Kind::Portmapper ? RpcProgram::Portmapper : RpcProgram::Core;
+    while (!c->closing) {
+      const RpcFeed feed = feedRpcRecord(&c->records, &bytes);
+      if (feed == RpcFeed::More) return;
+      if (feed == RpcFeed::Broken) {
+        close(c, "an RPC record past its bounds");
+        return;
+      }
+      std::string call;
+      call.swap(c->records.record);
+      std::string reply;
+      if (!answerRpcCall(&vxi11_, program, c->id, call, &reply)) {
+        close(c, "a malformed RPC call");
+        return;
+      }
+      c->output += markRpcRecord(reply);
+      if (vxi11AnswersOverflow(vxi11_, c->id) || c->output.size() - c->sent > kMostUnreadBytes)
+        close(c, "it does not read its answers");
+    }
+  }
+
+  void receive(Connection* c) {
+    char buffer[4096];
+    // At most 64 KiB per turn, so that one busy client does not hold up the rest.
+    for (int turn = 0; turn < 16 && !c->closing; ++turn) {
+      const int got = netReceive(c->socket, buffer, sizeof buffer);
+      if (got == 0) return;
+      if (got < 0) {
+        close(c, nullptr);
+        return;
+      }
+      const std::string_view bytes(buffer, static_cast<std::size_t>(got));
+      if (c->kind == Kind::Scpi) {
+        runScpiBytes(c, bytes);
+      } else {
+        runRpcBytes(c, bytes);
+      }
+    }
+  }
+
+  void flush(Connection* c) {
+    while (c->sent < c->output.size()) {
+      const std::size_t left = c->output.size() - c->sent;
+      const int sent = netSend(c->socket, c->output.data() + c->sent, static_cast<int>(left > 65536 ? 65536 : left));
+      if (sent < 0) {
+        close(c, nullptr);
+        return;
+      }
+      if (sent == 0) break;
+      c->sent += static_cast<std::size_t>(sent);
+    }
+    if (c->sent == c->output.size()) {
+      c->output.clear();
+      c->sent = 0;
+    }
+  }
+
+  void answerDatagrams() {
+    char buffer[9000];
+    for (int i = 0; i < 16; ++i) {
+      NetAddress from;
+      const int got = netReceiveFrom(portmapperUdp_, buffer, sizeof buffer, &from);
+      if (got < 0) return;
+      std::string reply;
+      if (answerRpcCall(&vxi11_, RpcProgram::Portmapper, -1, std::string_view(buffer, static_cast<std::size_t>(got)),
+                        &reply))
+        netSendTo(portmapperUdp_, reply.data(), static_cast<int>(reply.size()), from);
+    }
+  }
+
+  bool serveOnce() {
+    std::vector<NetWaitItem> items;
+    struct Listener {
+      NetSocket socket;
+      Kind kind;
+    };
+    const Listener listeners[] = {
+        {scpiListener_, Kind::Scpi}, {portmapperListener_, Kind::Portmapper}, {coreListener_, Kind::Core}};
+    for (const Listener& l : listeners) {
+      if (l.socket != kNoSocket) items.push_back(NetWaitItem{l.socket, true, false, false, false});
+    }
+    if (portmapperUdp_ != kNoSocket) items.push_back(NetWaitItem{portmapperUdp_, true, false, false, false});
+    const std::size_t firstConnection = items.size();
+    for (const Connection& c : connections_) {
+      items.push_back(NetWaitItem{c.socket, true, c.sent < c.output.size(), false, false});
+    }
+    if (!netWait(items.data(), static_cast<int>(items.size()))) return false;
+
+    std::size_t at = 0;
+    for (const Listener& l : listeners) {
+      if (l.socket == kNoSocket) continue;
+      if (items[at++].readable) acceptAll(l.socket, l.kind);
+    }
+    if (portmapperUdp_ != kNoSocket && items[at++].readable) answerDatagrams();
+    // The connections as they were when the wait began (accepted ones come after).
+    for (std::size_t i = 0; i + firstConnection < items.size() && i < connections_.size(); ++i) {
+      Connection& c = connections_[i];
+      const NetWaitItem& item = items[firstConnection + i];
+      if (item.readable) receive(&c);
+      if (!c.closing && (item.writable || c.sent < c.output.size())) flush(&c);
+    }
+    sweep();
+    return true;
+  }
+
+  void sweep() {
+    for (std::size_t i = connections_.size(); i-- > 0;) {
+      Connection& c = connections_[i];
+      if (!c.closing) continue;
+      if (c.why == nullptr) flush(&c);  // a peer that stopped sending may still read what it asked for
+      netClose(c.socket);
+      if (c.kind == Kind::Core) dropVxi11Links(&vxi11_, c.id);
+      if (c.kind != Kind::Portmapper || c.why != nullptr)
+        say(std::string(nameOf(c.kind)) + c.peer + (c.why ? std::string(" closed: ") + c.why : " left"));
+      connections_.erase(connections_.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+
+  ServeRequest request_;
+  ScpiInstrument instrument_{};
+  ScpiEngine engine_{};
+  Vxi11Service vxi11_{};
+  NetSocket scpiListener_ = kNoSocket;
+  NetSocket portmapperListener_ = kNoSocket;
+  NetSocket portmapperUdp_ = kNoSocket;
+  NetSocket coreListener_ = kNoSocket;
+  std::vector<Connection> connections_;
+  int nextId_ = 1;
+};
+
+}  // namespace
+
+int runServe(const ServeRequest& request) {
+  if (!netStart()) {
+    warn("the network cannot be used here");
+    return 1;
+  }
+  const int code = Server(request).run();
+  netStop();
+  return code;
+}
