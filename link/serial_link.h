@@ -55,6 +55,13 @@ struct FrameOutcome {
 // outcome.
 FrameOutcome writeFrame(PortHandle port, const CommandFrame& frame, int32_t BaudRate);
 
+// What a frame that did not go out whole may leave behind, for the tools'
+// error texts: the frame has no marker and no length, so bytes of it that
+// reached the generator before the line stuck are read with the next frame.
+constexpr const char kCutFrameNote[] =
+    "the generator may hold part of this frame and misread the next one until it is reset or, if it drops a "
+    "partial frame after a pause, until that pause has passed";
+
 // Releases the port, if one is open.
 void closeSerialLink();
 
