@@ -55,6 +55,18 @@ struct FrameOutcome {
 // outcome.
 FrameOutcome writeFrame(PortHandle port, const CommandFrame& frame, int32_t BaudRate);
 
+// writeFrame's two halves, for a caller that waits for the drain itself (the
+// server, between its clients' requests): the bytes written, none after the
+// first the driver does not take and the driver's queue purged then (false);
+// and whether the driver has sent all it took (an output queue that is
+// empty, or cannot be asked).
+bool writeFrameBytes(PortHandle port, const CommandFrame& frame);
+bool portOutputDrained(PortHandle port);
+
+// What went wrong with a frame (not written whole, or not drained in time),
+// with the system's reason where it gave one.
+std::string frameTrouble(const FrameOutcome& outcome, int32_t BaudRate);
+
 // What a frame that did not go out whole may leave behind, for the tools'
 // error texts: the frame has no marker and no length, so bytes of it that
 // reached the generator before the line stuck are read with the next frame.

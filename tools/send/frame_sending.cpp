@@ -5,11 +5,7 @@
 #include "tools/common/sweep_clock.h"
 
 std::string lineTrouble(const FrameOutcome& outcome, int32_t BaudRate) {
-  const std::string why =
-      !outcome.written ? "the port did not take every byte of the frame (" + portFailureText() + ")"
-                       : "the frame did not leave the driver within " + std::to_string(drainDeadlineMillis(BaudRate)) +
-                             " ms (the line is held or gone)";
-  return why + "; " + kCutFrameNote;
+  return frameTrouble(outcome, BaudRate) + "; " + kCutFrameNote;
 }
 
 SweepResult runSweep(const SweepRun& run) {

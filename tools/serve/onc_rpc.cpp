@@ -78,6 +78,7 @@ bool answerOncRpcCall(const RpcProgramEntry* programs, std::size_t count, int ow
       acceptedHeader(reply, xid, kSuccess);
       *reply += results;
       break;
+    case RpcOutcome::Later: break;
   }
   return true;
 }
