@@ -124,6 +124,33 @@ std::string frameTrouble(const FrameOutcome& outcome, int32_t BaudRate) {
          " ms (the line is held or gone)";
 }
 
+FrameWriting startFrameWriting(const CommandFrame& frame) { return FrameWriting{frame, 0, false, 0}; }
+
+uint32_t byteWriteTimeoutMillis() {
+  return kLinkTimeouts.WriteTotalTimeoutMultiplier + kLinkTimeouts.WriteTotalTimeoutConstant;
+}
+
+FrameWriteStep stepFrameWriting(PortHandle port, FrameWriting* writing) {
+  while (writing->next < writing->frame.size()) {
+    const PortWriteNow result = portWriteByteNow(port, writing->frame[writing->next]);
+    if (result == PortWriteNow::Taken) {
+      ++writing->next;
+      writing->waitingForRoom = false;
+      continue;
+    }
+    const uint32_t now = monotonicMillis();
+    if (result == PortWriteNow::NoRoom && !writing->waitingForRoom) {
+      writing->waitingForRoom = true;
+      writing->roomSince = now;
+    }
+    if (result == PortWriteNow::NoRoom && static_cast<uint32_t>(now - writing->roomSince) < byteWriteTimeoutMillis())
+      return FrameWriteStep::Later;
+    portPurgeOutput(port);  // as writeFrameBytes: whole or not at all
+    return FrameWriteStep::Failed;
+  }
+  return FrameWriteStep::Written;
+}
+
 bool portOutputDrained(PortHandle port) { return portOutputQueueCount(port) <= 0; }
 
 FrameOutcome writeFrame(PortHandle port, const CommandFrame& frame, int32_t BaudRate) {

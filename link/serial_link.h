@@ -1,5 +1,6 @@
 #pragma once
 // The one-way line to the generator.
+#include <cstddef>
 #include <cstdint>
 
 #include <string>
@@ -62,6 +63,23 @@ FrameOutcome writeFrame(PortHandle port, const CommandFrame& frame, int32_t Baud
 // empty, or cannot be asked).
 bool writeFrameBytes(PortHandle port, const CommandFrame& frame);
 bool portOutputDrained(PortHandle port);
+
+// writeFrameBytes in steps that never wait, for the server's event loop: each
+// step writes the bytes the driver takes now. A byte that finds no room is
+// tried again at later steps for as long as writeFrameBytes would wait for it
+// (the link's write time-out); after that, or at a byte that fails, the rest
+// is not written and the driver's queue is purged, as there.
+struct FrameWriting {
+  CommandFrame frame;
+  std::size_t next;      // the next byte to write
+  bool waitingForRoom;   // since roomSince
+  uint32_t roomSince;
+};
+enum class FrameWriteStep { Written, Later, Failed };
+FrameWriting startFrameWriting(const CommandFrame& frame);
+// How long a one-byte write waits for room: the link's write time-out.
+uint32_t byteWriteTimeoutMillis();
+FrameWriteStep stepFrameWriting(PortHandle port, FrameWriting* writing);
 
 // What went wrong with a frame (not written whole, or not drained in time),
 // with the system's reason where it gave one.

@@ -130,6 +130,30 @@ bool portWriteByte(PortHandle port, uint8_t byte) {
   return true;
 }
 
+// The port's writes are synchronous, so a write that does not wait is one
+// with a write time-out of 1 ms (a tick of the system's timer, in practice),
+// the link's own time-outs put back after it.
+PortWriteNow portWriteByteNow(PortHandle port, uint8_t byte) {
+  COMMTIMEOUTS kept;
+  if (!GetCommTimeouts(toHandle(port), &kept)) {
+    fail();
+    return PortWriteNow::Failed;
+  }
+  COMMTIMEOUTS brief = kept;
+  brief.WriteTotalTimeoutMultiplier = 0;
+  brief.WriteTotalTimeoutConstant = 1;
+  if (!SetCommTimeouts(toHandle(port), &brief)) {
+    fail();
+    return PortWriteNow::Failed;
+  }
+  DWORD written = 0;
+  const BOOL wrote = WriteFile(toHandle(port), &byte, 1, &written, nullptr);
+  if (!wrote) fail();
+  SetCommTimeouts(toHandle(port), &kept);
+  if (!wrote) return PortWriteNow::Failed;
+  return written == 1 ? PortWriteNow::Taken : PortWriteNow::NoRoom;
+}
+
 int32_t portOutputQueueCount(PortHandle port) {
   DWORD errors = 0;
   COMSTAT status;

@@ -11,8 +11,9 @@ constexpr uint32_t kEarlyDrainMillis = 2;
 constexpr long kEarlyPollMicros = 50;
 constexpr long kLatePollMicros = 1000;
 
-void end(PacedLine* line, const LineFrame& frame, FrameOutcome outcome, std::vector<LineFrameEnd>* ended) {
-  ended->push_back(LineFrameEnd{frame, outcome});
+void end(PacedLine* line, const LineFrame& frame, FrameOutcome outcome, std::vector<LineFrameEnd>* ended,
+         bool noRoom = false) {
+  ended->push_back(LineFrameEnd{frame, outcome, noRoom});
   line->lastEnded = frame.ticket;
 }
 
@@ -25,6 +26,17 @@ uint64_t askLineFrame(PacedLine* line, int channel, int64_t word) {
 
 void stepPacedLine(PacedLine* line, std::vector<LineFrameEnd>* ended) {
   for (;;) {
+    if (line->writing) {
+      const FrameWriteStep step = stepFrameWriting(line->port, &line->bytes);
+      if (step == FrameWriteStep::Later) return;
+      line->writing = false;
+      if (step == FrameWriteStep::Failed) {
+        end(line, line->current, FrameOutcome{false, false}, ended, line->bytes.waitingForRoom);
+        continue;
+      }
+      line->draining = true;
+      line->drainSince = monotonicMillis();
+    }
     if (line->draining) {
       const bool drained = portOutputDrained(line->port);
       if (!drained && static_cast<uint32_t>(monotonicMillis() - line->drainSince) < drainDeadlineMillis(line->BaudRate))
@@ -35,16 +47,13 @@ void stepPacedLine(PacedLine* line, std::vector<LineFrameEnd>* ended) {
     if (line->asked.empty()) return;
     line->current = line->asked.front();
     line->asked.pop_front();
-    if (!writeFrameBytes(line->port, line->current.frame)) {
-      end(line, line->current, FrameOutcome{false, false}, ended);
-      continue;
-    }
-    line->draining = true;
-    line->drainSince = monotonicMillis();
+    line->bytes = startFrameWriting(line->current.frame);
+    line->writing = true;
   }
 }
 
 long pacedLineWaitMicros(const PacedLine& line) {
+  if (line.writing) return kLatePollMicros;  // room comes as the line sends
   if (line.draining) {
     const bool early = static_cast<uint32_t>(monotonicMillis() - line.drainSince) < kEarlyDrainMillis;
     return early ? kEarlyPollMicros : kLatePollMicros;
@@ -55,6 +64,6 @@ long pacedLineWaitMicros(const PacedLine& line) {
 void finishPacedLine(PacedLine* line, std::vector<LineFrameEnd>* ended) {
   std::deque<LineFrame> dropped;
   dropped.swap(line->asked);
-  while (line->draining) stepPacedLine(line, ended);
+  while (line->writing || line->draining) stepPacedLine(line, ended);
   for (const LineFrame& frame : dropped) end(line, frame, FrameOutcome{false, false}, ended);
 }

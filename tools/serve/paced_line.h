@@ -22,14 +22,17 @@ struct LineFrame {
 struct LineFrameEnd {
   LineFrame frame;
   FrameOutcome outcome;  // whole when written and drained
+  bool noRoom;           // not written: a byte found no room within the write time-out
 };
 
 struct PacedLine {
   PortHandle port;
   int32_t BaudRate;
   std::deque<LineFrame> asked;  // not yet written
+  bool writing;                 // `current` is being written
   bool draining;                // `current` was written and has not yet left the driver
   LineFrame current;
+  FrameWriting bytes;
   uint32_t drainSince;
   uint64_t lastAsked;  // the ticket of the last frame asked for; 0 before the first
   uint64_t lastEnded;  // every frame up to this ticket has ended
@@ -39,9 +42,12 @@ struct PacedLine {
 // gives its ticket.
 uint64_t askLineFrame(PacedLine* line, int channel, int64_t word);
 
-// Sees whether the frame draining has left the driver (or its drain bound,
-// drainDeadlineMillis, has passed), and writes the next frames while none
-// drains. The frames that ended go to `ended`, in order.
+// Writes what the driver takes now of the frame being written (a byte that
+// finds no room is tried again at the next steps, within the write
+// time-out), sees whether the frame draining has left the driver (or its
+// drain bound, drainDeadlineMillis, has passed), and goes on with the next
+// frames while none is under way. The frames that ended go to `ended`, in
+// order.
 void stepPacedLine(PacedLine* line, std::vector<LineFrameEnd>* ended);
 
 // How long the event loop may wait before the next step, in microseconds:
