@@ -6,13 +6,16 @@ held; the others are answered meanwhile, what FREQ? says is the last frame
 that went out whole, and the generator decodes nothing cut. Then the answers
 of one long line, delivered to a client that reads them as they come."""
 import os
+import re
 import signal
+import socket
+import struct
 import threading
 import time
 
 import pytest
 
-from harness.scpi_server import Server, ask, connect
+from harness.scpi_server import CORE, Server, ask, connect, read_record, record, reply_words, rpc_call
 from harness.sender import native_sender
 from harness.util import wait_until
 from harness.virtual_generator import VirtualGenerator, vgen_exe
@@ -119,7 +122,7 @@ def test_a_stuck_line_holds_only_the_client_whose_frame_waits(stuck, tmp_path):
         times = pinger.end()
         print(f"stuck frame {stuck_for * 1000:.1f} ms; the other client's {len(times)} round trips meanwhile: "
               f"median {sorted(times)[len(times) // 2] * 1000:.2f} ms, max {max(times) * 1000:.2f} ms")
-        assert stuck_for >= STUCK_MS / 1000, stuck_for
+        assert stuck_for >= STUCK_MS / 1000 * 0.9, stuck_for   # (the clock counts whole ms)
         # The other client was answered all along, never near the write time-out.
         assert len(times) > 10
         assert max(times) < STUCK_MS / 1000 / 2, sorted(times)[-5:]
@@ -139,3 +142,97 @@ def test_a_stuck_line_holds_only_the_client_whose_frame_waits(stuck, tmp_path):
     assert len(decoded) == 2 and f" word={word(1000)} " in decoded[0] and f" word={word(1500)} " in decoded[1], decoded
     assert "the frame for channel 1 did not go out whole" in server.errors()
     assert "may hold part of this frame and misread the next one" in server.errors()
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def opaque(data):
+    return struct.pack(">I", len(data)) + data + b"\0" * (-len(data) % 4)
+
+
+def core_call(sock, xid, procedure, args):
+    sock.sendall(record(rpc_call(xid, CORE, 1, procedure, args)))
+    return read_record(sock, timeout=10)
+
+
+def device_write(sock, xid, link, text):
+    reply = reply_words(core_call(sock, xid, 11, struct.pack(">4I", link, 1000, 0, 0x08) + opaque(text.encode())))
+    assert reply[6:] == [0, len(text)], reply
+
+
+def device_read(sock, xid, link):
+    reply = core_call(sock, xid, 12, struct.pack(">6I", link, 1024, 1000, 0, 0, 0))
+    return reply[36:36 + struct.unpack(">I", reply[32:36])[0]].decode().rstrip("\n")
+
+
+def test_a_vxi11_write_is_answered_once_its_frame_has_ended(tmp_path):
+    gen = Generator(vgen_exe(), link=tmp_path / "gen-line", ini=tmp_path / "no-such.ini", out=tmp_path / "vgen.out",
+                    log=tmp_path / "vgen.log").start()
+    server = Server([str(native_sender()), "--port", str(tmp_path / "gen-line"), "--vxi11",
+                     f"--portmapper-port={free_port()}"], "127.0.0.1", tmp_path / "serve", cwd=tmp_path).start()
+    try:
+        wait_until(lambda: any("core channel on port" in l for l in server.lines()), 5, "the core channel")
+        core_port = int(next(re.search(r"core channel on port (\d+)", l).group(1) for l in server.lines()
+                             if "core channel on port" in l))
+        with connect("127.0.0.1", core_port) as s:
+            link = reply_words(core_call(s, 1, 10, struct.pack(">3I", 1, 0, 0) + opaque(b"inst0")))[7]
+            device_write(s, 2, link, "OUTP1 ON\n")
+            wait_until(lambda: len(gen.frames()) == 1, 5, "the first frame at the generator")
+            gen.process.send_signal(signal.SIGSTOP)
+            fill_pty(tmp_path / "gen-line")
+            pinger = Pinger(server.port)
+            pinger.start()
+            time.sleep(0.05)
+            start = time.monotonic()
+            device_write(s, 3, link, "SOUR1:FREQ 1234;FREQ?\n")
+            stuck_for = time.monotonic() - start
+            times = pinger.end()
+            print(f"VXI-11 write with a stuck frame: {stuck_for * 1000:.1f} ms; the other client's "
+                  f"{len(times)} round trips meanwhile, max {max(times) * 1000:.2f} ms")
+            assert stuck_for >= STUCK_MS / 1000 * 0.9
+            assert len(times) > 10 and max(times) < STUCK_MS / 1000 / 2, sorted(times)[-5:]
+            # FREQ? in the same write ran after the frame had ended, and says
+            # what the generator has: the frame before it.
+            assert float(device_read(s, 4, link)) == word(1000) * STEP
+            device_write(s, 5, link, "SYST:ERR?\n")
+            assert device_read(s, 6, link) == '-240,"Hardware error"'
+            gen.process.send_signal(signal.SIGCONT)
+    finally:
+        if gen.process.poll() is None:
+            gen.process.send_signal(signal.SIGCONT)
+        gen.kill()
+        assert server.stop() == 0, server.errors()
+
+
+def test_the_answers_of_one_long_line_reach_a_client_that_reads_them(tmp_path):
+    """9,000 *IDN? in one legal line: more than the 256 KiB of unread answers
+    the server holds, delivered whole to a client that reads as they come;
+    the line goes on only as the answers are read."""
+    gen = Generator(vgen_exe(), link=tmp_path / "gen-line", ini=tmp_path / "no-such.ini", out=tmp_path / "vgen.out",
+                    log=tmp_path / "vgen.log").start()
+    server = Server([str(native_sender()), "--port", str(tmp_path / "gen-line")], "127.0.0.1",
+                    tmp_path / "serve", cwd=tmp_path).start()
+    try:
+        line = ";".join(["*IDN?"] * 9000) + "\n"
+        assert len(line) <= 64 * 1024
+        with connect("127.0.0.1", server.port, timeout=10) as s:
+            idn = ask(s, "*IDN?")
+            s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+            s.sendall(line.encode())
+            data = b""
+            while not data.endswith(b"\n"):
+                chunk = s.recv(65536)
+                assert chunk, f"closed after {len(data)} bytes: {server.lines()[-1:]}"
+                data += chunk
+            assert len(data) > 256 * 1024
+            assert data.decode() == ";".join([idn] * 9000) + "\n"
+            # The connection goes on.
+            assert ask(s, "SYST:ERR?") == '0,"No error"'
+        assert not [l for l in server.lines() if "closed:" in l], server.lines()
+    finally:
+        gen.kill()
+        assert server.stop() == 0, server.errors()
