@@ -19,8 +19,8 @@ void takeRawScpiBytes(const ScpiEngine& engine, RawScpiSession* session, std::st
     feedScpiLines(
         &session->lines, bytes.substr(0, take), false,
         [&](std::string_view message) {
-          session->holding =
-              !startScpiMessage(engine, &session->scpi, message, output->size() > sent, hold, session->run.get(), output);
+          session->holding = !startScpiMessage(engine, &session->scpi, message, output->size() > sent, hold,
+                                               session->run.get(), output);
         },
         [&] { reportScpiError(&session->scpi, kScpiInputBufferOverrun); });
     bytes.remove_prefix(take);

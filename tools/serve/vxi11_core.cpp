@@ -129,7 +129,8 @@ RpcOutcome coreCall(void* context, int owner, uint32_t procedure, XdrReader* arg
         return RpcOutcome::Done;
       }
       // Its reply goes back once its frames have left the driver.
-      const bool done = link->writing ? goOnWriting(service, link) : runMessages(service, link, data, (flags & kOpFlagEnd) != 0);
+      const bool done =
+          link->writing ? goOnWriting(service, link) : runMessages(service, link, data, (flags & kOpFlagEnd) != 0);
       link->writing = !done;
       if (!done) return RpcOutcome::Later;
       putXdrU32(out, kErrNone);
