@@ -28,6 +28,8 @@ void resetScpiInstrument(ScpiInstrument* instrument) {
     channel.freq = static_cast<double>(instrument->resetFreq[i]);
     const int32_t shape = instrument->resetShape[i];
     channel.shape = shape >= 1 && shape <= 4 ? shape : 1;
+    channel.levels = ScpiAskedLevels{4.0, 0.0, 0.0, 0.0, false};
+    channel.sweep = ScpiSweepTally{};
   }
 }
 
@@ -105,4 +107,8 @@ void generatorFrameEnded(ScpiInstrument* instrument, uint64_t ticket, bool whole
     underWay.erase(underWay.begin() + static_cast<std::ptrdiff_t>(i));
     return;
   }
+}
+
+void sayToUser(const ScpiInstrument& instrument, const std::string& line) {
+  if (instrument.say != nullptr) instrument.say(instrument.context, line);
 }

@@ -9,10 +9,29 @@
 #include "tools/scpi/scpi_call.h"
 #include "tools/scpi/scpi_status.h"
 
+// What a client may ask of a channel that this board cannot set (its knob
+// sets the level): recorded and answered, never sent.
+struct ScpiAskedLevels {
+  double amplitude;  // volts peak to peak
+  double offset;     // volts
+  double phase;      // degrees
+  double load;       // ohms; 0: high impedance
+  bool named;        // amplitude and offset were asked for since *RST
+};
+
+// The frequencies a LAN client stepped a channel through since it switched
+// it on (a sweep).
+struct ScpiSweepTally {
+  int points;
+  double lowest, highest;  // hertz, as asked for
+};
+
 struct ScpiChannel {
   bool on;
   double freq;    // hertz, as asked for; the generator gets its tuning word
   int32_t shape;  // 1 sine, 2 triangle, 3 ramp, 4 square (remembered, never sent)
+  ScpiAskedLevels levels;
+  ScpiSweepTally sweep;
   // What the generator was really given: the frequency of the last frame
   // that went out whole, and the frame that switches the channel on while
   // it is under way (0: none). A channel is on once that frame went out whole.
@@ -38,6 +57,9 @@ struct ScpiInstrument {
   // driver whole), and whether the port is open and answers.
   bool (*sendFrame)(void* context, int channel, int64_t tuningWord);
   bool (*portAnswers)(void* context);
+  // A line for the server's output (what a command set tells the user);
+  // nullptr: none.
+  void (*say)(void* context, const std::string& line);
   void* context;
   // A server that does not wait for its frames: queueFrame puts one in line
   // and gives its ticket (generatorFrameEnded tells how it went), and
@@ -46,13 +68,15 @@ struct ScpiInstrument {
   uint64_t (*queueFrame)(void* context, int channel, int64_t tuningWord);
   void (*awaitFrames)(void* context);
   std::vector<ScpiFrameUnderWay> underWay;
+  std::string lanModel;  // the model the LAN generators' command set answers as
 };
 
 // The channels a header's number names: 1 and 2.
 constexpr int kGeneratorChannels = 2;
 
 // The *RST state: both channels off, frequencies and shapes from the
-// settings. Sends nothing.
+// settings, the asked-for levels those of the LAN generators' reset (4 V,
+// 0 V, 0 degrees, high impedance). Sends nothing.
 void resetScpiInstrument(ScpiInstrument* instrument);
 
 // "wavedesk,wavedesk-send,0,VERSION", the *IDN? answer.
@@ -91,3 +115,5 @@ double generatorChannelFrequency(const ScpiInstrument& instrument, int channel);
 // channel it switched on is on); else nothing changes but that a switching
 // on is no longer under way.
 void generatorFrameEnded(ScpiInstrument* instrument, uint64_t ticket, bool whole);
+// Passes the line to instrument->say, if the server gave one.
+void sayToUser(const ScpiInstrument& instrument, const std::string& line);

@@ -82,18 +82,20 @@ bool matchScpiTree(ScpiTables tables, const std::vector<std::string_view>& token
   for (std::size_t t = 0; t < tables.count; ++t) {
     const ScpiTable& table = *tables.tables[t];
     for (std::size_t r = 0; r < table.rowCount; ++r) {
-      *match = ScpiMatch{&table.rows[r], 1, false};
+      *match = ScpiMatch{&table.rows[r], t, 1, false};
       if (matchNodes(tokens, 0, table.rows[r], 0, match)) return true;
     }
   }
   return false;
 }
 
-const ScpiCommonRow* findScpiCommon(ScpiTables tables, std::string_view name) {
+const ScpiCommonRow* findScpiCommon(ScpiTables tables, std::string_view name, std::size_t* found) {
   for (std::size_t t = 0; t < tables.count; ++t) {
     const ScpiTable& table = *tables.tables[t];
     for (std::size_t c = 0; c < table.commonCount; ++c) {
-      if (sameScpiWord(name, table.commons[c].name)) return &table.commons[c];
+      if (!sameScpiWord(name, table.commons[c].name)) continue;
+      if (found != nullptr) *found = t;
+      return &table.commons[c];
     }
   }
   return nullptr;

@@ -53,6 +53,7 @@ struct ScpiTables {
 
 struct ScpiMatch {
   const ScpiRow* row;
+  std::size_t table;  // its place in the list
   int suffix;      // 1 when the numbered nodes carry none
   bool badSuffix;  // a number above what the node takes
 };
@@ -60,8 +61,9 @@ struct ScpiMatch {
 // The first row, table by table, that names the header `tokens`.
 bool matchScpiTree(ScpiTables tables, const std::vector<std::string_view>& tokens, ScpiMatch* match);
 
-// The first common row of that name, or nullptr.
-const ScpiCommonRow* findScpiCommon(ScpiTables tables, std::string_view name);
+// The first common row of that name, or nullptr; `table` (when given) is
+// set to its table's place in the list.
+const ScpiCommonRow* findScpiCommon(ScpiTables tables, std::string_view name, std::size_t* table = nullptr);
 
 // Whether a row or common row of the tables names `mnemonic` in a form
 // that standard syntax refuses.

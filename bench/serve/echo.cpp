@@ -1,0 +1,34 @@
+// The baseline of a scope's sessions with serve: a trivial TCP echo. Each
+// connection's first bytes are sent back and the connection closed, one
+// connection after another, with nothing parsed.
+//   echo               listens on 127.0.0.1 at a port the system picks,
+//                      prints "listening on PORT", serves until killed
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+int main() {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof at;
+  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || listen(listener, 64) != 0 ||
+      getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size) != 0) {
+    std::perror("echo");
+    return 1;
+  }
+  std::printf("listening on %d\n", ntohs(at.sin_port));
+  std::fflush(stdout);
+  for (;;) {
+    const int client = accept(listener, nullptr, nullptr);
+    if (client < 0) continue;
+    char buffer[4096];
+    const ssize_t got = recv(client, buffer, sizeof buffer, 0);
+    if (got > 0) send(client, buffer, static_cast<size_t>(got), 0);
+    close(client);
+  }
+}
