@@ -78,12 +78,17 @@ ScpiError sendGeneratorFrequency(ScpiInstrument* instrument, int channel, double
 ScpiError switchGeneratorOn(ScpiInstrument* instrument, int channel) {
   ScpiChannel& c = instrument->channels[channel - 1];
   uint64_t ticket = 0;
-  const ScpiError error = sendFrequency(instrument, channel, c.freq, &ticket);
-  if (ticket != 0) {
+  if (instrument->queueFrame != nullptr) {
+    const ScpiError error = sendFrequency(instrument, channel, c.freq, &ticket);
     if (!c.on) c.switchingOn = ticket;  // one that is on stays on, with what went out whole
-  } else if (error == kScpiNoError) {
-    c.on = true;
+    return error;
   }
+  // A frame that waits goes to a channel that is on; one that failed to
+  // switch it on leaves it off.
+  const bool wasOn = c.on;
+  c.on = true;
+  const ScpiError error = sendFrequency(instrument, channel, c.freq, &ticket);
+  if (error != kScpiNoError) c.on = wasOn;
   return error;
 }
 

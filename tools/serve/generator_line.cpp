@@ -64,10 +64,11 @@ std::string lineFrameEnded(ServedLine* served, ScpiInstrument* instrument, const
     (end.frame.channel == 1 ? appState.TuningWord1 : appState.TuningWord2) = end.frame.word;
     return std::string();
   }
+  const std::string frame = "the frame for channel " + std::to_string(end.frame.channel);
+  if (end.dropped) return frame + " was not sent: the server stopped";
   const std::string trouble =
       end.noRoom ? "the port did not take every byte of the frame (no room in the driver's queue within " +
                        std::to_string(byteWriteTimeoutMillis()) + " ms)"
                  : frameTrouble(end.outcome, served->line.BaudRate);
-  return "the frame for channel " + std::to_string(end.frame.channel) + " did not go out whole: " + trouble + "; " +
-         kCutFrameNote;
+  return frame + " did not go out whole: " + trouble + "; " + kCutFrameNote;
 }

@@ -12,8 +12,8 @@ constexpr long kEarlyPollMicros = 50;
 constexpr long kLatePollMicros = 1000;
 
 void end(PacedLine* line, const LineFrame& frame, FrameOutcome outcome, std::vector<LineFrameEnd>* ended,
-         bool noRoom = false) {
-  ended->push_back(LineFrameEnd{frame, outcome, noRoom});
+         bool noRoom = false, bool dropped = false) {
+  ended->push_back(LineFrameEnd{frame, outcome, noRoom, dropped});
   line->lastEnded = frame.ticket;
 }
 
@@ -65,5 +65,5 @@ void finishPacedLine(PacedLine* line, std::vector<LineFrameEnd>* ended) {
   std::deque<LineFrame> dropped;
   dropped.swap(line->asked);
   while (line->writing || line->draining) stepPacedLine(line, ended);
-  for (const LineFrame& frame : dropped) end(line, frame, FrameOutcome{false, false}, ended);
+  for (const LineFrame& frame : dropped) end(line, frame, FrameOutcome{false, false}, ended, false, true);
 }

@@ -23,6 +23,7 @@ struct LineFrameEnd {
   LineFrame frame;
   FrameOutcome outcome;  // whole when written and drained
   bool noRoom;           // not written: a byte found no room within the write time-out
+  bool dropped;          // not written: the server stopped first
 };
 
 struct PacedLine {
