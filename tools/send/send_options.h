@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <string>
 
-enum class SendCommand { None, Set, Sweep, List, Serve };
+#include "tools/send/response_options.h"
+
+enum class SendCommand { None, Set, Sweep, List, Serve, Response };
 
 struct SendOptions {
   SendCommand command = SendCommand::None;
@@ -24,6 +26,7 @@ struct SendOptions {
   std::string listenHost;            // serve --listen ADDR:PORT (default loopback)
   uint16_t listenPort = 0;
   bool vxi11 = false;                // serve --vxi11
+  ResponseOptions response;          // response and its options
 };
 
 // Fills `options` from argv. False with a one-line `error` for a bad command
