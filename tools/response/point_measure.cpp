@@ -5,15 +5,9 @@
 
 #include "tools/response/autoscale.h"
 #include "tools/response/median.h"
-#include "tools/send/sweep_clock.h"
+#include "tools/response/pause.h"
 
 namespace {
-
-// Waits `millis`; false when a stop came meanwhile.
-bool settle(double millis) {
-  if (millis <= 0) return !stopRequested();
-  return waitUntilMicros(clockMicros() + static_cast<uint64_t>(millis * 1000));
-}
 
 std::string channelCommand(const ScopeSession& session, const std::string& text, int channel) {
   return scopeCommand(text, channel, session.in, session.out, 0);
@@ -54,7 +48,7 @@ PointOutcome measurePoint(ScopeSession* session, const PointSettings& settings, 
   if (!sendSetting(session, scopeCommand(family.timebaseSet, 0, session->in, session->out,
                                          timebaseFor(hz, settings.periods, family))))
     return PointOutcome::LinkFailed;
-  if (!settle(wait)) return PointOutcome::Stopped;
+  pauseMillis(wait);
 
   const int channels[2] = {session->in, session->out};
   Reading first[2];
@@ -85,14 +79,14 @@ PointOutcome measurePoint(ScopeSession* session, const PointSettings& settings, 
     }
     if (!moved) break;
     ++point->scaleChanges;
-    settle(wait);  // a stop now still lets the point in flight end
+    pauseMillis(wait);
   }
 
   std::vector<Reading> vin{first[0]}, vout{first[1]}, phase;
   const double between = wait < family.updateMillis ? wait : family.updateMillis;
   for (uint32_t k = 0; k < settings.average; ++k) {
     if (k > 0) {
-      settle(between);
+      pauseMillis(between);
       Reading r;
       if (!queryReading(session, channelCommand(*session, family.vppQuery, session->in), &r))
         return PointOutcome::LinkFailed;

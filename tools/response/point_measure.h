@@ -25,7 +25,6 @@ bool gainOf(const ResponsePoint& point, double* gainDb);
 
 enum class PointOutcome {
   Measured,
-  Stopped,     // a stop came before its readings began: the point is dropped
   LinkFailed,  // the scope failed (session->error says how)
 };
 
@@ -33,7 +32,8 @@ enum class PointOutcome {
 // scope's own update.
 double settleMillisFor(double hz, const PointSettings& settings, const ScopeFamily& family);
 
-// Measures at `hz` (the generator already there). `scales` holds the two
+// Measures at `hz` (the generator already there), whole: a stop asked for
+// meanwhile is for the sweep to see after it. `scales` holds the two
 // channels' present volts per division and is kept up to date.
 PointOutcome measurePoint(ScopeSession* session, const PointSettings& settings, double hz, double scales[2],
                           ResponsePoint* point);

@@ -28,10 +28,6 @@ ResponseResult runResponseSweep(const ResponseRun& run) {
     }
     ResponsePoint point;
     const PointOutcome outcome = measurePoint(session, run.settings, outHz, scales, &point);
-    if (outcome == PointOutcome::Stopped) {
-      result.end = ResponseEnd::Stopped;
-      break;
-    }
     if (outcome == PointOutcome::LinkFailed) {
       result.end = ResponseEnd::ScopeFailed;
       result.error = session->error;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tools/response/pause.h"
 #include "tools/scope/scope_link.h"
 #include "tools/send/sweep_clock.h"
 
@@ -14,6 +15,11 @@ void watchForStopRequest() {}
 bool stopRequested() { return fakeClock.stop; }
 int stopSignalNumber() { return fakeClock.stop ? 2 : 0; }
 uint64_t clockMicros() { return fakeClock.now; }
+void pauseMillis(double millis) {
+  const uint64_t micros = millis > 0 ? static_cast<uint64_t>(millis * 1000) : 0;
+  fakeClock.waits.push_back(micros);
+  fakeClock.now += micros;
+}
 bool waitUntilMicros(uint64_t due) {
   if (fakeClock.stop) return false;
   fakeClock.waits.push_back(due > fakeClock.now ? due - fakeClock.now : 0);

@@ -34,8 +34,9 @@ struct FakeScope {
 
 extern FakeScope scope;
 
-// The sender's clock and stop request (sweep_clock.h), faked: waits take no
-// time, a test sets `stop` as Ctrl+C would (SIGINT, signal 2).
+// The sender's clock and stop request (sweep_clock.h) and the settle's
+// pause (pause.h), faked: waits take no time, a test sets `stop` as Ctrl+C
+// would (SIGINT, signal 2).
 struct FakeClock {
   uint64_t now = 1000000;       // microseconds
   std::vector<uint64_t> waits;  // every wait's length

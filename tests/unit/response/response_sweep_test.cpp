@@ -20,9 +20,16 @@ namespace {
 
 const ScopeFamily& rigol() { return *findScopeFamily(builtInScopeFamilies(), "rigol"); }
 
+int stopAtPoint = -1;          // the stop comes as the generator takes this point
+std::size_t waitsAtStop = 0;
+
 bool tuneGenerator(double hz, double* outHz, std::string*) {
   scope.hz = hz;
   ++scope.point;
+  if (scope.point == stopAtPoint) {
+    fakeClock.stop = true;
+    waitsAtStop = fakeClock.waits.size();
+  }
   *outHz = hz;
   return true;
 }
@@ -40,6 +47,7 @@ class ResponseSweep : public ::testing::Test {
     fakeClock = FakeClock{};
     reported.clear();
     link.handle = 1;
+    stopAtPoint = -1;
   }
 
   ResponseResult sweep(const std::vector<double>& frequencies, PointSettings settings = PointSettings{},
@@ -214,13 +222,14 @@ TEST_F(ResponseSweep, AStopEndsAfterThePointInFlightAndPutsTheScopeBack) {
   EXPECT_DOUBLE_EQ(scope.scales[2], 0.05);
 }
 
-TEST_F(ResponseSweep, AStopWhileSettlingDropsThatPoint) {
-  scope.onQuery = [](const std::string& q) {
-    if (scope.point == 0 && q.find("RPHase") != std::string::npos) fakeClock.stop = true;
-  };
-  const ResponseResult result = sweep({100, 1000});
+TEST_F(ResponseSweep, AStopBeforeTheSettleStillMeasuresThatPointAfterItsWholeSettle) {
+  stopAtPoint = 1;  // Ctrl+C as the generator takes the second frequency
+  const ResponseResult result = sweep({100, 1000, 10000});
   EXPECT_EQ(result.end, ResponseEnd::Stopped);
-  EXPECT_EQ(result.points.size(), 1u);
+  ASSERT_EQ(result.points.size(), 2u) << "the point in flight is measured";
+  EXPECT_TRUE(result.points[1].phase.valid);
+  ASSERT_GT(fakeClock.waits.size(), waitsAtStop);
+  EXPECT_EQ(fakeClock.waits[waitsAtStop], 100000u) << "its settle waited whole, not cut by the stop";
 }
 
 TEST_F(ResponseSweep, AnAnswerThatIsNoNumberEndsTheSweepAndStillPutsTheScopeBack) {
