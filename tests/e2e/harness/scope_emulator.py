@@ -55,7 +55,9 @@ class ScopeEmulator:
     def __init__(self, family, frames: Path, *, channel=1, circuit=None, scales=None, timebase=1e-3,
                  invalid_vout_hz=(), invalid_phase_hz=(), silent=False, idn=None, noise=5e-4, seed=1,
                  answer_delay=0.0):
-        self.family, self.frames, self.channel = family, Path(frames), channel
+        # vgen's --out file, or a function giving the generator's frequency.
+        self.family, self.channel = family, channel
+        self.frames = frames if callable(frames) else Path(frames)
         self.circuit = circuit or RcLowPass()
         self.scales = dict(scales or {1: 0.5, 2: 0.5, 3: 1.0, 4: 1.0})
         self.timebase = timebase
@@ -73,6 +75,8 @@ class ScopeEmulator:
 
     # ---- the instrument -------------------------------------------------
     def hz(self):
+        if callable(self.frames):
+            return self.frames()
         hz = 0.0
         try:
             for line in self.frames.read_text().splitlines():
@@ -320,6 +324,17 @@ class ScopeEmulator:
                 s.close()
             except OSError:
                 pass
+
+
+def last_frame_hz(data: bytes, channel=1, step=20_000_000 / 10 / 2**32):
+    """The frequency of the last whole frame for `channel` in the bytes that
+    reached the generator's end of the line (the default settings' step)."""
+    command = 3 if channel == 1 else 5
+    hz = 0.0
+    for at in range(0, len(data) - len(data) % 5, 5):
+        if data[at] == command:
+            hz = int.from_bytes(data[at + 1:at + 5], "little") * step
+    return hz
 
 
 def _read_exactly(sock, count):
