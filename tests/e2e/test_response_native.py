@@ -10,12 +10,14 @@ anything is opened."""
 import csv
 import io
 import json
-import math
+import os
+import shutil
 import signal
 import socket
 import subprocess
 import time
 import xml.etree.ElementTree as ET
+from pathlib import Path
 
 import pytest
 
@@ -86,8 +88,8 @@ def test_each_family_measures_the_circuit_and_puts_the_scope_back(family, line, 
 def test_the_svg_is_well_formed_with_both_curves_and_the_marker(line, gen, work):
     scope, address = emulator("rigol", gen.out)
     try:
-        run = response(line, work, address, "--from", 100, "--to", "10k", "--points", 9, "--settle", 10,
-                       "--svg", work / "bode.svg")
+        run = response(line, work, address, "--from", 10, "--to", "100k", "--per-decade", 10, "--settle", 10,
+                       "--average", 3, "--svg", work / "bode.svg")
     finally:
         scope.stop()
     assert run.code == 0, run.err
@@ -95,11 +97,14 @@ def test_the_svg_is_well_formed_with_both_curves_and_the_marker(line, gen, work)
     assert root.tag == SVG + "svg"
     paths = {p.get("class"): p.get("d") for p in root.iter(SVG + "path")}
     for name in ("gain", "phase"):
-        assert paths[name].startswith("M") and paths[name].count("L") == 8, paths
+        assert paths[name].startswith("M") and paths[name].count("L") == 40, paths
     texts = [t.text for t in root.iter(SVG + "text")]
     assert "Gain (dB)" in texts and "Frequency (Hz)" in texts and "Phase (\u00b0)" in texts
     assert any(t and t.startswith("-3 dB at ") for t in texts), texts
     assert [g for g in root.iter(SVG + "g") if g.get("class") == "minus3db"]
+    pictures = os.environ.get("WAVEDESK_E2E_SCREENSHOTS")
+    if pictures:  # the README's picture: docs/response-rc-lowpass.svg
+        shutil.copyfile(work / "bode.svg", Path(pictures) / "response-rc-lowpass.svg")
 
 
 def test_an_invalid_reading_is_a_gap_in_the_csv_and_the_plot(line, gen, work):

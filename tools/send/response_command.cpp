@@ -82,6 +82,12 @@ std::string hertzText(double hz) {
   return text;
 }
 
+// "10 Hz", "100 kHz": as the plot's axis labels write frequencies.
+std::string hertzLabel(double hz) {
+  const std::string number = engineeringText(hz);
+  return number + (number.find(' ') == std::string::npos ? " Hz" : "Hz");
+}
+
 bool readWholeFile(const std::string& path, std::string* text, std::string* reason) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
@@ -222,8 +228,8 @@ int runResponse(const ResponseOptions& options, const ResponsePlan& plan, bool j
     if (code == kExitDone) code = kExitFailed;
   }
   if (result.setupSaved) {
-    const std::string title = "Frequency response, " + frequencyText(options.from) + " Hz to " +
-                              frequencyText(options.to) + " Hz (" + family->name + ")";
+    const std::string title = "Frequency response, " + hertzLabel(options.from) + " to " + hertzLabel(options.to) +
+                              " (" + family->name + ")";
     const struct {
       const std::string& path;
       std::string content;

@@ -66,6 +66,7 @@ class ScopeEmulator:
         self.noise, self.random = noise, random.Random(seed)
         self.answer_delay = answer_delay
         self.log = []           # every command and query, in order
+        self.log_times = []     # time.perf_counter() as each arrived
         self.scale_log = []     # (channel, volts per division) set
         self.timebase_log = []
         self.lock = threading.Lock()
@@ -122,6 +123,7 @@ class ScopeEmulator:
         text = line.strip()
         with self.lock:
             self.log.append(text)
+            self.log_times.append(time.perf_counter())
             upper = text.upper()
             if upper == "*IDN?":
                 return self.idn
@@ -168,6 +170,7 @@ class ScopeEmulator:
                     answer = self._timebase(m.group(2))
                     return None if answer is None else f"TDIV {answer}S"
             self.log.append(f"(not understood: {text})")
+            self.log_times.append(time.perf_counter())
             return None if "?" not in text else "unknown"
 
     def _scale(self, channel, value):
