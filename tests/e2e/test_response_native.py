@@ -222,3 +222,20 @@ def test_bad_input_is_refused_with_exit_2_before_anything_is_opened(args, messag
     assert message in run.err
     assert scope.log == [], "the scope was never reached"
     assert gen.received_nothing()
+
+
+def test_a_usbtmc_device_file_is_read_a_message_at_a_time(line, gen, work):
+    """A pty stands in for /dev/usbtmc0 (no USB scope here): the same writes
+    and reads as on the kernel's driver."""
+    scope = ScopeEmulator("keysight", gen.out, circuit=CIRCUIT, scales={1: 0.5, 2: 0.01})
+    path = scope.serve_pty()
+    try:
+        run = response(line, work, path, "--from", 100, "--to", "10k", "--points", 5, "--settle", 10,
+                       "--csv", work / "r.csv")
+    finally:
+        time.sleep(0.2)
+        scope.stop()
+    assert run.code == 0, run.err
+    assert f"at {path}, family keysight" in run.err
+    check_against_circuit(rows(work / "r.csv"))
+    assert scope.scales[2] == 0.01

@@ -1,8 +1,9 @@
-// The scope link over its transports: SCPI lines on a raw TCP socket (each
-// command ends in LF, each answer is one line).
+// The scope link over its transports: SCPI lines on a raw TCP socket or on
+// a USBTMC device file (each command ends in LF, each answer is one line).
 #include "tools/scope/scope_link.h"
 
 #include "tools/scope/client_socket.h"
+#include "tools/scope/usbtmc_device.h"
 
 namespace {
 
@@ -12,16 +13,23 @@ constexpr std::size_t kLongestAnswer = 64 * 1024;
 std::string unsupported(const ScopeAddress& address) {
   switch (address.transport) {
     case ScopeTransport::Vxi11: return "VXI-11 is not in this build; give the scope's raw socket, HOST:PORT";
-    case ScopeTransport::Usbtmc: return "USBTMC is not in this build; give the scope's raw socket, HOST:PORT";
     case ScopeTransport::Visa: return "VISA resources are not in this build; give the scope's raw socket, HOST:PORT";
-    case ScopeTransport::RawSocket: break;
+    case ScopeTransport::RawSocket:
+    case ScopeTransport::Usbtmc: break;
   }
   return std::string();
 }
 
 bool sendLine(ScopeLink* link, const std::string& text, std::string* reason) {
   const std::string line = text + "\n";
+  if (link->address.transport == ScopeTransport::Usbtmc) return usbtmcWrite(link->handle, line, reason);
   return clientSend(link->handle, line.data(), line.size(), kScopeAnswerMillis, reason);
+}
+
+// Bytes of the answer: >0, 0 for none within the time-out, -1 failed.
+int receive(ScopeLink* link, char* buffer, int size, std::string* reason) {
+  if (link->address.transport == ScopeTransport::Usbtmc) return usbtmcRead(link->handle, buffer, size, reason);
+  return clientReceive(link->handle, buffer, size, kScopeAnswerMillis, reason);
 }
 
 }  // namespace
@@ -29,12 +37,18 @@ bool sendLine(ScopeLink* link, const std::string& text, std::string* reason) {
 bool scopeOpen(const ScopeAddress& address, ScopeLink* link, std::string* reason) {
   *link = ScopeLink{};
   link->address = address;
-  if (address.transport != ScopeTransport::RawSocket) {
-    *reason = unsupported(address);
-    return false;
+  switch (address.transport) {
+    case ScopeTransport::RawSocket:
+      link->handle = clientConnect(address.host, address.port, kScopeAnswerMillis, reason);
+      return link->handle != kNoClientSocket;
+    case ScopeTransport::Usbtmc:
+      link->handle = usbtmcOpen(address.device, kScopeAnswerMillis, reason);
+      return link->handle != -1;
+    case ScopeTransport::Vxi11:
+    case ScopeTransport::Visa: break;
   }
-  link->handle = clientConnect(address.host, address.port, kScopeAnswerMillis, reason);
-  return link->handle != kNoClientSocket;
+  *reason = unsupported(address);
+  return false;
 }
 
 bool scopeWrite(ScopeLink* link, const std::string& command, std::string* reason) {
@@ -57,17 +71,27 @@ bool scopeQuery(ScopeLink* link, const std::string& query, std::string* answer, 
       return false;
     }
     char buffer[4096];
-    const int got = clientReceive(link->handle, buffer, sizeof buffer, kScopeAnswerMillis, reason);
+    const int got = receive(link, buffer, sizeof buffer, reason);
     if (got == 0) {
       *reason = "no answer within " + std::to_string(kScopeAnswerMillis) + " ms";
       return false;
     }
     if (got < 0) return false;
     link->pending.append(buffer, static_cast<std::size_t>(got));
+    // The USBTMC driver reads a whole message at once: one that did not fill
+    // the buffer is the answer, with or without its line end.
+    if (link->address.transport == ScopeTransport::Usbtmc && got < static_cast<int>(sizeof buffer) &&
+        link->pending.find('\n') == std::string::npos)
+      link->pending += '\n';
   }
 }
 
 void scopeClose(ScopeLink* link) {
-  if (link->handle != kNoClientSocket) clientClose(link->handle);
-  link->handle = kNoClientSocket;
+  if (link->handle == -1) return;
+  if (link->address.transport == ScopeTransport::Usbtmc) {
+    usbtmcClose(link->handle);
+  } else {
+    clientClose(link->handle);
+  }
+  link->handle = -1;
 }

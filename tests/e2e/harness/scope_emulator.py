@@ -249,6 +249,34 @@ class ScopeEmulator:
                             time.sleep(self.answer_delay)
                         client.sendall(answer.encode("ascii") + b"\n")
 
+    # ---- a pty in place of a USBTMC device file -----------------------------
+    def serve_pty(self):
+        """A pty whose other end is this scope: the path a program opens as it
+        would open /dev/usbtmc0 (a write a command, a read an answer)."""
+        import os
+        import tty
+        master, slave = os.openpty()
+        tty.setraw(slave)
+        path = os.ttyname(slave)
+        self._pty = (master, slave)
+
+        def serve():
+            pending = b""
+            while not self.stopping:
+                try:
+                    data = os.read(master, 4096)
+                except OSError:
+                    return
+                pending += data
+                while b"\n" in pending:
+                    line, pending = pending.split(b"\n", 1)
+                    answer = None if self.silent else self.handle(line.decode("ascii", "replace"))
+                    if answer is not None:
+                        os.write(master, answer.encode("ascii") + b"\n")
+
+        threading.Thread(target=serve, daemon=True).start()
+        return path
+
     # ---- VXI-11 -----------------------------------------------------------
     def serve_vxi11(self, host):
         """The portmapper on HOST:111 (TCP) and a core channel on a port of
@@ -322,6 +350,9 @@ class ScopeEmulator:
         except TimeoutError:
             pass
         self.stopping = True
+        import os
+        for fd in getattr(self, "_pty", ()):
+            os.close(fd)
         for s in self.servers:
             try:
                 s.close()
