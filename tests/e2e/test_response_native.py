@@ -170,6 +170,13 @@ def test_an_unreachable_scope_fails_before_any_frame_and_writes_nothing(line, ge
     assert gen.received_nothing()
 
 
+def test_the_linux_build_says_visa_resources_are_for_windows(line, gen, work):
+    run = response(line, work, "TCPIP0::127.0.0.1::5025::SOCKET", "--from", 100, "--to", "1k")
+    assert run.code == 1
+    assert "VISA resources are for the Windows build; here give HOST:PORT or /dev/usbtmc0" in run.err
+    assert gen.received_nothing()
+
+
 def test_a_silent_scope_is_named_after_the_timeout(line, gen, work):
     scope, address = emulator("rigol", gen.out, silent=True)
     try:

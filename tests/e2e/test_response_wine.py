@@ -6,6 +6,7 @@ invalid reading as a gap, Ctrl+C after the point in flight, an unreachable
 scope."""
 import csv
 import io
+import shutil
 import signal
 import socket
 import xml.etree.ElementTree as ET
@@ -101,3 +102,32 @@ def test_an_unreachable_scope_fails_before_any_frame(panel, gen, sender):
     assert f"cannot reach the scope at {address}: " in err, err
     assert not (panel.workdir / "r.csv").exists()
     assert gen.received() == b""
+
+
+def test_a_visa_resource_goes_through_visa32_dll_loaded_while_the_program_runs(panel, gen, sender):
+    fake_visa = sender.exe.parent / "fake-visa" / "visa32.dll"
+    if not fake_visa.is_file():
+        pytest.fail(f"{fake_visa} does not exist: build the win32 preset", pytrace=False)
+    scope, address = emulator("keysight", gen, scales={1: 0.5, 2: 0.005})
+    host, port = address.split(":")
+    resource = f"TCPIP0::{host}::{port}::SOCKET"
+    try:
+        # No VISA installed: the program starts all the same and says what is missing.
+        code, out, err = sender("response", "--scope", resource, "--from", "100", "--to", "1k")
+        assert code == 1
+        assert f"cannot reach the scope at {resource}: no VISA library (visa32.dll) is installed" in err, err
+        assert gen.received() == b""
+        shutil.copyfile(fake_visa, panel.workdir / "visa32.dll")
+        code, out, err = sender("response", "--scope", resource, "--from", "100", "--to", "10k", "--points", "5",
+                                "--settle", "10", "--csv", "r.csv", timeout=60)
+        assert code == 0, err
+        for row in rows(panel.workdir / "r.csv"):
+            hz = float(row["hz"])
+            assert abs(float(row["gain_db"]) - CIRCUIT.gain_db(hz)) < 0.1, row
+        code, out, err = sender("response", "--scope", "USB0::0x1AB1::0x04CE::DS1ZA0001::INSTR", "--from", "100",
+                                "--to", "1k")
+        assert code == 1 and "the fake VISA found no such resource" in err, err
+    finally:
+        scope.stop()
+        (panel.workdir / "visa32.dll").unlink(missing_ok=True)
+    assert scope.scales[2] == 0.005

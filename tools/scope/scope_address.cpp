@@ -24,19 +24,23 @@ bool hostName(const std::string& host) {
   return true;
 }
 
+bool refuse(const std::string& text, std::string* error) {
+  *error = "--scope '" + text + "' is no address: give HOST:PORT (raw SCPI socket), HOST or vxi11://HOST (VXI-11), "
+           "/dev/usbtmc0 (USBTMC) or a VISA resource";
+  return false;
+}
+
 }  // namespace
 
 bool parseScopeAddress(const std::string& text, ScopeAddress* address, std::string* error) {
   ScopeAddress a;
   a.text = text;
   const std::string vxi11 = "vxi11://";
-  const std::string bad = "--scope '" + text + "' is no address: give HOST:PORT (raw SCPI socket), HOST or "
-                          "vxi11://HOST (VXI-11), /dev/usbtmc0 (USBTMC) or a VISA resource";
   if (text.compare(0, vxi11.size(), vxi11) == 0) {
     a.transport = ScopeTransport::Vxi11;
     a.host = text.substr(vxi11.size());
     if (!a.host.empty() && a.host.back() == '/') a.host.pop_back();
-    if (!hostName(a.host)) return *error = bad, false;
+    if (!hostName(a.host)) return refuse(text, error);
   } else if (text.compare(0, 5, "/dev/") == 0) {
     a.transport = ScopeTransport::Usbtmc;
     a.device = text;
@@ -49,18 +53,18 @@ bool parseScopeAddress(const std::string& text, ScopeAddress* address, std::stri
     const std::size_t close = text.find(']');
     if (close == std::string::npos || close + 1 >= text.size() || text[close + 1] != ':' ||
         !portNumber(text.substr(close + 2), &a.port) || !hostName(text.substr(1, close - 1)))
-      return *error = bad, false;
+      return refuse(text, error);
     a.host = text.substr(1, close - 1);
   } else {
     const std::size_t colon = text.find(':');
     if (colon == std::string::npos) {
       a.transport = ScopeTransport::Vxi11;
       a.host = text;
-      if (!hostName(a.host)) return *error = bad, false;
+      if (!hostName(a.host)) return refuse(text, error);
     } else {
       if (text.find(':', colon + 1) != std::string::npos || !portNumber(text.substr(colon + 1), &a.port) ||
           !hostName(text.substr(0, colon)))
-        return *error = bad, false;
+        return refuse(text, error);
       a.host = text.substr(0, colon);
     }
   }

@@ -1,28 +1,21 @@
-// The scope link over its transports: SCPI lines on a raw TCP socket or on
-// a USBTMC device file (each command ends in LF, each answer is one line).
+// The scope link over its transports: SCPI lines on a raw TCP socket, on a
+// USBTMC device file, or through a VISA library (each command ends in LF,
+// each answer is one line).
 #include "tools/scope/scope_link.h"
 
 #include "tools/scope/client_socket.h"
 #include "tools/scope/usbtmc_device.h"
+#include "tools/scope/visa_library.h"
 
 namespace {
 
 // An answer longer than this is no measurement: the link is dropped.
 constexpr std::size_t kLongestAnswer = 64 * 1024;
 
-std::string unsupported(const ScopeAddress& address) {
-  switch (address.transport) {
-    case ScopeTransport::Vxi11: return "VXI-11 is not in this build; give the scope's raw socket, HOST:PORT";
-    case ScopeTransport::Visa: return "VISA resources are not in this build; give the scope's raw socket, HOST:PORT";
-    case ScopeTransport::RawSocket:
-    case ScopeTransport::Usbtmc: break;
-  }
-  return std::string();
-}
-
 bool sendLine(ScopeLink* link, const std::string& text, std::string* reason) {
   const std::string line = text + "\n";
   if (link->address.transport == ScopeTransport::Usbtmc) return usbtmcWrite(link->handle, line, reason);
+  if (link->address.transport == ScopeTransport::Visa) return visaWrite(link->handle, line, reason);
   return clientSend(link->handle, line.data(), line.size(), kScopeAnswerMillis, reason);
 }
 
@@ -44,10 +37,10 @@ bool scopeOpen(const ScopeAddress& address, ScopeLink* link, std::string* reason
     case ScopeTransport::Usbtmc:
       link->handle = usbtmcOpen(address.device, kScopeAnswerMillis, reason);
       return link->handle != -1;
-    case ScopeTransport::Vxi11:
-    case ScopeTransport::Visa: break;
+    case ScopeTransport::Visa: return visaOpen(address.device, kScopeAnswerMillis, &link->handle, reason);
+    case ScopeTransport::Vxi11: break;
   }
-  *reason = unsupported(address);
+  *reason = "VXI-11 is not in this build yet; give the scope's raw socket, HOST:PORT";
   return false;
 }
 
@@ -58,6 +51,13 @@ bool scopeWrite(ScopeLink* link, const std::string& command, std::string* reason
 bool scopeQuery(ScopeLink* link, const std::string& query, std::string* answer, std::string* reason) {
   link->pending.clear();  // what came unasked belongs to no query
   if (!sendLine(link, query, reason)) return false;
+  if (link->address.transport == ScopeTransport::Visa) {
+    // VISA hands over a whole answer.
+    const int got = visaRead(link->handle, answer, reason);
+    if (got == 0) *reason = "no answer within " + std::to_string(kScopeAnswerMillis) + " ms";
+    while (got > 0 && !answer->empty() && (answer->back() == '\n' || answer->back() == '\r')) answer->pop_back();
+    return got > 0;
+  }
   for (;;) {
     const std::size_t end = link->pending.find('\n');
     if (end != std::string::npos) {
@@ -90,6 +90,8 @@ void scopeClose(ScopeLink* link) {
   if (link->handle == -1) return;
   if (link->address.transport == ScopeTransport::Usbtmc) {
     usbtmcClose(link->handle);
+  } else if (link->address.transport == ScopeTransport::Visa) {
+    visaClose(link->handle);
   } else {
     clientClose(link->handle);
   }
