@@ -9,8 +9,6 @@
 
 namespace {
 
-const char kSettingsFileName[] = "wavedesk.ini";
-
 // False when a value could not be held in memory.
 bool readAllSettings() {
   bool held = true;

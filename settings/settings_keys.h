@@ -4,6 +4,10 @@
 // benchmark all take the keys and defaults from here.
 #include <cstddef>
 
+// The file's name: the panel keeps it in its current folder; the sender
+// looks for it there and in the panel's home.
+inline constexpr char kSettingsFileName[] = "wavedesk.ini";
+
 enum class SettingKey { Port, BaudRate, GenFreq, CurFreq1, CurFreq2, Cycle, Form1, Form2, AccumLen };
 
 struct SettingDefault {

@@ -32,6 +32,11 @@ def pytest_configure(config):
     # Ended by a signal, the run still takes down its Wine server, Xvfb and socat.
     for signum in (signal.SIGTERM, signal.SIGHUP):
         signal.signal(signum, _interrupt)
+    # The sender reads the panel's wavedesk.ini in ~/wavedesk (or $WAVEDESK_DIR)
+    # where a test's folder has none, and opens the port WAVEDESK_PORT names:
+    # the user's own must not reach the tests, which set them where they test them.
+    os.environ["WAVEDESK_DIR"] = str(Path(tempfile.gettempdir()) / f"wavedesk-e2e-no-panel-home-{os.getpid()}")
+    os.environ.pop("WAVEDESK_PORT", None)
 
 
 def panel_exe():

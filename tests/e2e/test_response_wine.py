@@ -14,6 +14,7 @@ import xml.etree.ElementTree as ET
 import pytest
 
 from harness.scope_emulator import RcLowPass, ScopeEmulator, last_frame_hz
+from harness.sender import win32_sender
 from harness.util import wait_until
 from test_sender_wine import sender  # noqa: F401 (fixture)
 
@@ -105,7 +106,7 @@ def test_an_unreachable_scope_fails_before_any_frame(panel, gen, sender):
 
 
 def test_a_visa_resource_goes_through_visa32_dll_loaded_while_the_program_runs(panel, gen, sender):
-    fake_visa = sender.exe.parent / "fake-visa" / "visa32.dll"
+    fake_visa = win32_sender().parent / "fake-visa" / "visa32.dll"
     if not fake_visa.is_file():
         pytest.fail(f"{fake_visa} does not exist: build the win32 preset", pytrace=False)
     scope, address = emulator("keysight", gen, scales={1: 0.5, 2: 0.005})
@@ -117,7 +118,8 @@ def test_a_visa_resource_goes_through_visa32_dll_loaded_while_the_program_runs(p
         assert code == 1
         assert f"cannot reach the scope at {resource}: no VISA library (visa32.dll) is installed" in err, err
         assert gen.received() == b""
-        shutil.copyfile(fake_visa, panel.workdir / "visa32.dll")
+        beside = sender.exe.parent / "visa32.dll"   # where the program's own folder is searched first
+        shutil.copyfile(fake_visa, beside)
         code, out, err = sender("response", "--scope", resource, "--from", "100", "--to", "10k", "--points", "5",
                                 "--settle", "10", "--csv", "r.csv", timeout=60)
         assert code == 0, err
@@ -129,5 +131,5 @@ def test_a_visa_resource_goes_through_visa32_dll_loaded_while_the_program_runs(p
         assert code == 1 and "the fake VISA found no such resource" in err, err
     finally:
         scope.stop()
-        (panel.workdir / "visa32.dll").unlink(missing_ok=True)
+        (sender.exe.parent / "visa32.dll").unlink(missing_ok=True)
     assert scope.scales[2] == 0.005

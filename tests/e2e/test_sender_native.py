@@ -20,7 +20,8 @@ from pathlib import Path
 import pytest
 
 from harness.line_settings import LineSettings, read_line_settings, unsettle_line
-from harness.sender import RUN_TIMEOUT, native_sender, panel_frame_cases, run_native
+from harness.panel_texts import VERSION
+from harness.sender import REPO, RUN_TIMEOUT, native_sender, panel_frame_cases, run_native
 from harness.serial_line import PtyPair
 from harness.settings_files import settings_file
 from harness.util import wait_until
@@ -194,8 +195,7 @@ def test_a_set_prints_what_the_generator_reports_and_puts_the_line_back_as_found
     cooked_line(line.app_device())
     run = run_native(["--port", line.app, "set", "1", "1000"], cwd=work)
     assert (run.code, run.out) == (0, "ch=1 req=1000 Hz word=2147484 bytes=03 9C C4 20 00 out=1000.000164 Hz\n")
-    assert "using the panel's defaults" in run.err
-    assert f"wavedesk-send: opened {line.app} at 9600 baud\n" in run.err
+    assert run.err == f"wavedesk-send: opened {line.app} at 9600 baud\n"   # no settings file: said with -v only
     wait_until(lambda: gen.frames(), 5, "the frame at the generator")
     lines = gen.lines()
     assert "frame ch=1 word=2147484 bytes=03 9C C4 20 00 out=1000.000164 Hz" in lines
@@ -317,7 +317,7 @@ def test_a_signal_stops_a_sweep_after_a_whole_frame(work, line, gen, stop_signal
 HOSTILE_FREQUENCIES = {
     "1e400": "too large", "-1e400": "too large", "1e-400": "too close to 0", "nan": "'nan' is not a number",
     "inf": "'inf' is not a number", "0x10": "'x10' is not a unit", "1,5": "',5' is not a unit", "": "no number",
-    "--": "'-' is not a number", "kHz": "no number before the unit", "1m": "milli or mega", "12abc": "'abc' is not a unit",
+    "--": "'-' is not a number", "kHz": "no number before the unit", "12abc": "'abc' is not a unit",
     "1 kHz Hz": "is not a unit", "$5DC Hz": "is not a hexadecimal digit", "1e": "has no digits", "9" * 1001: "longer than",
     "１２３": "is not a number", "1\n2": "is not a unit",
 }
@@ -328,6 +328,16 @@ BAD = {
                           f"FREQ '{text}' is not understood: |{why}")
        for n, (text, why) in enumerate(HOSTILE_FREQUENCIES.items())},
     "start_not_a_number": (["sweep", "1", "low", "2000", "100", "--dwell", "20"], 2, "START 'low' is not understood"),
+    # A small m: millihertz in SI, megahertz to SCPI; neither is guessed.
+    **{f"small_m_{n}": (args, 2, f"{what} is not understood: '{unit}' could be millihertz or megahertz: write MHz for "
+                                 "megahertz, or the number in Hz")
+       for n, (args, what, unit) in enumerate([
+           (["set", "1", "1mHz"], "FREQ '1mHz'", "mHz"),
+           (["set", "2", "1 m"], "FREQ '1 m'", "m"),
+           (["sweep", "1", "1 mhz", "2k", "1k", "--dwell", "20"], "START '1 mhz'", "mhz"),
+           (["sweep", "1", "1k", "0.5mHZ", "--log", "3", "--dwell", "20"], "STOP '0.5mHZ'", "mHZ"),
+           (["list", "1", "{work}/milli.list", "--dwell", "20"], "line 2 of {work}/milli.list: '2 mHz'", "mHz"),
+       ])},
     # Out of range: nothing sent, and the range said.
     "negative": (["set", "1", "--", "-5"], 2, "FREQ -5 Hz is out of range: the word carries 0 to 1999999.9995343387 Hz"),
     "beyond_32_bits": (["set", "1", "99999999999"], 2, "FREQ 99999999999 Hz is out of range"),
@@ -395,6 +405,7 @@ def test_bad_input_is_refused_with_its_message_and_nothing_is_sent(work, line, g
     write_ini(work / "genfreq-0.ini", settings_file("GenFreq = 0"))
     (work / "bad.list").write_bytes(b"1000\n2000\n1,5\n")
     (work / "high.list").write_bytes(b"1000\r\n3M\r\n")
+    (work / "milli.list").write_bytes(b"1000\n2 mHz\n")
     fill = {"work": str(work), "app": str(line.app)}
     args = [a.format(**fill) for a in args]
     if "--port" not in args and "--ini" not in args:
@@ -412,7 +423,7 @@ def test_bad_input_is_refused_with_its_message_and_nothing_is_sent(work, line, g
 # ---- frequencies as people write them -------------------------------------------------
 
 WRITTEN = {"1k": 1000, "1e6": 1e6, "1.5": 1.5, "1 kHz": 1000, "1.001 MHz": 1001000, "2.5E-3": 0.0025, "$5DC": 1500,
-           "0.25khz": 250, "1999999.9995": 1999999.9995, "0": 0}
+           "0.25khz": 250, "0.5 KHZ": 500, "1.5 Mhz": 1.5e6, "0.25MHZ": 250000, "1999999.9995": 1999999.9995, "0": 0}
 
 
 def test_frequencies_are_read_with_units_and_fractions_and_each_gives_its_own_word(work, line, gen):
@@ -702,3 +713,119 @@ def test_a_settings_file_that_cannot_be_read_fails_with_the_systems_reason(open_
     assert (done.returncode, done.stdout) == (1, b""), done.stderr
     assert done.stderr.decode() == f"wavedesk-send: cannot read the settings file {shown}: {reason}\n"
     assert sorted(p.name for p in open_work.iterdir()) == ([] if kind is None else ["wavedesk.ini"])
+
+
+# ---- one settings home: the panel's file, WAVEDESK_PORT, --verbose, --version -----------
+
+def sender_env(**values):
+    """The run's environment without the panel's folder or port of the run's
+    own (conftest), and with `values`."""
+    env = {k: v for k, v in os.environ.items() if k not in ("WAVEDESK_DIR", "WAVEDESK_PORT", "HOME")}
+    env.update({k: str(v) for k, v in values.items()})
+    return env
+
+
+def test_without_a_file_here_the_sender_reads_the_panels_own_and_names_it(work, line, gen, tmp_path):
+    home = tmp_path / "home"
+    panel_ini = home / "wavedesk" / "wavedesk.ini"
+    panel_ini.parent.mkdir(parents=True)
+    data = settings_file("Port = COM999", "AccumLen = 24", "CurFreq1 = 7")
+    write_ini(panel_ini, data)
+    env = sender_env(HOME=home)
+    run = run_native(["--port", line.app, "set", "1", "1000"], cwd=work, env=env)
+    assert run.code == 0, run.err
+    assert run.out.startswith("ch=1 req=1000 Hz word=8389 bytes=03 C5 20 00 00 ")
+    assert run.err == f"wavedesk-send: settings from {panel_ini}\nwavedesk-send: opened {line.app} at 9600 baud\n"
+    # Port from that file is named with it.
+    run = run_native(["set", "1", "1000"], cwd=work, env=env)
+    assert run.code == 1 and f"no access to COM999 (Port in {panel_ini}, the device /dev/ttyS998)" in run.err
+    run = run_native(["-v", "--dry-run", "set", "1", "1000"], cwd=work, env=env)
+    assert run.err == f"wavedesk-send: settings from {panel_ini}, the panel's (no wavedesk.ini here)\n"
+
+    # WAVEDESK_DIR moves the panel's folder, as it moves run-panel's.
+    bench = tmp_path / "bench-rig"
+    bench.mkdir()
+    write_ini(bench / "wavedesk.ini", settings_file("Cycle = 20"))
+    run = run_native(["--dry-run", "set", "1", "1000"], cwd=work, env=sender_env(HOME=home, WAVEDESK_DIR=bench))
+    assert f" word={word_of(1000, 20_000_000 / 20 / 2**32)} " in run.out, run.err
+    assert run.err == f"wavedesk-send: settings from {bench}/wavedesk.ini\n"
+
+    # A file here comes first, and is named only with --verbose.
+    write_ini(work / "wavedesk.ini", settings_file("Cycle = 10"))
+    run = run_native(["--dry-run", "set", "1", "1000"], cwd=work, env=env)
+    assert (run.code, run.err) == (0, "") and " word=2147484 " in run.out
+    run = run_native(["--verbose", "--dry-run", "set", "1", "1000"], cwd=work, env=env)
+    assert run.err == "wavedesk-send: settings from wavedesk.ini\n"
+
+    assert panel_ini.read_bytes() == data and panel_ini.stat().st_mtime_ns == OLD_MTIME_NS
+    assert sorted(p.name for p in panel_ini.parent.iterdir()) == ["wavedesk.ini"]
+    assert sorted(p.name for p in work.iterdir()) == ["wavedesk.ini"]
+    assert len(gen.frames()) == 1
+
+
+def test_something_unreadable_in_the_panels_place_is_said_not_passed_over(work, tmp_path):
+    (tmp_path / "home" / "wavedesk" / "wavedesk.ini").mkdir(parents=True)
+    run = run_native(["--dry-run", "set", "1", "1000"], cwd=work, env=sender_env(HOME=tmp_path / "home"))
+    assert (run.code, run.out) == (1, "")
+    place = tmp_path / "home" / "wavedesk" / "wavedesk.ini"
+    assert run.err == f"wavedesk-send: cannot read the settings file {place}: Is a directory\n"
+
+
+def test_run_panel_and_the_sender_agree_on_the_panels_folder(work, tmp_path):
+    script = (REPO / "scripts" / "run-panel").read_text()
+    choice = re.search(r'^\s*workdir="(\$\{WAVEDESK_DIR:-[^"]*\})"\s*$', script, re.M)
+    assert choice, 'run-panel no longer chooses its folder as workdir="${WAVEDESK_DIR:-...}": make the sender follow it'
+    for number, extra in enumerate([{}, {"WAVEDESK_DIR": tmp_path / "rig"}]):
+        env = sender_env(HOME=tmp_path / f"home-{number}", **extra)
+        folder = subprocess.run(["bash", "-c", f'printf %s "{choice.group(1)}"'], env=env, capture_output=True,
+                                text=True, check=True).stdout
+        Path(folder).mkdir(parents=True)
+        write_ini(Path(folder) / "wavedesk.ini", settings_file("Cycle = 10"))
+        run = run_native(["--dry-run", "set", "1", "1000"], cwd=work, env=env)
+        assert run.err == f"wavedesk-send: settings from {folder}/wavedesk.ini\n", (extra, run.err)
+        shutil.rmtree(folder)
+
+
+def test_with_no_settings_file_the_default_port_is_said_to_be_the_default(open_work):
+    env = sender_env(HOME=open_work / "home")   # no such folder
+    run = run_native(["--dry-run", "set", "1", "1000"], cwd=open_work, env=env)
+    assert (run.code, run.err) == (0, "")
+    run = run_native(["-v", "--dry-run", "set", "1", "1000"], cwd=open_work, env=env)
+    assert run.err == (f"wavedesk-send: no wavedesk.ini here nor at {open_work}/home/wavedesk/wavedesk.ini; "
+                       "using the panel's defaults\n")
+    run = run_native(["-v", "--dry-run", "set", "1", "1000"], cwd=open_work, env=sender_env())
+    assert run.err == ("wavedesk-send: no wavedesk.ini here and no panel's place to look in; "
+                       "using the panel's defaults\n")
+    # COM1, the default, is /dev/ttyS0 here: as nobody the sender may not open
+    # it, and nothing reaches this machine's own port.
+    if os.geteuid() != 0:
+        pytest.skip("the default port is only tried as the user nobody, which needs root")
+    run = run_native([*NOBODY, native_sender(), "set", "1", "1000"], cwd=open_work, env=env, raw=True)
+    assert (run.code, run.out) == (1, "")
+    assert run.err.startswith("wavedesk-send: no access to COM1 (the default Port without a settings file, the "
+                              "device /dev/ttyS0): "), run.err
+    assert run.err.endswith("; name the port with --port DEVICE or WAVEDESK_PORT\n"), run.err
+
+
+def test_wavedesk_port_names_the_device_once_and_port_wins_over_it(work, line, gen):
+    # Port stays the Windows name the panel opens.
+    write_ini(work / "wavedesk.ini", settings_file("Port = COM999"))
+    run = run_native(["set", "1", "1000"], cwd=work, env=sender_env(WAVEDESK_PORT=line.app))
+    assert run.code == 0, run.err
+    assert run.err == f"wavedesk-send: opened {line.app} (WAVEDESK_PORT) at 9600 baud\n"
+    wait_until(lambda: gen.frames(), 5, "the frame at the generator")
+    run = run_native(["--port", work / "no-such-device", "set", "1", "2000"], cwd=work,
+                     env=sender_env(WAVEDESK_PORT=line.app))
+    assert run.code == 1 and f"no access to {work}/no-such-device: No such file or directory" in run.err
+    # Set empty, it names nothing.
+    run = run_native(["set", "1", "2000"], cwd=work, env=sender_env(WAVEDESK_PORT=""))
+    assert run.code == 1 and "no access to COM999 (Port in wavedesk.ini, the device /dev/ttyS998)" in run.err
+    time.sleep(0.2)
+    assert [bytes_of(l) for l in stopped_lines(gen) if l.startswith("frame ")] == ["03 9C C4 20 00"]
+
+
+def test_version_is_the_one_the_build_has(work):
+    for program, name in ((native_sender(), "wavedesk-send"), (vgen_exe(), "wavedesk-vgen")):
+        done = subprocess.run([str(program), "--version"], cwd=work, stdin=subprocess.DEVNULL, capture_output=True,
+                              text=True, timeout=RUN_TIMEOUT)
+        assert (done.returncode, done.stdout, done.stderr) == (0, f"{name} {VERSION}\n", "")

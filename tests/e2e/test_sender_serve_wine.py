@@ -11,7 +11,7 @@ import pytest
 
 from harness.line_reader import settled
 from harness.scpi_server import LISTENING, VXI11, ask, connect, free_loopback_for_port_111
-from harness.sender import win32_sender
+from harness.sender import win32_sender, win32_sender_in
 from harness.util import wait_until
 from harness.windows_xp import LATER_THAN_XP, XP_SP3_EXPORTS
 from test_program_file import imports
@@ -36,10 +36,11 @@ def wine_server(panel, exe):
     """Starts `wavedesk-send.exe serve` in the panel's folder (Port from the
     settings: COM1); stops it with Ctrl+C at the end and checks exit 0."""
     started = []
+    program = win32_sender_in(panel.scratch / "program")
 
     def start(host, vxi11=False):
         log = panel.scratch / f"serve-{len(started)}.log"
-        process = panel.session.spawn(exe, ["serve", "--listen", f"{host}:0"] + (["--vxi11"] if vxi11 else []),
+        process = panel.session.spawn(program, ["serve", "--listen", f"{host}:0"] + (["--vxi11"] if vxi11 else []),
                                       cwd=panel.workdir, log_path=log)
         started.append(process)
 

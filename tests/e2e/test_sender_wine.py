@@ -5,6 +5,7 @@ count and order, Ctrl+C between whole frames, bad input refused with nothing
 on the line, and wavedesk.ini only read, also while another program holds it
 open for writing."""
 import json
+import os
 import re
 import signal
 import time
@@ -14,7 +15,8 @@ import pytest
 from harness.line_reader import settled
 from harness.line_settings import LineSettings, read_line_settings
 from harness.panel import OLD_MTIME_NS
-from harness.sender import panel_frame_cases, win32_sender
+from harness.panel_texts import VERSION
+from harness.sender import panel_frame_cases, win32_sender, win32_sender_in
 from harness.settings_files import settings_file
 from harness.util import wait_until
 from harness.wine_session import windows_path
@@ -26,14 +28,15 @@ PANEL_CASES = _unique(panel_frame_cases(SESSIONS))
 
 @pytest.fixture
 def sender(panel):
-    exe = win32_sender()
-    if not exe.is_file():
-        pytest.fail(f"{exe} does not exist: build the win32 preset (scripts/build.sh win32)", pytrace=False)
+    if not win32_sender().is_file():
+        pytest.fail(f"{win32_sender()} does not exist: build the win32 preset (scripts/build.sh win32)", pytrace=False)
+    exe = win32_sender_in(panel.scratch / "program")
     numbers = iter(range(10**6))
 
-    def run(*args, timeout=30):
+    def run(*args, timeout=30, cwd=None, extra_env=None):
         out_path = panel.scratch / f"send-{next(numbers)}.out"
-        code, out = panel.session.run(exe, args, cwd=panel.workdir, out_path=out_path, timeout=timeout)
+        code, out = panel.session.run(exe, args, cwd=cwd or panel.workdir, out_path=out_path, timeout=timeout,
+                                      extra_env=extra_env)
         err = (out_path.parent / (out_path.name + ".err")).read_text(errors="replace")
         return code, out.replace("\r\n", "\n"), err.replace("\r\n", "\n")
 
@@ -150,6 +153,9 @@ def test_json_names_the_opened_device_and_closes_with_the_end(panel, gen, sender
     assert all(r["sent"] for r in records[1:-1])
     assert records[-1] == {"end": "done", "frames": 3, "of": 3, "exit": 0}
     code, out, err = sender("set", "1", "1000")
+    assert "wavedesk-send: opened COM1 (the default Port without a settings file) at 9600 baud" in err
+    panel.write_settings(settings_file("Cycle = 10"))
+    code, out, err = sender("set", "1", "1000")
     assert "wavedesk-send: opened COM1 (Port in wavedesk.ini) at 9600 baud" in err
 
 
@@ -182,6 +188,7 @@ BAD = {
     "unknown_channel": (["set", "0", "1000"], 2, "unknown channel '0'"),
     "frequency_not_a_number": (["set", "1", "abc"], 2, "FREQ 'abc' is not understood: 'abc' is not a number"),
     "frequency_with_a_decimal_comma": (["set", "1", "1,5"], 2, "FREQ '1,5' is not understood: ',5' is not a unit"),
+    "a_small_m": (["set", "1", "1mHz"], 2, "FREQ '1mHz' is not understood: 'mHz' could be millihertz or megahertz"),
     "frequency_out_of_range": (["set", "1", "2000000"], 2, "FREQ 2000000 Hz is out of range: the word carries 0 to "
                                                          "1999999.9995343387 Hz"),
     "sweep_past_the_top": (["sweep", "1", "1.9M", "2.1M", "100k", "--dwell", "20"], 2, "STOP 2100000 Hz is out of range"),
@@ -226,9 +233,48 @@ def test_the_settings_file_is_read_while_another_program_holds_it_for_writing(pa
 
 def test_a_missing_settings_file_is_not_created(panel, gen, sender):
     code, out, err = sender("set", "1", "1000")
-    assert code == 0 and "using the panel's defaults" in err
+    assert code == 0, err
+    assert err == "wavedesk-send: opened COM1 (the default Port without a settings file) at 9600 baud\n"
     assert hex_of(settled(gen)) == "03 9C C4 20 00"
+    code, out, err = sender("-v", "--dry-run", "set", "1", "1000")
+    beside = windows_path(sender.exe.parent / "wavedesk.ini")
+    assert err == f"wavedesk-send: no wavedesk.ini here nor at {beside}; using the panel's defaults\n"
     assert list(panel.workdir.iterdir()) == []
+    assert sorted(p.name for p in sender.exe.parent.iterdir()) == ["wavedesk-send.exe"]
     code, out, err = sender("--ini", windows_path(panel.workdir / "other.ini"), "set", "1", "1000")
     assert code == 1 and "cannot read the settings file" in err
     assert list(panel.workdir.iterdir()) == []
+
+
+# The panel keeps its file in the folder it is started from, its own when it
+# is double-clicked: a sender started elsewhere reads the one beside it.
+def test_without_a_file_here_the_one_beside_the_program_is_read(panel, gen, sender):
+    beside = sender.exe.parent / "wavedesk.ini"
+    data = settings_file("AccumLen = 24")
+    beside.write_bytes(data)
+    os.utime(beside, ns=(OLD_MTIME_NS, OLD_MTIME_NS))
+    code, out, err = sender("set", "1", "1000")
+    assert code == 0, err
+    assert out.startswith("ch=1 req=1000 Hz word=8389 bytes=03 C5 20 00 00 ")
+    assert err == (f"wavedesk-send: settings from {windows_path(beside)}\n"
+                   f"wavedesk-send: opened COM1 (Port in {windows_path(beside)}) at 9600 baud\n")
+    # A file in the current folder comes first, as for the panel.
+    panel.write_settings(settings_file("Cycle = 10"))
+    code, out, err = sender("set", "1", "1000")
+    assert code == 0 and " word=2147484 " in out, err
+    assert err == "wavedesk-send: opened COM1 (Port in wavedesk.ini) at 9600 baud\n"
+    assert hex_of(settled(gen)) == "03 C5 20 00 00 03 9C C4 20 00"
+    assert beside.read_bytes() == data and beside.stat().st_mtime_ns == OLD_MTIME_NS
+
+
+def test_wavedesk_port_names_the_port_and_port_wins_over_it(panel, gen, sender):
+    code, out, err = sender("set", "1", "1000", extra_env={"WAVEDESK_PORT": "COM2"})   # COM2 has no device
+    assert (code, out) == (1, "") and "no access to COM2 (WAVEDESK_PORT): " in err
+    assert gen.received() == b""
+    code, out, err = sender("--port", "COM1", "set", "1", "1000", extra_env={"WAVEDESK_PORT": "COM2"})
+    assert code == 0 and err == "wavedesk-send: opened COM1 at 9600 baud\n", err
+    assert hex_of(settled(gen)) == "03 9C C4 20 00"
+
+
+def test_version_is_the_one_the_build_has(panel, sender):
+    assert sender("--version") == (0, f"wavedesk-send {VERSION}\n", "")

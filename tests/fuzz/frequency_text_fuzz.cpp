@@ -104,7 +104,7 @@ bool model(std::string_view text, double* value) {
       shift = 0;
     } else if (u == "khz" || u == "k") {
       shift = 3;
-    } else if (u == "mhz" || unit == "M") {
+    } else if ((u == "mhz" || u == "m") && unit[0] == 'M') {  // a small m is refused
       shift = 6;
     } else {
       return false;

@@ -32,7 +32,7 @@ TEST(FrequencyText, ReadsNumbersUnitsAndThePanelsBases) {
       {"1000", 1000}, {"007", 7}, {"1.5", 1.5}, {".5", 0.5}, {"2.", 2}, {"+5", 5}, {"-5", -5},
       {"1e6", 1e6}, {"1E6", 1e6}, {"2.5e-3", 0.0025}, {"25e+2", 2500},
       {"1k", 1000}, {"1K", 1000}, {"1.5k", 1500}, {"1.5 kHz", 1500}, {"1.5kHz", 1500}, {"1.5 KHZ", 1500},
-      {"1.5\tkhz", 1500}, {"2M", 2e6}, {"2 MHz", 2e6}, {"2 mhz", 2e6}, {"2 MHZ", 2e6}, {"1000 Hz", 1000},
+      {"1.5\tkhz", 1500}, {"1.5kHZ", 1500}, {"1.5 KhZ", 1500}, {"2M", 2e6}, {"2 MHz", 2e6}, {"2 Mhz", 2e6}, {"2 MHZ", 2e6}, {"2MhZ", 2e6}, {"1000 Hz", 1000},
       {"1000hz", 1000}, {"1000 HZ", 1000}, {"1e-3 kHz", 1}, {"  1000  ", 1000}, {"\t1 k\t", 1000},
       {"$5DC", 1500}, {"$5dc", 1500}, {" -$10", -16}, {"%1010", 10}, {"+%1", 1}, {"$0", 0},
       {"%111111111111111111111111111111111", 8589934591.0},  // 33 bits
@@ -81,7 +81,7 @@ TEST(FrequencyText, EverythingElseIsRefusedWithWhatWasNotUnderstood) {
       {"NaN", "is not a number"}, {"inf", "'inf' is not a number"}, {"-infinity", "is not a number"},
       {"kHz", "no number before the unit"}, {"Hz", "no number before the unit"}, {"M", "no number before the unit"},
       {"1,5", "',5' is not a unit"}, {"1,5", "decimal point is '.'"}, {"0x10", "'x10' is not a unit"},
-      {"0x10", "written $10"}, {"1m", "milli or mega"}, {"1 m", "milli or mega"}, {"1 mH", "'mH' is not a unit"},
+      {"0x10", "written $10"}, {"1 mH", "'mH' is not a unit"}, {"mHz", "no number before the unit"},
       {"1 GHz", "'GHz' is not a unit"}, {"1 kHz x", "'kHz x' is not a unit"}, {"1k5", "'k5' is not a unit"},
       {"12abc", "'abc' is not a unit"}, {"1000 Hz Hz", "is not a unit"}, {"1e", "exponent after 'e' has no digits"},
       {"1e+", "has no digits"}, {"1E k", "has no digits"}, {"1 e3", "'e3' is not a unit"}, {".", "'.' is not a number"},
@@ -99,6 +99,24 @@ TEST(FrequencyText, EverythingElseIsRefusedWithWhatWasNotUnderstood) {
     EXPECT_FALSE(readFrequencyHz(c.text, &hz, &why)) << '"' << c.text << '"';
     EXPECT_EQ(hz, 77) << '"' << c.text << "\" changed the value";
     EXPECT_NE(why.find(c.why), std::string::npos) << '"' << c.text << "\" gave: " << why;
+  }
+}
+
+// In SI a small m is milli ("one step is 0.47 mHz"), to SCPI it is mega: a
+// command line written for either reading must not be taken in the other.
+TEST(FrequencyText, ASmallMIsRefusedInEverySpellingWithBothReadingsNamed) {
+  const RefusedCase cases[] = {
+      {"1mHz", "mHz"}, {"1 mhz", "mhz"}, {"1mHZ", "mHZ"}, {"1 mhZ", "mhZ"}, {"1m", "m"}, {"1 m", "m"},
+      {"+2.5e3\tmHz ", "mHz"},
+  };
+  for (const RefusedCase& c : cases) {
+    double hz = 77;
+    std::string why;
+    EXPECT_FALSE(readFrequencyHz(c.text, &hz, &why)) << '"' << c.text << '"';
+    EXPECT_EQ(hz, 77) << '"' << c.text << '"';
+    EXPECT_EQ(why, "'" + std::string(c.why) +
+                       "' could be millihertz or megahertz: write MHz for megahertz, or the number in Hz")
+        << '"' << c.text << '"';
   }
 }
 

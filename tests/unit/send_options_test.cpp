@@ -96,6 +96,57 @@ TEST(SendOptions, OptionsGoAnywhereAndTakeTheirValues) {
   EXPECT_EQ(o.freq, -5);  // read; the range is checked with the settings
 }
 
+// One switch for every command, serve among them, in either spelling and
+// anywhere; after "--" a word is a word.
+TEST(SendOptions, VerboseIsOneOptionForEveryCommand) {
+  const std::vector<std::vector<std::string>> lines = {
+      {"-v", "set", "1", "1000"},
+      {"set", "1", "1000", "--verbose"},
+      {"sweep", "1", "1", "2", "1", "--dwell", "20", "-v"},
+      {"list", "2", "--verbose", "--dwell", "20"},
+      {"serve", "-v"},
+      {"--verbose", "serve", "--vxi11"},
+  };
+  for (const std::vector<std::string>& line : lines) {
+    SendOptions o;
+    std::string error;
+    ASSERT_TRUE(parse(line, &o, &error)) << line[0] << ": " << error;
+    EXPECT_TRUE(o.verbose) << line[0];
+  }
+  SendOptions o;
+  std::string error;
+  ASSERT_TRUE(parse({"set", "1", "1000"}, &o, &error));
+  EXPECT_FALSE(o.verbose);
+  EXPECT_FALSE(parse({"--", "set", "1", "-v"}, &o, &error));
+  EXPECT_NE(error.find("FREQ '-v' is not understood"), std::string::npos) << error;
+  EXPECT_FALSE(parse({"set", "1", "1000", "--verbose=yes"}, &o, &error));
+  EXPECT_NE(error.find("--verbose: takes no value"), std::string::npos) << error;
+}
+
+// --port, then WAVEDESK_PORT, then Port in the settings.
+TEST(SendOptions, ThePortVariableNamesThePortOnlyWhereTheCommandLineNamesNone) {
+  struct Case {
+    std::vector<std::string> words;
+    const char* variable;
+    const char* port;  // empty: Port from the settings
+    PortSource source;
+  } cases[] = {
+      {{"set", "1", "1000"}, "", "", PortSource::Settings},
+      {{"set", "1", "1000"}, "/dev/ttyUSB0", "/dev/ttyUSB0", PortSource::Environment},
+      {{"--port", "/dev/ttyACM1", "set", "1", "1000"}, "/dev/ttyUSB0", "/dev/ttyACM1", PortSource::Option},
+      {{"--port", "COM3", "set", "1", "1000"}, "", "COM3", PortSource::Option},
+      {{"serve"}, "COM4", "COM4", PortSource::Environment},
+  };
+  for (const Case& c : cases) {
+    SendOptions o;
+    std::string error;
+    ASSERT_TRUE(parse(c.words, &o, &error)) << error;
+    takePortFromEnvironment(c.variable, &o);
+    EXPECT_EQ(o.port, c.port) << c.variable;
+    EXPECT_EQ(o.portSource, c.source) << c.variable;
+  }
+}
+
 struct BadCase {
   std::vector<std::string> words;
   const char* message;  // a part of the one-line error
@@ -162,6 +213,17 @@ TEST(SendOptions, HelpWinsOverEverythingElse) {
   EXPECT_TRUE(o.help);
   EXPECT_TRUE(parse({"-h"}, &o, &error));
   EXPECT_TRUE(o.help);
+}
+
+TEST(SendOptions, VersionNeedsNoCommand) {
+  SendOptions o;
+  std::string error;
+  EXPECT_TRUE(parse({"--version"}, &o, &error)) << error;
+  EXPECT_TRUE(o.version);
+  EXPECT_TRUE(parse({"set", "9", "--version"}, &o, &error)) << error;
+  EXPECT_TRUE(o.version);
+  EXPECT_FALSE(o.help);
+  EXPECT_FALSE(parse({"--version=2"}, &o, &error));
 }
 
 }  // namespace

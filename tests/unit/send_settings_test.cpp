@@ -172,6 +172,68 @@ TEST_F(SenderSettingsTest, ADeviceOrAPipeIsNoSettingsFile) {
 }
 #endif
 
+// The places the sender looks in, each file with a Cycle of its own.
+enum class Place { Nothing, File, Folder };
+const char kNamed[] = "send-settings-test.ini";
+const char kHere[] = "send-settings-here.ini";
+const char kHome[] = "send-settings-home.ini";
+
+void put(const char* path, Place what, const char* cycle) {
+  std::remove(path);
+  rmdir(path);
+  if (what == Place::File) writeFile(path, std::string("Cycle = ") + cycle + "\r\n");
+  if (what == Place::Folder) makeFolder(path);
+}
+
+TEST_F(SenderSettingsTest, TheSenderReadsTheNamedFileElseThisFoldersElseThePanelsElseTheDefaults) {
+  struct Case {
+    bool named;
+    Place here, home;
+    bool homeKnown;  // false: no panel's place (no HOME)
+    bool read;
+    SettingsSource source;
+    const char* path;
+    int32_t cycle;  // 10: the panel's default
+  } cases[] = {
+      {true, Place::File, Place::File, true, true, SettingsSource::Named, kNamed, 13},
+      {false, Place::File, Place::File, true, true, SettingsSource::ThisFolder, kHere, 11},
+      {false, Place::Nothing, Place::File, true, true, SettingsSource::PanelHome, kHome, 12},
+      {false, Place::Nothing, Place::Nothing, true, true, SettingsSource::Defaults, "", 10},
+      {false, Place::Nothing, Place::File, false, true, SettingsSource::Defaults, "", 10},
+      // Something unreadable is said, never passed over for the next place.
+      {false, Place::Folder, Place::File, true, false, SettingsSource::ThisFolder, kHere, 0},
+      {false, Place::Nothing, Place::Folder, true, false, SettingsSource::PanelHome, kHome, 0},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("case " + std::to_string(number++));
+    put(kNamed, c.named ? Place::File : Place::Nothing, "13");
+    put(kHere, c.here, "11");
+    put(kHome, c.home, "12");
+    appState.Cycle = 99;  // what an earlier reading could have left
+    const SenderSettings got = readSenderSettings(c.named ? kNamed : "", kHere, c.homeKnown ? kHome : "");
+    EXPECT_EQ(got.read, c.read) << got.reason;
+    EXPECT_EQ(got.source, c.source);
+    EXPECT_EQ(got.path, c.path);
+    if (c.read) {
+      EXPECT_EQ(appState.Cycle, c.cycle);
+      EXPECT_EQ(appState.FreqStep, computeFreqStep(20000000, c.cycle, 32));
+    } else {
+      EXPECT_FALSE(got.reason.empty());
+    }
+    EXPECT_EQ(exists(kHome), c.home != Place::Nothing) << "the panel's file is only ever read";
+    EXPECT_EQ(exists(kHere), c.here != Place::Nothing);
+  }
+  // A file named that is missing is an error, though this folder has one.
+  put(kNamed, Place::Nothing, "");
+  put(kHere, Place::File, "11");
+  const SenderSettings got = readSenderSettings(kNamed, kHere, kHome);
+  EXPECT_FALSE(got.read);
+  EXPECT_EQ(got.source, SettingsSource::Named);
+  EXPECT_EQ(got.path, kNamed);
+  for (const char* path : {kHere, kHome}) put(path, Place::Nothing, "");
+}
+
 TEST_F(SenderSettingsTest, AnEmptyValueIsUsedAsThePanelUsesIt) {
   writeFile(kFile, "Port =\r\nBaudRate =\r\n");
   ASSERT_TRUE(readPanelSettings(kFile, false).read);

@@ -20,16 +20,23 @@ bool sameLetters(const std::string& a, const char* lowercase) {
   return i == a.size() && lowercase[i] == '\0';
 }
 
-// The power of ten a unit stands for; false for a text that is none.
+// "M", "MHz", "m", "mhz": an M or m alone or before Hz in any case.
+bool isMegaOrMilli(const std::string& unit, char letter) {
+  return !unit.empty() && unit[0] == letter && (unit.size() == 1 || sameLetters(unit.substr(1), "hz"));
+}
+
+// The power of ten a unit stands for; false for a text that is none. A small
+// m is refused: in SI it is milli ("0.47 mHz"), to SCPI mega, and either
+// reading would surprise someone.
 bool unitExponent(const std::string& unit, int* exponent, std::string* why) {
   if (unit.empty() || sameLetters(unit, "hz")) {
     *exponent = 0;
   } else if (sameLetters(unit, "khz") || unit == "k" || unit == "K") {
     *exponent = 3;
-  } else if (sameLetters(unit, "mhz") || unit == "M") {
+  } else if (isMegaOrMilli(unit, 'M')) {
     *exponent = 6;
-  } else if (unit == "m") {
-    *why = "a bare 'm' could be milli or mega: write M or MHz for megahertz";
+  } else if (isMegaOrMilli(unit, 'm')) {
+    *why = "'" + unit + "' could be millihertz or megahertz: write MHz for megahertz, or the number in Hz";
     return false;
   } else {
     *why = "'" + unit + "' is not a unit (give Hz, kHz, MHz, k or M, or none)";
@@ -91,7 +98,8 @@ bool readDecimal(const std::string& body, double* value, std::string* why) {
     case DecimalScan::NoDigits: {
       int unused = 0;
       std::string unitTrouble;
-      *why = unitExponent(body, &unused, &unitTrouble) ? "no number before the unit" : "'" + body + "' is not a number";
+      const bool unit = unitExponent(body, &unused, &unitTrouble) || isMegaOrMilli(body, 'm');
+      *why = unit ? "no number before the unit" : "'" + body + "' is not a number";
       return false;
     }
     case DecimalScan::ExponentWithoutDigits:

@@ -10,9 +10,10 @@ constexpr std::size_t kLongestFrequencyText = 1000;
 // Reads `text` whole, as one of:
 //   a decimal number: an optional sign, digits with an optional fraction
 //   ("1000", "1.5", ".5", "2."), an optional exponent ("1e6", "2.5E-3"),
-//   then an optional unit, with or without blanks before it: Hz, kHz or MHz
-//   in any case (as SCPI reads them, so "MHZ" and "mhz" are megahertz too),
-//   or a bare k or K (kilo) or M (mega); a bare m is refused (milli or mega?);
+//   then an optional unit, with or without blanks before it: Hz and kHz in
+//   any case, MHz with a capital M ("MHz", "MHZ", "Mhz"), or a bare k or K
+//   (kilo) or M (mega); a small m ("mHz", "mhz", "mHZ", "m") is refused, as
+//   it is millihertz in SI and megahertz to SCPI;
 //   a "$" hexadecimal or "%" binary whole number, as the panel writes them,
 //   after an optional sign and with nothing after it.
 // Blanks (spaces, tabs) before and after are allowed. The value in hertz is

@@ -17,11 +17,13 @@
 #include "tools/send/frequency_text.h"
 #include "tools/send/response_command.h"
 #include "tools/send/send_options.h"
+#include "tools/send/sender_environment.h"
 #include "tools/send/serve_loop.h"
 #include "tools/send/settings_reading.h"
 #include "tools/send/sweep_clock.h"
 #include "tools/send/sweep_plan.h"
 #include "tools/send/user_command.h"
+#include "wavedesk_version.h"
 
 namespace {
 
@@ -54,15 +56,45 @@ std::string devicePathOf(const SendOptions& options) {
   return options.port.empty() ? serialDevicePath(serialPortName()) : devicePathFor(options.port);
 }
 
+// Where the name came from, where that is not the command line.
+std::string portSource(const SendOptions& options) {
+  switch (options.portSource) {
+    case PortSource::Option: return std::string();
+    case PortSource::Environment: return kPortVariable;
+    case PortSource::Settings: break;
+  }
+  return options.settingsFile.empty() ? "the default Port without a settings file" : "Port in " + options.settingsFile;
+}
+
 // "COM1 (Port in wavedesk.ini, the device /dev/ttyS0)", "/dev/ttyUSB0": the
 // device is named where it is not the name itself or its \\.\ form.
 std::string portDescription(const SendOptions& options, const std::string& device) {
   const std::string name = portName(options);
-  std::string notes;
-  if (options.port.empty()) notes = "Port in " + options.ini;
+  std::string notes = portSource(options);
   if (!device.empty() && device != name && device != "\\\\.\\" + name)
     notes += (notes.empty() ? "" : ", ") + std::string("the device ") + device;
   return notes.empty() ? name : name + " (" + notes + ")";
+}
+
+// Which settings file was read: always when it is not the one in this
+// folder or the one named, so that the panel's own file is never a surprise;
+// with --verbose in every case, and why.
+void noteSettings(const SendOptions& options, SettingsSource source, const std::string& panelHome) {
+  const std::string here = options.ini;
+  switch (source) {
+    case SettingsSource::PanelHome:
+      note("settings from " + options.settingsFile + (options.verbose ? ", the panel's (no " + here + " here)" : ""));
+      return;
+    case SettingsSource::Named:
+    case SettingsSource::ThisFolder:
+      if (options.verbose) note("settings from " + options.settingsFile);
+      return;
+    case SettingsSource::Defaults:
+      if (!options.verbose) return;
+      note("no " + here + " here" + (panelHome.empty() ? " and no panel's place to look in" : " nor at " + panelHome) +
+           "; using the panel's defaults");
+      return;
+  }
 }
 
 // --exec: the user's command with the frame in its environment.
@@ -90,7 +122,8 @@ bool runCommandAfterFrame(const std::string& command, const FrameReport& frame, 
 bool settingsGiveAStep(const SendOptions& options) {
   const std::string reason = unusableStepReason(appState.GenFreq, appState.Cycle, appState.AccumLen);
   if (!reason.empty()) {
-    fail(kExitFailed, reason + " in " + options.ini + "; nothing is sent");
+    const std::string where = options.settingsFile.empty() ? "the panel's defaults" : options.settingsFile;
+    fail(kExitFailed, reason + " in " + where + "; nothing is sent");
     return false;
   }
   const std::string accumLen = accumLenNote(appState.AccumLen);
@@ -110,7 +143,10 @@ bool openNamedPort(const SendOptions& options, LineSettings* found, std::string*
     return false;
   }
   if (!openSerialLinkKeeping(path, found)) {
-    fail(kExitFailed, "no access to " + portDescription(options, *device) + ": " + portFailureText());
+    // The first day on a machine: the default names a port this one may not have.
+    const bool byDefault = options.portSource == PortSource::Settings && options.settingsFile.empty();
+    fail(kExitFailed, "no access to " + portDescription(options, *device) + ": " + portFailureText() +
+                          (byDefault ? std::string("; name the port with --port DEVICE or ") + kPortVariable : ""));
     return false;
   }
   return true;
@@ -267,12 +303,19 @@ int main(int argc, char** argv) {
     std::fputs(options.command == SendCommand::Response ? responseUsageText() : sendUsageText(), stdout);
     return kExitDone;
   }
+  if (options.version) {
+    std::fputs("wavedesk-send " WAVEDESK_VERSION_TEXT "\n", stdout);
+    return kExitDone;
+  }
   watchForStopRequest();
+  takePortFromEnvironment(environmentText(kPortVariable), &options);
 
-  const SettingsReading settings = readPanelSettings(options.ini, !options.iniGiven);
-  if (!settings.read) return fail(kExitFailed, "cannot read the settings file " + options.ini + ": " + settings.reason);
-  if (settings.defaultsForMissing)
-    std::fprintf(stderr, "wavedesk-send: no %s here; using the panel's defaults\n", options.ini.c_str());
+  const std::string panelHome = panelSettingsPath();
+  const SenderSettings settings = readSenderSettings(options.iniGiven ? options.ini : "", options.ini, panelHome);
+  if (!settings.read)
+    return fail(kExitFailed, "cannot read the settings file " + settings.path + ": " + settings.reason);
+  options.settingsFile = settings.path;
+  noteSettings(options, settings.source, panelHome);
   if (options.baud != 0) appState.BaudRate = options.baud;
   if (options.command == SendCommand::Response) return response(options);
   return options.command == SendCommand::Serve ? serve(options) : run(options);

@@ -28,6 +28,15 @@ bool frequencyArgument(const char* name, const std::string& text, double* hz, st
   return false;
 }
 
+// The options that take no value: the field each sets.
+bool* flagOf(const std::string& name, SendOptions* options) {
+  if (name == "--dry-run") return &options->dryRun;
+  if (name == "--json") return &options->json;
+  if (name == "--verbose") return &options->verbose;
+  if (name == "--version") return &options->version;
+  return nullptr;
+}
+
 bool channelArgument(const std::string& text, int* channel, std::string* error) {
   if (text == "1" || text == "2") {
     *channel = text[0] - '0';
@@ -65,6 +74,10 @@ bool parseSendOptions(int argc, const char* const* argv, SendOptions* options, s
         options->help = true;
         continue;
       }
+      if (arg == "-v" && !optionsEnded) {
+        options->verbose = true;
+        continue;
+      }
       words.push_back(arg);
       continue;
     }
@@ -78,9 +91,9 @@ bool parseSendOptions(int argc, const char* const* argv, SendOptions* options, s
     uint64_t number = 0;
     if (arg == "--help") {
       options->help = true;
-    } else if (arg == "--dry-run" || arg == "--json") {
+    } else if (bool* flag = flagOf(arg, options)) {
       if (option.hasInlineValue()) return option.bad("takes no value");
-      (arg == "--json" ? options->json : options->dryRun) = true;
+      *flag = true;
     } else if (arg == "--ini") {
       if (!option.takeValue()) return false;
       if (value.empty()) return option.bad("expected a file name");
@@ -90,6 +103,7 @@ bool parseSendOptions(int argc, const char* const* argv, SendOptions* options, s
       if (!option.takeValue()) return false;
       if (value.empty()) return option.bad("expected a device");
       options->port = value;
+      options->portSource = PortSource::Option;
     } else if (arg == "--baud") {
       if (!option.takeValue()) return false;
       if (!wholeNumber(value, 1, 0x7FFFFFFF, &number)) return option.bad("expected a line speed such as 9600");
@@ -120,7 +134,7 @@ bool parseSendOptions(int argc, const char* const* argv, SendOptions* options, s
       return false;
     }
   }
-  if (options->help) return true;
+  if (options->help || options->version) return true;
 
   if (!words.empty() && words[0] == "serve") {
     options->command = SendCommand::Serve;
@@ -208,6 +222,12 @@ bool parseSendOptions(int argc, const char* const* argv, SendOptions* options, s
   return false;
 }
 
+void takePortFromEnvironment(const std::string& value, SendOptions* options) {
+  if (!options->port.empty() || value.empty()) return;
+  options->port = value;
+  options->portSource = PortSource::Environment;
+}
+
 const char* sendUsageText() {
   return "Usage: wavedesk-send [OPTIONS] set CH FREQ\n"
          "       wavedesk-send [OPTIONS] sweep CH START STOP STEP --dwell MS [--exec CMD]\n"
@@ -235,18 +255,20 @@ const char* sendUsageText() {
          "                   port 111, TCP and UDP, and the core channel\n"
          "\n"
          "A frequency is a decimal number with an optional fraction and exponent and an\n"
-         "optional unit: 1500, 1.5k, \"1.5 kHz\", 1e6, \"2 MHz\" (Hz, kHz, MHz in any case,\n"
-         "or k, M; a bare m is refused), or the panel's $5DC (hexadecimal) or %1010\n"
-         "(binary). Anything else is refused. The word is the frequency divided by the\n"
-         "step (GenFreq / Cycle / 2^AccumLen), rounded; a frequency outside what the\n"
-         "word can carry is refused, and every point of a sweep or list is checked\n"
-         "before the first is sent. Each frame is printed with the frequency asked for\n"
-         "(req) and the one the word really gives (out).\n"
+         "optional unit: 1500, 1.5k, \"1.5 kHz\", 1e6, \"2 MHz\" (Hz and kHz in any case, MHz\n"
+         "with a capital M, or k, K, M), or the panel's $5DC (hexadecimal) or %1010\n"
+         "(binary). A small m (mHz, m) is refused, millihertz in SI but megahertz to\n"
+         "SCPI: write MHz for megahertz, or the number in Hz. Anything else is refused\n"
+         "too. The word is the frequency divided by the step (GenFreq / Cycle /\n"
+         "2^AccumLen), rounded; a frequency outside what the word can carry is refused,\n"
+         "and every point of a sweep or list is checked before the first is sent. Each\n"
+         "frame is printed with the frequency asked for (req) and the one the word really\n"
+         "gives (out).\n"
          "\n"
          "Options:\n"
-         "  --ini FILE       settings file (default: wavedesk.ini in the current folder;\n"
-         "                   missing there, the panel's defaults). Only ever read.\n"
-         "  --port DEVICE    the port instead of Port (COM3, or on Linux /dev/ttyUSB0)\n"
+         "  --ini FILE       settings file instead of those below. Only ever read.\n"
+         "  --port DEVICE    the port instead of WAVEDESK_PORT and Port (COM3, or on\n"
+         "                   Linux /dev/ttyUSB0)\n"
          "  --baud N         the line speed instead of BaudRate\n"
          "  --dwell MS       sweep, list: milliseconds from one frame to the next, at\n"
          "                   least the time of one frame on the line (five bytes)\n"
@@ -259,7 +281,18 @@ const char* sendUsageText() {
          "  --dry-run        print the frames without opening a port\n"
          "  --json           print one JSON object per frame, led by one for the opened\n"
          "                   port and closed by one for the end\n"
+         "  --verbose, -v    every command says where its settings come from and why\n"
+         "  --version        the version of this program\n"
          "  --help           this text\n"
+         "\n"
+         "The settings: the file --ini names; without --ini, wavedesk.ini in the current\n"
+         "folder; without one there, the panel's own (named when it is read): on Linux\n"
+         "$WAVEDESK_DIR/wavedesk.ini, else ~/wavedesk/wavedesk.ini, where\n"
+         "scripts/run-panel keeps it; on Windows the wavedesk.ini beside this program;\n"
+         "without that either, the panel's defaults (Port COM1: on Linux /dev/ttyS0).\n"
+         "The port: --port DEVICE, else the environment variable WAVEDESK_PORT (on Linux\n"
+         "name the device once: export WAVEDESK_PORT=/dev/ttyUSB0; Port in the file stays\n"
+         "the Windows name the panel opens), else Port in the settings.\n"
          "\n"
          "Ctrl+C, SIGTERM and SIGHUP stop a sweep after the frame being sent; so does a\n"
          "closed standard output. Exit codes: 0 done; 1 the port, the settings, a\n"

@@ -3,19 +3,32 @@
 #include <cstdint>
 #include <string>
 
+#include "settings/settings_keys.h"
 #include "tools/send/response_options.h"
 
 enum class SendCommand { None, Set, Sweep, List, Serve, Response };
 
+// Where the port to open is named, first to last: --port, the environment's
+// WAVEDESK_PORT (a Linux device named once, while Port in the file stays the
+// Windows name the panel opens), Port in the settings (or its default).
+enum class PortSource { Option, Environment, Settings };
+
+// The environment variable that names the port.
+inline constexpr char kPortVariable[] = "WAVEDESK_PORT";
+
 struct SendOptions {
   SendCommand command = SendCommand::None;
-  std::string ini = "wavedesk.ini";  // the panel's file in the current directory
+  std::string ini = kSettingsFileName;  // the panel's file in the current directory
   bool iniGiven = false;
+  std::string settingsFile;          // once read: the file the settings came from; empty: the panel's defaults
   std::string port;                  // empty: Port from the settings
+  PortSource portSource = PortSource::Settings;
   int32_t baud = 0;                  // 0: BaudRate from the settings
   bool dryRun = false;
   bool json = false;
+  bool verbose = false;              // -v, --verbose, for every command: notes of what it found and did
   bool help = false;
+  bool version = false;
   int channel = 0;                   // 1 or 2
   double freq = 0;                   // set, in hertz
   double start = 0, stop = 0, step = 0;  // sweep
@@ -34,6 +47,10 @@ struct SendOptions {
 // a missing or malformed option value. (The range of the frequencies, STEP's
 // sign and the dwell against the line are checked later, with the settings.)
 bool parseSendOptions(int argc, const char* const* argv, SendOptions* options, std::string* error);
+
+// The port the environment names (`value`, WAVEDESK_PORT's), where --port
+// named none; an empty value names none.
+void takePortFromEnvironment(const std::string& value, SendOptions* options);
 
 // The --help text.
 const char* sendUsageText();

@@ -19,6 +19,7 @@
 #include "tools/virtual-generator/generator_settings.h"
 #include "tools/virtual-generator/line_settings.h"
 #include "tools/virtual-generator/options.h"
+#include "wavedesk_version.h"
 
 namespace {
 
@@ -183,6 +184,10 @@ int main(int argc, char** argv) {
   }
   if (options.help) {
     std::fputs(usageText(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::fputs("wavedesk-vgen " WAVEDESK_VERSION_TEXT "\n", stdout);
     return 0;
   }
 

@@ -54,6 +54,9 @@ bool parseOptions(int argc, const char* const* argv, Options* options, std::stri
 
     if (arg == "-h" || arg == "--help") {
       options->help = true;
+    } else if (arg == "--version") {
+      if (option.hasInlineValue()) return option.bad("takes no value");
+      options->version = true;
     } else if (arg == "--no-resync") {
       options->resync = false;
     } else if (arg == "--pty" || arg == "--replay") {
@@ -88,7 +91,7 @@ bool parseOptions(int argc, const char* const* argv, Options* options, std::stri
       if (!setSource(options, SourceMode::Device, arg, error)) return false;
     }
   }
-  if (options->help) return true;
+  if (options->help || options->version) return true;
   if (options->mode == SourceMode::None) {
     *error = "give --pty LINK, --replay FILE or DEVICE";
     return false;
@@ -131,6 +134,7 @@ const char* usageText() {
          "  --frames N         exit after N frames\n"
          "  --timeout SECONDS  exit after SECONDS (fractions allowed)\n"
          "  --out FILE         also append every line to FILE\n"
+         "  --version          show the version of this program\n"
          "  -h, --help         show this text\n"
          "\n"
          "Other lines: 'settings ...' (the values in use), 'listening on LINK (/dev/pts/N)',\n"

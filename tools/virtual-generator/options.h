@@ -20,6 +20,7 @@ struct Options {
   double timeoutSeconds = 0;  // 0: no limit
   std::string outFile;      // also append every line here
   bool help = false;
+  bool version = false;
 };
 
 // Fills `options` from argv; false with a one-line `error` for a bad command line.

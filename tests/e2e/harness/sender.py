@@ -2,6 +2,7 @@
 run the native one, and the panel's own cases of what reaches the line."""
 import dataclasses
 import os
+import shutil
 import subprocess
 from pathlib import Path
 
@@ -20,6 +21,16 @@ def win32_sender():
     return Path(os.environ.get("WAVEDESK_SEND_EXE", REPO / "build" / "win32" / "wavedesk-send.exe"))
 
 
+def win32_sender_in(folder: Path):
+    """A copy of wavedesk-send.exe in a folder of the test's: the Windows
+    build reads the wavedesk.ini beside itself where its current folder has
+    none, and the build folder's must not count."""
+    folder.mkdir(parents=True, exist_ok=True)
+    copy = folder / win32_sender().name
+    shutil.copyfile(win32_sender(), copy)
+    return copy
+
+
 @dataclasses.dataclass
 class Run:
     code: int
@@ -31,11 +42,11 @@ class Run:
         return self.out.splitlines()
 
 
-def run_native(args, *, cwd, timeout=RUN_TIMEOUT, raw=False):
+def run_native(args, *, cwd, timeout=RUN_TIMEOUT, raw=False, env=None):
     """Runs the native sender with `args` (with raw, `args` is the whole
-    command line, for a wrapper such as setpriv)."""
+    command line, for a wrapper such as setpriv); env: the whole environment."""
     command = [*map(str, args)] if raw else [str(native_sender()), *map(str, args)]
-    done = subprocess.run(command, cwd=cwd, stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
+    done = subprocess.run(command, cwd=cwd, stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout, env=env)
     return Run(done.returncode, done.stdout.decode(), done.stderr.decode())
 
 

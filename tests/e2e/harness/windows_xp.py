@@ -34,8 +34,9 @@ XP_SP3_EXPORTS = {
         EscapeCommFunction ExitProcess FlushFileBuffers FormatMessageA FreeLibrary GetCommState
         GetConsoleMode GetCurrentProcess GetCurrentProcessId GetCurrentThread GetCurrentThreadId
         GetEnvironmentVariableA GetExitCodeProcess GetFileAttributesA GetFileSizeEx GetFileType
-        GetHandleInformation GetLastError GetModuleHandleA GetModuleHandleW GetProcAddress
-        GetProcessAffinityMask GetStartupInfoA GetStdHandle GetStartupInfoW GetSystemTimeAsFileTime GetThreadContext
+        GetHandleInformation GetLastError GetModuleFileNameA GetModuleHandleA GetModuleHandleW GetProcAddress
+        GetProcessAffinityMask GetStartupInfoA GetStartupInfoW GetStdHandle GetSystemTimeAsFileTime
+        GetThreadContext
         GetThreadPriority GetTickCount InitializeCriticalSection IsDBCSLeadByteEx IsDebuggerPresent
         LeaveCriticalSection LoadLibraryA LoadLibraryExW LoadLibraryW LocalFree MoveFileExA MulDiv
         MultiByteToWideChar OpenProcess OutputDebugStringA QueryPerformanceCounter

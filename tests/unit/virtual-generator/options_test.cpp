@@ -19,6 +19,8 @@ TEST(VgenOptions, AcceptsEachModeAndRejectsBadLines) {
       {{"--replay=rec.bin", "--frames", "3"}, true, SourceMode::Replay, "rec.bin"},
       {{"/dev/ttyUSB0", "--baud", "9600", "--timeout", "1.5"}, true, SourceMode::Device, "/dev/ttyUSB0"},
       {{"--help"}, true, SourceMode::None, ""},
+      {{"--version"}, true, SourceMode::None, ""},
+      {{"--version=1"}, false, SourceMode::None, ""},
       {{}, false, SourceMode::None, ""},
       {{"--pty", "/tmp/a", "/dev/ttyS0"}, false, SourceMode::None, ""},
       {{"--pty"}, false, SourceMode::None, ""},
@@ -45,6 +47,18 @@ TEST(VgenOptions, AcceptsEachModeAndRejectsBadLines) {
     if (!ok) {
       EXPECT_FALSE(error.empty()) << shown;
     }
+  }
+}
+
+// --version, like --help, needs no source and ends the program after it.
+TEST(VgenOptions, VersionNeedsNothingElse) {
+  for (std::vector<const char*> argv : {std::vector<const char*>{"wavedesk-vgen", "--version"},
+                                        std::vector<const char*>{"wavedesk-vgen", "--pty", "/tmp/a", "--version"}}) {
+    Options options;
+    std::string error;
+    ASSERT_TRUE(parseOptions(static_cast<int>(argv.size()), argv.data(), &options, &error)) << error;
+    EXPECT_TRUE(options.version);
+    EXPECT_FALSE(options.help);
   }
 }
 
