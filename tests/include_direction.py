@@ -3,12 +3,15 @@
 
     include_direction.py ROOT RULE...
 
-Each RULE is "folder:allowed,allowed,..." for a top-level folder of the tree
-("*" allows everything); the top-level CMakeLists.txt passes the rules, next
-to the libraries' links they mirror. A header is found as the compiler finds
-it: next to the including file first, then from the top of the tree; a header
-found in neither (a system or a generated one) is not checked. Every
-top-level folder that holds C or C++ sources needs a rule.
+Each RULE is "folder:allowed,allowed,..." ("*" allows everything), where a
+folder is a top-level folder of the tree or one below it ("tools/scpi"); the
+top-level CMakeLists.txt passes the rules, next to the libraries' links they
+mirror. A file, and a header it includes, belongs to the deepest folder with
+a rule that holds it (tools/serve/posix/ to tools/serve), so a rule for
+tools/scpi is not one for the rest of tools/. A header is found as the
+compiler finds it: next to the including file first, then from the top of
+the tree; a header found in neither (a system or a generated one) is not
+checked. Every C or C++ source needs a folder with a rule above it.
 """
 
 import os
@@ -28,14 +31,27 @@ def parse_rules(texts):
     return rules
 
 
-def resolved_top(root, including, name, quoted):
-    """The top-level folder that `name`, included from `including`, comes from, or None."""
+def ruled_folder(rules, relative):
+    """The deepest folder with a rule that holds the file at `relative`, or None."""
+    parts = relative.split(os.sep)
+    for depth in range(len(parts) - 1, 0, -1):
+        folder = "/".join(parts[:depth])
+        if folder in rules:
+            return folder
+    return None
+
+
+def resolved_folder(root, rules, including, name, quoted):
+    """The folder (as ruled_folder, else its top-level one) that `name`, included from `including`,
+    comes from, or None."""
     places = ([os.path.dirname(including)] if quoted else []) + [root]
     for place in places:
         path = os.path.normpath(os.path.join(place, name))
         if os.path.isfile(path):
             relative = os.path.relpath(path, root)
-            return None if relative.startswith("..") else relative.split(os.sep)[0]
+            if relative.startswith(".."):
+                return None
+            return ruled_folder(rules, relative) or relative.split(os.sep)[0]
     return None
 
 
@@ -54,27 +70,31 @@ def main(argv):
     root = os.path.abspath(argv[1])
     rules = parse_rules(argv[2:])
     faults = []
+    unruled = set()
     for folder in sorted(os.listdir(root)):
         if folder.startswith(".") or folder in NOT_SOURCES or not os.path.isdir(os.path.join(root, folder)):
             continue
-        files = list(sources(root, folder))
-        if folder not in rules:
-            if files:
-                faults.append(f"{folder}/: C or C++ sources in a folder with no include rule")
-            continue
-        allowed = rules[folder]
-        if "*" in allowed:
-            continue
-        for path in files:
+        for path in sources(root, folder):
+            relative = os.path.relpath(path, root)
+            ruled = ruled_folder(rules, relative)
+            if ruled is None:
+                place = os.path.dirname(relative).replace(os.sep, "/")
+                if place not in unruled:
+                    unruled.add(place)
+                    faults.append(f"{place}/: C or C++ sources in a folder with no include rule")
+                continue
+            allowed = rules[ruled]
+            if "*" in allowed:
+                continue
             with open(path, encoding="utf-8", errors="replace") as f:
                 for number, line in enumerate(f, 1):
                     match = INCLUDE.match(line)
                     if not match:
                         continue
-                    top = resolved_top(root, path, match.group(2), match.group(1) == '"')
-                    if top is not None and top not in allowed:
-                        faults.append(f"{os.path.relpath(path, root)}:{number}: includes {match.group(2)}, "
-                                      f"but {folder}/ may include only from {', '.join(sorted(allowed))}")
+                    found = resolved_folder(root, rules, path, match.group(2), match.group(1) == '"')
+                    if found is not None and found not in allowed:
+                        faults.append(f"{relative}:{number}: includes {match.group(2)}, "
+                                      f"but {ruled}/ may include only from {', '.join(sorted(allowed))}")
     for fault in faults:
         print(fault, file=sys.stderr)
     return 1 if faults else 0

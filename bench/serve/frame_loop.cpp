@@ -1,16 +1,16 @@
 // The baseline of serve's round trips: the same frames put on the line by the
-// sender's own write-and-drain (writeFrame), one after another, with no
-// network and no SCPI.
+// server's own hand on the line (generator_line: the panel's write-and-drain),
+// one after another, with no network and no SCPI.
 //   frame_loop DEVICE FRAMES       prints "FRAMES frames in SECONDS s"
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
 #include "base/app_state.h"
-#include "link/command_frame.h"
 #include "link/frequency_range.h"
 #include "link/serial_link.h"
 #include "link/tuning_word.h"
+#include "tools/serve/generator_line.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -24,10 +24,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "frame_loop: cannot open %s\n", argv[1]);
     return 1;
   }
+  const ScpiInstrument line = generatorOnLine();
   const auto start = std::chrono::steady_clock::now();
   for (long k = 0; k < frames; ++k) {
     const int64_t word = computeTuningWordHz(1000.0 + static_cast<double>(k % 1000), step);
-    writeFrame(appState.SerialLink, buildCommandFrame(1, word), appState.BaudRate);
+    line.sendFrame(line.context, 1, word);
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   closeSerialLink();

@@ -12,8 +12,8 @@
 
 #include "link/frequency_range.h"
 #include "link/tuning_word.h"
-#include "tools/send/scpi_commands.h"
-#include "tools/send/scpi_number.h"
+#include "tools/dialects/served_dialects.h"
+#include "tools/scpi/scpi_number.h"
 
 namespace {
 

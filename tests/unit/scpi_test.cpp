@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "link/tuning_word.h"
-#include "tools/send/scpi_commands.h"
-#include "tools/send/scpi_number.h"
-#include "tools/send/scpi_program.h"
-#include "tools/send/scpi_status.h"
+#include "tools/dialects/served_dialects.h"
+#include "tools/scpi/scpi_number.h"
+#include "tools/scpi/scpi_program.h"
+#include "tools/scpi/scpi_status.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "tests/fakes/fake_platform.h"
 #include "tools/send/frame_sending.h"
 #include "tools/send/frequency_text.h"
-#include "tools/send/sweep_clock.h"
+#include "tools/common/sweep_clock.h"
 #include "tools/send/sweep_plan.h"
 
 // ---- a fake of the sender's clock and stop request ------------------------

@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "link/tuning_word.h"
-#include "tools/send/scpi_line_input.h"
+#include "tools/dialects/served_dialects.h"
+#include "tools/scpi/scpi_line_input.h"
 #include "tools/send/send_options.h"
-#include "tools/send/vxi11_service.h"
+#include "tools/serve/vxi11_service.h"
 
 namespace {
 
@@ -26,12 +27,15 @@ TEST(ServeOptions, ListensOnLoopbackUnlessToldAndTakesIpv6InBrackets) {
     const char* host;
     uint16_t port;
     bool vxi11;
+    uint16_t portmapperPort;
   } good[] = {
-      {{"serve"}, "127.0.0.1", 5025, false},
-      {{"--ini", "x.ini", "serve", "--vxi11"}, "127.0.0.1", 5025, true},
-      {{"serve", "--listen", "0.0.0.0:5025"}, "0.0.0.0", 5025, false},
-      {{"--listen=[::1]:0", "serve"}, "::1", 0, false},
-      {{"serve", "--listen", "192.168.1.20:65535", "--vxi11"}, "192.168.1.20", 65535, true},
+      {{"serve"}, "127.0.0.1", 5025, false, 111},
+      {{"--ini", "x.ini", "serve", "--vxi11"}, "127.0.0.1", 5025, true, 111},
+      {{"serve", "--listen", "0.0.0.0:5025"}, "0.0.0.0", 5025, false, 111},
+      {{"--listen=[::1]:0", "serve"}, "::1", 0, false, 111},
+      {{"serve", "--listen", "192.168.1.20:65535", "--vxi11"}, "192.168.1.20", 65535, true, 111},
+      {{"serve", "--vxi11", "--portmapper-port", "40111"}, "127.0.0.1", 5025, true, 40111},
+      {{"--portmapper-port=1", "serve", "--vxi11"}, "127.0.0.1", 5025, true, 1},
   };
   for (const Good& g : good) {
     SendOptions o;
@@ -41,6 +45,7 @@ TEST(ServeOptions, ListensOnLoopbackUnlessToldAndTakesIpv6InBrackets) {
     EXPECT_EQ(o.listenHost, g.host);
     EXPECT_EQ(o.listenPort, g.port);
     EXPECT_EQ(o.vxi11, g.vxi11);
+    EXPECT_EQ(o.portmapperPort, g.portmapperPort);
   }
   struct Bad {
     std::vector<std::string> words;
@@ -56,6 +61,11 @@ TEST(ServeOptions, ListensOnLoopbackUnlessToldAndTakesIpv6InBrackets) {
       {{"serve", "--listen", "127.0.0.1:"}, "no port from 0 to 65535"},
       {{"serve", "--listen"}, "--listen"},
       {{"serve", "--vxi11=yes"}, "takes no value"},
+      {{"serve", "--portmapper-port", "40111"}, "goes with --vxi11"},
+      {{"serve", "--vxi11", "--portmapper-port", "0"}, "expected a port, 1 to 65535"},
+      {{"serve", "--vxi11", "--portmapper-port", "65536"}, "expected a port, 1 to 65535"},
+      {{"serve", "--vxi11", "--portmapper-port"}, "--portmapper-port"},
+      {{"--portmapper-port", "40111", "set", "1", "1000"}, "belong to serve"},
       {{"serve", "--dry-run"}, "do not go with serve"},
       {{"--vxi11", "set", "1", "1000"}, "belong to serve"},
       {{"sweep", "1", "1", "2", "1", "--dwell", "5", "--listen", "127.0.0.1:1"}, "belong to serve"},
@@ -193,7 +203,7 @@ class Vxi11 : public ::testing::Test {
     instrument.portAnswers = answers;
     instrument.context = &frames;
     resetScpiInstrument(&instrument);
-    service.instrument = &instrument;
+    service.engine = servedEngine(&instrument);
     service.corePort = 40123;
     service.nextLinkId = 1;
   }

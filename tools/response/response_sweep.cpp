@@ -1,6 +1,6 @@
 #include "tools/response/response_sweep.h"
 
-#include "tools/send/sweep_clock.h"
+#include "tools/common/sweep_clock.h"
 
 ResponseResult runResponseSweep(const ResponseRun& run) {
   ResponseResult result;

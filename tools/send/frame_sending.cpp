@@ -2,7 +2,7 @@
 
 #include "base/app_state.h"
 #include "link/serial_link.h"
-#include "tools/send/sweep_clock.h"
+#include "tools/common/sweep_clock.h"
 
 std::string lineTrouble(const FrameOutcome& outcome, int32_t BaudRate) {
   if (!outcome.written) return "the port did not take every byte of the frame (" + portFailureText() + ")";

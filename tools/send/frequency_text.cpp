@@ -3,7 +3,7 @@
 #include <charconv>
 #include <system_error>
 
-#include "tools/send/decimal_number.h"
+#include "tools/common/decimal_number.h"
 
 namespace {
 

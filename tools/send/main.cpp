@@ -18,9 +18,9 @@
 #include "tools/send/response_command.h"
 #include "tools/send/send_options.h"
 #include "tools/send/sender_environment.h"
-#include "tools/send/serve_loop.h"
+#include "tools/serve/serve_loop.h"
 #include "tools/send/settings_reading.h"
-#include "tools/send/sweep_clock.h"
+#include "tools/common/sweep_clock.h"
 #include "tools/send/sweep_plan.h"
 #include "tools/send/user_command.h"
 #include "wavedesk_version.h"
@@ -269,7 +269,7 @@ int serve(const SendOptions& options) {
   std::string device;
   if (!openNamedPort(options, &found, &device)) return kExitFailed;
   note("opened " + portDescription(options, device) + " at " + std::to_string(appState.BaudRate) + " baud");
-  const int code = runServe(ServeRequest{options.listenHost, options.listenPort, options.vxi11});
+  const int code = runServe(ServeRequest{options.listenHost, options.listenPort, options.vxi11, options.portmapperPort});
   closeSerialLinkRestoring(found);
   return code;
 }

@@ -17,7 +17,7 @@
 #include "tools/send/frame_sending.h"
 #include "tools/send/frequency_check.h"
 #include "tools/send/frequency_text.h"
-#include "tools/send/sweep_clock.h"
+#include "tools/common/sweep_clock.h"
 
 namespace {
 

@@ -53,6 +53,7 @@ bool parseSendOptions(int argc, const char* const* argv, SendOptions* options, s
   std::vector<std::string> words;
   bool dwellGiven = false;
   bool serveOptionGiven = false;
+  bool portmapperPortGiven = false;
   std::string listen = kDefaultListen;
   bool execGiven = false;
   bool optionsEnded = false;
@@ -129,6 +130,11 @@ bool parseSendOptions(int argc, const char* const* argv, SendOptions* options, s
     } else if (arg == "--vxi11") {
       if (option.hasInlineValue()) return option.bad("takes no value");
       options->vxi11 = serveOptionGiven = true;
+    } else if (arg == "--portmapper-port") {
+      if (!option.takeValue()) return false;
+      if (!wholeNumber(value, 1, 65535, &number)) return option.bad("expected a port, 1 to 65535");
+      options->portmapperPort = static_cast<uint16_t>(number);
+      portmapperPortGiven = serveOptionGiven = true;
     } else {
       *error = "unknown option " + arg;
       return false;
@@ -139,11 +145,15 @@ bool parseSendOptions(int argc, const char* const* argv, SendOptions* options, s
   if (!words.empty() && words[0] == "serve") {
     options->command = SendCommand::Serve;
     if (words.size() != 1) {
-      *error = "serve takes no arguments: serve [--listen ADDR:PORT] [--vxi11]";
+      *error = "serve takes no arguments: serve [--listen ADDR:PORT] [--vxi11 [--portmapper-port N]]";
       return false;
     }
     if (dwellGiven || execGiven || options->perDecade != 0 || options->dryRun || options->json) {
       *error = "--dwell, --exec, --log, --dry-run and --json do not go with serve";
+      return false;
+    }
+    if (portmapperPortGiven && !options->vxi11) {
+      *error = "--portmapper-port goes with --vxi11";
       return false;
     }
     std::string listenError;
@@ -154,7 +164,7 @@ bool parseSendOptions(int argc, const char* const* argv, SendOptions* options, s
     return true;
   }
   if (serveOptionGiven) {
-    *error = "--listen and --vxi11 belong to serve";
+    *error = "--listen, --vxi11 and --portmapper-port belong to serve";
     return false;
   }
 
@@ -233,7 +243,7 @@ const char* sendUsageText() {
          "       wavedesk-send [OPTIONS] sweep CH START STOP STEP --dwell MS [--exec CMD]\n"
          "       wavedesk-send [OPTIONS] sweep CH START STOP --log N --dwell MS [--exec CMD]\n"
          "       wavedesk-send [OPTIONS] list CH [FILE] --dwell MS [--exec CMD]\n"
-         "       wavedesk-send [OPTIONS] serve [--listen ADDR:PORT] [--vxi11]\n"
+         "       wavedesk-send [OPTIONS] serve [--listen ADDR:PORT] [--vxi11 [--portmapper-port N]]\n"
          "       wavedesk-send [OPTIONS] response --scope ADDRESS --from F --to F ...  (response --help)\n"
          "\n"
          "Sends the generator the command frames the wavedesk panel would send, with\n"
@@ -253,6 +263,8 @@ const char* sendUsageText() {
          "                   machine only: SCPI has no passwords); [::1]:5025 for IPv6\n"
          "  --vxi11          serve VXI-11 too (TCPIP::HOST::INSTR): a portmapper on\n"
          "                   port 111, TCP and UDP, and the core channel\n"
+         "  --portmapper-port N  the portmapper on port N instead of 111 (for tests and\n"
+         "                   for clients that can be told where to ask)\n"
          "\n"
          "A frequency is a decimal number with an optional fraction and exponent and an\n"
          "optional unit: 1500, 1.5k, \"1.5 kHz\", 1e6, \"2 MHz\" (Hz and kHz in any case, MHz\n"

@@ -5,6 +5,7 @@
 
 #include "settings/settings_keys.h"
 #include "tools/send/response_options.h"
+#include "tools/serve/portmapper.h"
 
 enum class SendCommand { None, Set, Sweep, List, Serve, Response };
 
@@ -39,6 +40,7 @@ struct SendOptions {
   std::string listenHost;            // serve --listen ADDR:PORT (default loopback)
   uint16_t listenPort = 0;
   bool vxi11 = false;                // serve --vxi11
+  uint16_t portmapperPort = kPortmapperPort;  // serve --portmapper-port N: where VXI-11 clients first ask
   ResponseOptions response;          // response and its options
 };
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/posix/stop_signals.h"
 #include "tools/virtual-generator/byte_source.h"
 #include "tools/virtual-generator/frame_decoder.h"
 #include "tools/virtual-generator/generator_settings.h"
@@ -203,19 +204,10 @@ int main(int argc, char** argv) {
   // Block the stop signals before anything that must be undone (the pty link).
   sigset_t stopSignals, waitMask;
   sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  sigaddset(&stopSignals, SIGHUP);
+  addStopSignals(&stopSignals);
   sigprocmask(SIG_BLOCK, &stopSignals, &waitMask);
-  sigdelset(&waitMask, SIGINT);
-  sigdelset(&waitMask, SIGTERM);
-  sigdelset(&waitMask, SIGHUP);
-  struct sigaction action {};
-  action.sa_handler = onStopSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGHUP, &action, nullptr);
+  removeStopSignals(&waitMask);
+  catchStopSignals(onStopSignal);
 
   const GeneratorSettings settings = readGeneratorSettings(options.ini.c_str());
 

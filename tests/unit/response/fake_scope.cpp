@@ -6,7 +6,7 @@
 
 #include "tools/response/pause.h"
 #include "tools/scope/scope_link.h"
-#include "tools/send/sweep_clock.h"
+#include "tools/common/sweep_clock.h"
 
 FakeScope scope;
 FakeClock fakeClock;

@@ -1,8 +1,8 @@
-#include "tools/send/scpi_number.h"
+#include "tools/scpi/scpi_number.h"
 
 #include <limits>
 
-#include "tools/send/decimal_number.h"
+#include "tools/common/decimal_number.h"
 
 namespace {
 

@@ -1,18 +1,15 @@
-#include "tools/send/serve_loop.h"
+#include "tools/serve/serve_loop.h"
 
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "base/app_state.h"
-#include "link/command_frame.h"
-#include "link/serial_link.h"
-#include "link/serial_port.h"
-#include "tools/send/net_socket.h"
-#include "tools/send/scpi_commands.h"
-#include "tools/send/scpi_line_input.h"
-#include "tools/send/vxi11_service.h"
+#include "tools/dialects/served_dialects.h"
+#include "tools/serve/generator_line.h"
+#include "tools/serve/net_socket.h"
+#include "tools/serve/raw_socket.h"
+#include "tools/serve/vxi11_service.h"
 
 namespace {
 
@@ -24,16 +21,6 @@ void say(const std::string& line) {
 
 void warn(const std::string& line) { std::fprintf(stderr, "wavedesk-send: %s\n", line.c_str()); }
 
-// The instrument's hands on the open line: the same write-and-drain as the
-// panel's, one frame at a time.
-bool sendOnLine(void*, int channel, int64_t word) {
-  (channel == 1 ? appState.TuningWord1 : appState.TuningWord2) = word;
-  const FrameOutcome outcome = writeFrame(appState.SerialLink, buildCommandFrame(channel, word), appState.BaudRate);
-  return outcome.written && outcome.drained;
-}
-
-bool lineAnswers(void*) { return appState.SerialLink != kNoPort && portOutputQueueCount(appState.SerialLink) >= 0; }
-
 enum class Kind { Scpi, Portmapper, Core };
 
 struct Connection {
@@ -43,8 +30,7 @@ struct Connection {
   std::string peer;
   std::string output;
   std::size_t sent;
-  ScpiClient scpi;          // Scpi
-  ScpiLineInput lines;      // Scpi
+  RawScpiSession raw;       // Scpi
   RpcRecordInput records;   // Portmapper, Core
   bool closing;
   const char* why;          // the reason for closing, when the server closes it
@@ -84,10 +70,11 @@ class Server {
   void startVxi11(const NetAddress& address) {
     std::string reason;
     NetAddress at = address;
-    netSetAddressPort(&at, kPortmapperPort);
+    netSetAddressPort(&at, request_.portmapperPort);
+    const std::string portText = std::to_string(request_.portmapperPort);
     portmapperListener_ = netListenTcp(at, &reason);
     if (portmapperListener_ == kNoSocket) {
-      warn("VXI-11 not served: port 111 on " + netAddressText(at) + " cannot be had (" + reason +
+      warn("VXI-11 not served: port " + portText + " on " + netAddressText(at) + " cannot be had (" + reason +
            "); the raw socket goes on");
       return;
     }
@@ -101,7 +88,7 @@ class Server {
       return;
     }
     portmapperUdp_ = netBindUdp(at, &reason);
-    if (portmapperUdp_ == kNoSocket) warn("the portmapper answers on TCP only: UDP port 111 cannot be had (" + reason + ")");
+    if (portmapperUdp_ == kNoSocket) warn("the portmapper answers on TCP only: UDP port " + portText + " cannot be had (" + reason + ")");
     vxi11_.corePort = netAddressPort(coreAt);
     vxi11_.nextLinkId = 1;
     say("VXI-11 on " + netAddressText(at) + (portmapperUdp_ != kNoSocket ? " (TCP and UDP)" : " (TCP)") +
@@ -109,17 +96,9 @@ class Server {
   }
 
   void initInstrument() {
-    instrument_ = ScpiInstrument{};
-    instrument_.AccumLen = appState.AccumLen;
-    instrument_.FreqStep = appState.FreqStep;
-    instrument_.resetFreq[0] = appState.Channel1.Freq;
-    instrument_.resetFreq[1] = appState.Channel2.Freq;
-    instrument_.resetShape[0] = appState.Channel1.Form;
-    instrument_.resetShape[1] = appState.Channel2.Form;
-    instrument_.sendFrame = sendOnLine;
-    instrument_.portAnswers = lineAnswers;
-    resetScpiInstrument(&instrument_);
-    vxi11_.instrument = &instrument_;
+    instrument_ = generatorOnLine();
+    engine_ = servedEngine(&instrument_);
+    vxi11_.engine = engine_;
   }
 
   int countOf(Kind a, Kind b) const {
@@ -156,7 +135,7 @@ class Server {
       c.kind = kind;
       c.socket = s;
       c.peer = netAddressText(peer);
-      resetScpiClient(&c.scpi);
+      startRawScpiSession(&c.raw);
       connections_.push_back(std::move(c));
       if (kind != Kind::Portmapper) say(std::string(nameOf(kind)) + connections_.back().peer + " connected");
     }
@@ -169,12 +148,7 @@ class Server {
   }
 
   void runScpiBytes(Connection* c, std::string_view bytes) {
-    feedScpiLines(
-        &c->lines, bytes, false,
-        [&](std::string_view message) {
-          runScpiMessage(&instrument_, &c->scpi, message, c->output.size() > c->sent, &c->output);
-        },
-        [&] { reportScpiError(&c->scpi, kScpiInputBufferOverrun); });
+    takeRawScpiBytes(engine_, &c->raw, bytes, &c->output, c->sent);
     if (c->output.size() - c->sent > kMostUnreadBytes) close(c, "it does not read its answers");
   }
 
@@ -299,6 +273,7 @@ class Server {
 
   ServeRequest request_;
   ScpiInstrument instrument_{};
+  ScpiEngine engine_{};
   Vxi11Service vxi11_{};
   NetSocket scpiListener_ = kNoSocket;
   NetSocket portmapperListener_ = kNoSocket;

@@ -1,4 +1,4 @@
-#include "tools/send/decimal_number.h"
+#include "tools/common/decimal_number.h"
 
 #include <charconv>
 #include <string>

@@ -11,8 +11,9 @@
 #include <cstring>
 #include <vector>
 
-#include "tools/send/net_socket.h"
-#include "tools/send/sweep_clock.h"
+#include "tools/common/posix/stop_signals.h"
+#include "tools/common/sweep_clock.h"
+#include "tools/serve/net_socket.h"
 
 namespace {
 
@@ -56,9 +57,7 @@ bool netStart() {
   // goes out ends the server only after it.
   sigset_t stops;
   sigemptyset(&stops);
-  sigaddset(&stops, SIGINT);
-  sigaddset(&stops, SIGTERM);
-  sigaddset(&stops, SIGHUP);  // whatever it does, it does in the wait, not inside a frame
+  addStopSignals(&stops);  // SIGHUP too: whatever it does, it does in the wait, not inside a frame
   return ::sigprocmask(SIG_BLOCK, &stops, &waitMask) == 0;
 }
 
@@ -78,29 +77,6 @@ bool netNumericAddress(const std::string& host, uint16_t port, NetAddress* addre
   }
   ::freeaddrinfo(found);
   return fits;
-}
-
-std::string netAddressText(const NetAddress& address) {
-  char host[NI_MAXHOST];
-  if (::getnameinfo(asSockaddr(address), static_cast<socklen_t>(address.length), host, sizeof host, nullptr, 0,
-                    NI_NUMERICHOST) != 0)
-    return "?";
-  const std::string port = std::to_string(netAddressPort(address));
-  return asSockaddr(address)->sa_family == AF_INET6 ? "[" + std::string(host) + "]:" + port : host + (":" + port);
-}
-
-uint16_t netAddressPort(const NetAddress& address) {
-  if (asSockaddr(address)->sa_family == AF_INET6)
-    return ntohs(reinterpret_cast<const sockaddr_in6*>(address.bytes)->sin6_port);
-  return ntohs(reinterpret_cast<const sockaddr_in*>(address.bytes)->sin_port);
-}
-
-void netSetAddressPort(NetAddress* address, uint16_t port) {
-  if (asSockaddr(*address)->sa_family == AF_INET6) {
-    reinterpret_cast<sockaddr_in6*>(address->bytes)->sin6_port = htons(port);
-  } else {
-    reinterpret_cast<sockaddr_in*>(address->bytes)->sin_port = htons(port);
-  }
 }
 
 NetSocket netListenTcp(const NetAddress& address, std::string* reason) { return bound(address, SOCK_STREAM, reason); }

@@ -9,6 +9,7 @@ struct ServeRequest {
   std::string host;  // numeric: 127.0.0.1, ::1, 0.0.0.0
   uint16_t port;     // 0: any free port
   bool vxi11;
+  uint16_t portmapperPort;  // where VXI-11 clients first ask: 111 unless told otherwise
 };
 
 // What a peer can make the server hold, beyond the per-message and per-RPC

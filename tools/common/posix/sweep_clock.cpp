@@ -3,7 +3,8 @@
 
 #include <cerrno>
 
-#include "tools/send/sweep_clock.h"
+#include "tools/common/posix/stop_signals.h"
+#include "tools/common/sweep_clock.h"
 
 namespace {
 
@@ -16,12 +17,7 @@ void onStopSignal(int signal) { stopAsked = signal; }
 void watchForStopRequest() {
   // No SA_RESTART: the signal ends a sleep at once, and the sweep stops
   // before its next frame. A frame being written is finished first.
-  struct sigaction action {};
-  action.sa_handler = onStopSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGHUP, &action, nullptr);
+  catchStopSignals(onStopSignal);
   // A reader that went away (| head -1) shows as a failed write, after which
   // the sweep ends; never as a kill between a frame and its line.
   ::signal(SIGPIPE, SIG_IGN);

@@ -2,7 +2,7 @@
 #include <windows.h>
 #include <timeapi.h>
 
-#include "tools/send/sweep_clock.h"
+#include "tools/common/sweep_clock.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/send/scpi_status.h"
+#include "tools/scpi/scpi_status.h"
 
 const char* scpiErrorText(ScpiError error) {
   switch (error) {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/send/scpi_status.h"
+#include "tools/scpi/scpi_status.h"
 
 struct ScpiUnit {
   bool common;    // "*IDN?" and the like
@@ -21,3 +21,13 @@ struct ScpiUnit {
 // kScpiSyntaxError or kScpiInvalidSeparator; then `units` is empty: a message
 // with a syntax error runs no part of itself. Blank units are dropped.
 ScpiError parseScpiMessage(std::string_view message, std::vector<ScpiUnit>* units);
+
+// Who may own a header that standard syntax refuses: a mnemonic that goes on
+// past its letters, digits and "_" ("IDN-SGLT-PRI") is read whole when
+// owns(context, whole) says so; any other stays the syntax error it is.
+struct ScpiHeaderOwner {
+  bool (*owns)(const void* context, std::string_view mnemonic);
+  const void* context;
+};
+
+ScpiError parseScpiMessage(std::string_view message, std::vector<ScpiUnit>* units, ScpiHeaderOwner owner);

@@ -9,7 +9,7 @@
 
 #include <cstring>
 
-#include "tools/send/net_socket.h"
+#include "tools/serve/net_socket.h"
 
 namespace {
 
@@ -110,28 +110,6 @@ bool netNumericAddress(const std::string& host, uint16_t port, NetAddress* addre
   if (fits) copyAddress(found->ai_addr, static_cast<int>(found->ai_addrlen), address);
   freeaddrinfo(found);
   return fits;
-}
-
-std::string netAddressText(const NetAddress& address) {
-  char host[NI_MAXHOST];
-  if (getnameinfo(asSockaddr(address), address.length, host, sizeof host, nullptr, 0, NI_NUMERICHOST) != 0)
-    return "?";
-  const std::string port = std::to_string(netAddressPort(address));
-  return asSockaddr(address)->sa_family == AF_INET6 ? "[" + std::string(host) + "]:" + port : host + (":" + port);
-}
-
-uint16_t netAddressPort(const NetAddress& address) {
-  if (asSockaddr(address)->sa_family == AF_INET6)
-    return ntohs(reinterpret_cast<const sockaddr_in6*>(address.bytes)->sin6_port);
-  return ntohs(reinterpret_cast<const sockaddr_in*>(address.bytes)->sin_port);
-}
-
-void netSetAddressPort(NetAddress* address, uint16_t port) {
-  if (asSockaddr(*address)->sa_family == AF_INET6) {
-    reinterpret_cast<sockaddr_in6*>(address->bytes)->sin6_port = htons(port);
-  } else {
-    reinterpret_cast<sockaddr_in*>(address->bytes)->sin_port = htons(port);
-  }
 }
 
 NetSocket netListenTcp(const NetAddress& address, std::string* reason) { return bound(address, SOCK_STREAM, reason); }

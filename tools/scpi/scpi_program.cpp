@@ -1,4 +1,4 @@
-#include "tools/send/scpi_program.h"
+#include "tools/scpi/scpi_program.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ std::string_view trimmed(std::string_view text) {
 
 class MessageReader {
  public:
-  explicit MessageReader(std::string_view text) : text_(text) {}
+  MessageReader(std::string_view text, ScpiHeaderOwner owner) : text_(text), owner_(owner) {}
 
   ScpiError read(std::vector<ScpiUnit>* units) {
     for (;;) {
@@ -45,11 +45,16 @@ class MessageReader {
   }
 
   // A mnemonic: a letter, then letters, digits and "_" (a numeric suffix
-  // stays part of it; matching splits it off).
+  // stays part of it; matching splits it off), or a header the owner owns.
   bool readMnemonic(std::string_view* mnemonic) {
     const std::size_t start = at_;
     if (atEnd() || !isLetter(peek())) return false;
     while (!atEnd() && (isLetter(peek()) || isDigit(peek()) || peek() == '_')) ++at_;
+    if (owner_.owns != nullptr && !atEnd() && !endsMnemonic(peek())) {
+      std::size_t end = at_;
+      while (end < text_.size() && !endsMnemonic(text_[end])) ++end;
+      if (owner_.owns(owner_.context, text_.substr(start, end - start))) at_ = end;
+    }
     *mnemonic = text_.substr(start, at_ - start);
     return true;
   }
@@ -119,18 +124,25 @@ class MessageReader {
     }
   }
 
+  static bool endsMnemonic(char c) { return isBlank(c) || c == ':' || c == '?' || c == ';' || c == ','; }
+
   std::string_view text_;
+  ScpiHeaderOwner owner_;
   std::size_t at_ = 0;
 };
 
 }  // namespace
 
 ScpiError parseScpiMessage(std::string_view message, std::vector<ScpiUnit>* units) {
+  return parseScpiMessage(message, units, ScpiHeaderOwner{nullptr, nullptr});
+}
+
+ScpiError parseScpiMessage(std::string_view message, std::vector<ScpiUnit>* units, ScpiHeaderOwner owner) {
   units->clear();
   for (char c : message) {
     if (!isPrintable(c)) return kScpiInvalidCharacter;
   }
-  const ScpiError error = MessageReader(message).read(units);
+  const ScpiError error = MessageReader(message, owner).read(units);
   if (error != kScpiNoError) units->clear();
   return error;
 }

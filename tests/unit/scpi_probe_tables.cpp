@@ -1,0 +1,39 @@
+#include "tests/unit/scpi_probe_tables.h"
+
+std::vector<std::string> probeCalls;
+
+namespace {
+
+std::string called(const ScpiCall* call, const char* header) {
+  std::string text = header;
+  if (call->unit->query) text += '?';
+  for (std::size_t i = 0; i < call->unit->params.size(); ++i) {
+    text += (i == 0 ? " " : ",") + std::string(call->unit->params[i]);
+  }
+  return text;
+}
+
+ScpiError channelOutput(ScpiCall* call) {
+  probeCalls.push_back(called(call, call->suffix == 1 ? "C1:OUTP" : "C2:OUTP"));
+  if (call->unit->query) answerScpi(call, "C" + std::to_string(call->suffix) + ":OUTP ON");
+  return kScpiNoError;
+}
+
+ScpiError probeIdentity(ScpiCall* call) {
+  probeCalls.push_back(called(call, "PRB-ID"));
+  answerScpi(call, "probe");
+  return kScpiNoError;
+}
+
+constexpr ScpiRow kChannelLed[] = {
+    {2, {{"C", false, 2}, {"OUTPut", false, 0}}, false, false, channelOutput, channelOutput},
+};
+
+constexpr ScpiRow kOwnedHeader[] = {
+    {1, {{"PRB-ID", false, 0}}, false, false, nullptr, probeIdentity},
+};
+
+}  // namespace
+
+const ScpiTable kChannelLedTable = {kChannelLed, 1, nullptr, 0};
+const ScpiTable kOwnedHeaderTable = {kOwnedHeader, 1, nullptr, 0};

@@ -1,0 +1,17 @@
+#pragma once
+// The command sets the generator answers, as the engine that the server's
+// transports hold: the one list of tables, in the order they are tried.
+#include <string>
+#include <string_view>
+
+#include "tools/dialects/generator.h"
+#include "tools/scpi/scpi_engine.h"
+
+extern const ScpiTables kServedDialects;
+
+// The engine over the served tables, with the generator as its device.
+ScpiEngine servedEngine(ScpiInstrument* instrument);
+
+// runScpiMessage over servedEngine(instrument).
+void runScpiMessage(ScpiInstrument* instrument, ScpiClient* client, std::string_view message, bool answerWaiting,
+                    std::string* reply);

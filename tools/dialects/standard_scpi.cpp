@@ -1,0 +1,141 @@
+#include "tools/dialects/standard_scpi.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "tools/dialects/generator.h"
+
+namespace {
+
+ScpiInstrument* instrumentOf(const ScpiCall* call) { return static_cast<ScpiInstrument*>(call->device->context); }
+
+// The text of a frequency: the shortest digits that read back as the same
+// binary64, never in exponent form.
+std::string formatHertz(double hz) {
+  char text[400];
+  const auto result = std::to_chars(text, text + sizeof text, hz, std::chars_format::fixed);
+  if (result.ec != std::errc()) return "0";
+  return std::string(text, result.ptr);
+}
+
+const char* const kShapeNames[] = {"SIN", "TRI", "RAMP", "SQU"};
+const char* const kShapeForms[] = {"SINusoid", "TRIangle", "RAMP", "SQUare"};
+
+ScpiError frequencyQuery(ScpiCall* call) {
+  const ScpiUnit& unit = *call->unit;
+  ScpiInstrument& instrument = *instrumentOf(call);
+  const ScpiChannel& channel = instrument.channels[call->suffix - 1];
+  const double reset = static_cast<double>(instrument.resetFreq[call->suffix - 1]);
+  if (unit.params.size() > 1) return kScpiParameterNotAllowed;
+  if (unit.params.empty()) {
+    answerScpi(call, formatHertz(generatorOutputFrequency(instrument, channel.freq)));
+    return kScpiNoError;
+  }
+  const ScpiNumber bound = parseScpiNumber(unit.params[0], ScpiUnits::Hertz);
+  switch (bound.kind) {
+    case ScpiNumberKind::Minimum: answerScpi(call, formatHertz(0.0)); return kScpiNoError;
+    case ScpiNumberKind::Maximum: answerScpi(call, formatHertz(highestGeneratorFrequency(instrument))); return kScpiNoError;
+    case ScpiNumberKind::Default:
+      answerScpi(call, formatHertz(generatorOutputFrequency(instrument, reset)));
+      return kScpiNoError;
+    case ScpiNumberKind::Value: return kScpiIllegalParameterValue;
+    default: return scpiNumberError(bound.kind);
+  }
+}
+
+ScpiError setFrequency(ScpiCall* call) {
+  const ScpiUnit& unit = *call->unit;
+  ScpiInstrument& instrument = *instrumentOf(call);
+  ScpiChannel& channel = instrument.channels[call->suffix - 1];
+  const ScpiError error = scpiOneParam(unit);
+  if (error != kScpiNoError) return error;
+  const ScpiNumber number = parseScpiNumber(unit.params[0], ScpiUnits::Hertz);
+  double hz = 0.0;
+  switch (number.kind) {
+    case ScpiNumberKind::Value: hz = number.value; break;
+    case ScpiNumberKind::Minimum: hz = 0.0; break;
+    case ScpiNumberKind::Maximum: hz = highestGeneratorFrequency(instrument); break;
+    case ScpiNumberKind::Default: hz = static_cast<double>(instrument.resetFreq[call->suffix - 1]); break;
+    default: return scpiNumberError(number.kind);
+  }
+  if (!generatorFrequencyInRange(instrument, hz)) return kScpiDataOutOfRange;  // nothing stored, nothing sent
+  channel.freq = hz;
+  return channel.on ? sendGeneratorFrequency(&instrument, call->suffix, hz) : kScpiNoError;
+}
+
+ScpiError outputQuery(ScpiCall* call) {
+  const ScpiError error = scpiNoParams(*call->unit);
+  if (error == kScpiNoError) answerScpi(call, instrumentOf(call)->channels[call->suffix - 1].on ? "1" : "0");
+  return error;
+}
+
+ScpiError setOutput(ScpiCall* call) {
+  ScpiInstrument& instrument = *instrumentOf(call);
+  ScpiChannel& channel = instrument.channels[call->suffix - 1];
+  const ScpiError error = scpiOneParam(*call->unit);
+  if (error != kScpiNoError) return error;
+  const std::string_view param = call->unit->params[0];
+  bool on = false;
+  if (sameScpiWord(param, "ON")) {
+    on = true;
+  } else if (sameScpiWord(param, "OFF")) {
+    on = false;
+  } else {
+    const ScpiNumber number = parseScpiNumber(param, ScpiUnits::None);
+    if (number.kind == ScpiNumberKind::NotANumber) return kScpiIllegalParameterValue;
+    if (number.kind != ScpiNumberKind::Value) return scpiNumberError(number.kind);
+    on = std::nearbyint(number.value) != 0.0;  // a boolean as a number: nonzero is ON
+  }
+  if (!on) {
+    channel.on = false;  // the generator keeps its last frequency
+    return kScpiNoError;
+  }
+  // A frequency from the settings that no word carries stays off.
+  if (!generatorFrequencyInRange(instrument, channel.freq)) return kScpiSettingsConflict;
+  channel.on = true;
+  return sendGeneratorFrequency(&instrument, call->suffix, channel.freq);
+}
+
+ScpiError shapeQuery(ScpiCall* call) {
+  const ScpiError error = scpiNoParams(*call->unit);
+  const int32_t shape = instrumentOf(call)->channels[call->suffix - 1].shape;
+  if (error == kScpiNoError) answerScpi(call, kShapeNames[(shape >= 1 && shape <= 4 ? shape : 1) - 1]);
+  return error;
+}
+
+ScpiError setShape(ScpiCall* call) {
+  const ScpiError error = scpiOneParam(*call->unit);
+  if (error != kScpiNoError) return error;
+  for (int shape = 1; shape <= 4; ++shape) {
+    if (isScpiFormOf(call->unit->params[0], kShapeForms[shape - 1])) {
+      instrumentOf(call)->channels[call->suffix - 1].shape = shape;
+      return kScpiNoError;
+    }
+  }
+  return kScpiIllegalParameterValue;
+}
+
+constexpr ScpiNode kSource = {"SOURce", true, kGeneratorChannels};
+constexpr ScpiHandler kRefuse = refuseMissingHardware;
+
+constexpr ScpiRow kRows[] = {
+    {3, {kSource, {"FREQuency", false, 0}, {"CW|FIXed", true, 0}}, false, false, setFrequency, frequencyQuery},
+    {2, {{"OUTPut", false, kGeneratorChannels}, {"STATe", true, 0}}, false, false, setOutput, outputQuery},
+    {3, {kSource, {"FUNCtion", false, 0}, {"SHAPe", true, 0}}, false, false, setShape, shapeQuery},
+    // Standard headers of a function generator that this one lacks: refused
+    // as missing hardware, never taken as done.
+    {2,
+     {kSource, {"VOLTage|CURRent|POWer|AM|FM|PM|PWM|FSKey|BURSt|SWEep|LIST|PHASe|MARKer|APPLy", false,
+                kGeneratorChannels}},
+     true, true, kRefuse, kRefuse},
+    {3, {kSource, {"FREQuency", false, 0}, {"STARt|STOP|CENTer|SPAN|MODE|DEViation", false, 0}}, true, true, kRefuse,
+     kRefuse},
+    {2, {{"OUTPut", false, kGeneratorChannels}, {"LOAD|IMPedance|POLarity|SYNC|TRIGger", false, kGeneratorChannels}},
+     true, true, kRefuse, kRefuse},
+    {1, {{"TRIGger|INITiate|ABORt|APPLy", false, kGeneratorChannels}}, true, true, kRefuse, kRefuse},
+};
+
+}  // namespace
+
+const ScpiTable kStandardScpi = {kRows, sizeof kRows / sizeof kRows[0], nullptr, 0};

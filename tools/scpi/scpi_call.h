@@ -1,0 +1,45 @@
+#pragma once
+// What a command's handler is given: the message unit, the number its
+// header's numbered node carried, the client's queue and registers, and the
+// device behind the commands; and the checks every handler shares.
+#include <string>
+
+#include "tools/scpi/scpi_number.h"
+#include "tools/scpi/scpi_program.h"
+#include "tools/scpi/scpi_status.h"
+
+// The device as the IEEE 488.2 required commands see it, as plain
+// functions over its own context.
+struct ScpiDevice {
+  void (*reset)(void* context);               // *RST: the device's reset state
+  bool (*selfTest)(void* context);            // *TST?: true when it passes
+  std::string (*identity)(void* context);     // *IDN?: "maker,model,serial,version"
+  void (*completeOperations)(void* context);  // *OPC, *OPC?, *WAI: returns once all asked for is done
+  void* context;
+};
+
+struct ScpiCall {
+  const ScpiUnit* unit;
+  int suffix;                // of the header's numbered node; 1 when it is left out
+  ScpiClient* client;
+  const ScpiDevice* device;  // its context is what a table's handlers work on
+  bool answerWaiting;        // an answer of an earlier message is still unread
+  std::string answers;       // this message's answers so far, joined by ";"
+};
+
+// Runs the unit's command or query; kScpiNoError when done.
+using ScpiHandler = ScpiError (*)(ScpiCall* call);
+
+// Adds an answer to the message's answers.
+void answerScpi(ScpiCall* call, const std::string& text);
+
+// The unit's parameters: none, or exactly one.
+ScpiError scpiNoParams(const ScpiUnit& unit);
+ScpiError scpiOneParam(const ScpiUnit& unit);
+
+// The error of a parameter that is no number the command takes.
+ScpiError scpiNumberError(ScpiNumberKind kind);
+
+// A standard header of a function the device lacks: refused as missing
+// hardware, never taken as done.
+ScpiError refuseMissingHardware(ScpiCall* call);

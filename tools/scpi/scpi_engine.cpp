@@ -1,0 +1,76 @@
+#include "tools/scpi/scpi_engine.h"
+
+#include <vector>
+
+#include "tools/scpi/scpi_program.h"
+
+namespace {
+
+// No header of any table is deeper than this, whatever path it carries on from.
+constexpr std::size_t kMostNodes = 8;
+
+bool tablesOwn(const void* context, std::string_view mnemonic) {
+  return scpiTablesOwnHeader(static_cast<const ScpiEngine*>(context)->tables, mnemonic);
+}
+
+ScpiHandler handlerOf(ScpiHandler set, ScpiHandler query, const ScpiUnit& unit) { return unit.query ? query : set; }
+
+// The handler of the unit's header, or the error that it names nothing;
+// `path` (the header's nodes above its leaf) moves on as the header leaves it.
+ScpiError findHandler(const ScpiEngine& engine, const ScpiUnit& unit, std::vector<std::string_view>* path,
+                      int* suffix, ScpiHandler* handler) {
+  if (unit.common) {
+    const ScpiCommonRow* common = findScpiCommon(engine.tables, unit.nodes[0]);
+    if (common != nullptr) *handler = handlerOf(common->set, common->query, unit);
+    return *handler != nullptr ? kScpiNoError : kScpiUndefinedHeader;
+  }
+  if (unit.nodes.size() > kMostNodes) return kScpiUndefinedHeader;  // not worth a search
+  // One that names nothing where the path stands is looked for from the root too.
+  std::vector<std::string_view> tokens;
+  if (!unit.absolute) tokens = *path;
+  tokens.insert(tokens.end(), unit.nodes.begin(), unit.nodes.end());
+  ScpiMatch match{};
+  bool found = matchScpiTree(engine.tables, tokens, &match);
+  if (!found && tokens.size() != unit.nodes.size()) {
+    tokens = unit.nodes;
+    found = matchScpiTree(engine.tables, tokens, &match);
+  }
+  if (!found) return kScpiUndefinedHeader;
+  if (!match.row->refused) path->assign(tokens.begin(), tokens.end() - 1);
+  if (match.badSuffix) return kScpiHeaderSuffixOutOfRange;
+  *suffix = match.suffix;
+  *handler = handlerOf(match.row->set, match.row->query, unit);
+  return *handler != nullptr ? kScpiNoError : kScpiUndefinedHeader;
+}
+
+}  // namespace
+
+void runScpiMessage(const ScpiEngine& engine, ScpiClient* client, std::string_view message, bool answerWaiting,
+                    std::string* reply) {
+  std::vector<ScpiUnit> units;
+  const ScpiError syntax = parseScpiMessage(message, &units, ScpiHeaderOwner{tablesOwn, &engine});
+  if (syntax != kScpiNoError) {
+    reportScpiError(client, syntax);
+    return;
+  }
+  ScpiCall call{};
+  call.client = client;
+  call.device = &engine.device;
+  call.answerWaiting = answerWaiting;
+  std::vector<std::string_view> path;
+  for (const ScpiUnit& unit : units) {
+    call.unit = &unit;
+    call.suffix = 1;
+    ScpiHandler handler = nullptr;
+    ScpiError error = findHandler(engine, unit, &path, &call.suffix, &handler);
+    if (error == kScpiNoError) error = handler(&call);
+    if (error == kScpiNoError) continue;
+    reportScpiError(client, error);
+    // A command error ends the message; an execution error only its unit.
+    if (-error < 200) break;
+  }
+  if (!call.answers.empty()) {
+    *reply += call.answers;
+    *reply += '\n';
+  }
+}

@@ -1,0 +1,23 @@
+#include "tools/serve/portmapper.h"
+
+namespace {
+
+constexpr uint32_t kGetPort = 3;
+
+RpcOutcome call(void* context, int, uint32_t procedure, XdrReader* args, std::string* results) {
+  if (procedure != kGetPort) return RpcOutcome::NoSuchProcedure;
+  const PortMapping& mapping = *static_cast<const PortMapping*>(context);
+  const uint32_t program = args->u32();
+  const uint32_t version = args->u32();
+  const uint32_t protocol = args->u32();
+  args->u32();  // port: ignored
+  const bool mapped = program == mapping.program && version == mapping.version && protocol == mapping.protocol;
+  putXdrU32(results, mapped ? mapping.port : 0);
+  return args->ok() ? RpcOutcome::Done : RpcOutcome::GarbageArguments;
+}
+
+}  // namespace
+
+RpcProgramEntry portmapperProgram(const PortMapping* mapping) {
+  return RpcProgramEntry{kPortmapperProgram, kPortmapperVersion, call, const_cast<PortMapping*>(mapping)};
+}

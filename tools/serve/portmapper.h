@@ -1,0 +1,21 @@
+#pragma once
+// The portmapper (RFC 1833, version 2), as much as VXI-11 clients ask of it:
+// NULL, and GETPORT for the one program the server maps.
+#include <cstdint>
+
+#include "tools/serve/onc_rpc.h"
+
+constexpr uint32_t kPortmapperProgram = 100000;
+constexpr uint32_t kPortmapperVersion = 2;
+constexpr uint16_t kPortmapperPort = 111;
+constexpr uint32_t kIpProtoTcp = 6;
+
+// Where one program is served: GETPORT tells its port, 0 for anything else.
+struct PortMapping {
+  uint32_t program;
+  uint32_t version;
+  uint32_t protocol;  // kIpProtoTcp
+  uint16_t port;
+};
+
+RpcProgramEntry portmapperProgram(const PortMapping* mapping);

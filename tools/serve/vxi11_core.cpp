@@ -1,0 +1,170 @@
+#include "tools/serve/vxi11_core.h"
+
+namespace {
+
+// Core channel procedures and errors (VXI-11 B.6).
+enum CoreProcedure : uint32_t {
+  kCreateLink = 10,
+  kDeviceWrite = 11,
+  kDeviceRead = 12,
+  kDeviceReadStb = 13,
+  kDeviceDocmd = 22,
+  kDestroyLink = 23,
+  kFirstCoreProcedure = 10,
+  kLastCoreProcedure = 26,
+};
+constexpr int32_t kErrNone = 0;
+constexpr int32_t kErrInvalidLink = 4;
+constexpr int32_t kErrNotSupported = 8;
+constexpr int32_t kErrOutOfResources = 9;
+constexpr int32_t kErrIoTimeout = 15;
+
+constexpr int32_t kOpFlagEnd = 0x08;
+constexpr int32_t kOpFlagTermChar = 0x80;
+constexpr int32_t kReasonRequestCount = 0x01;
+constexpr int32_t kReasonTermChar = 0x02;
+constexpr int32_t kReasonEnd = 0x04;
+
+constexpr uint32_t kMostDeviceName = 256;
+
+Vxi11Link* findLink(Vxi11Service* service, int owner, int32_t id) {
+  for (Vxi11Link& link : service->links) {
+    if (link.id == id && link.owner == owner) return &link;
+  }
+  return nullptr;
+}
+
+void runMessages(Vxi11Service* service, Vxi11Link* link, std::string_view data, bool end) {
+  feedScpiLines(
+      &link->input, data, end,
+      [&](std::string_view message) {
+        runScpiMessage(service->engine, &link->scpi, message, !link->answers.empty(), &link->answers);
+      },
+      [&] { reportScpiError(&link->scpi, kScpiInputBufferOverrun); });
+}
+
+// The results of a core procedure.
+RpcOutcome coreCall(void* context, int owner, uint32_t procedure, XdrReader* args, std::string* out) {
+  if (procedure < kFirstCoreProcedure || procedure > kLastCoreProcedure) return RpcOutcome::NoSuchProcedure;
+  Vxi11Service* service = static_cast<Vxi11Service*>(context);
+  switch (procedure) {
+    case kCreateLink: {
+      args->i32();  // client id
+      args->u32();  // lock device
+      args->u32();  // lock timeout
+      args->opaque(kMostDeviceName);
+      if (!args->ok()) return RpcOutcome::GarbageArguments;
+      if (service->links.size() >= kMostLinks) {
+        putXdrU32(out, kErrOutOfResources);
+        putXdrU32(out, 0);
+        putXdrU32(out, 0);
+        putXdrU32(out, 0);
+        return RpcOutcome::Done;
+      }
+      Vxi11Link link{};
+      link.id = service->nextLinkId++;
+      if (service->nextLinkId <= 0) service->nextLinkId = 1;
+      link.owner = owner;
+      resetScpiClient(&link.scpi);
+      service->links.push_back(std::move(link));
+      putXdrU32(out, kErrNone);
+      putXdrU32(out, static_cast<uint32_t>(service->links.back().id));
+      putXdrU32(out, 0);  // no abort channel
+      putXdrU32(out, kVxi11MaxWrite);
+      return RpcOutcome::Done;
+    }
+    case kDeviceWrite: {
+      const int32_t id = args->i32();
+      args->u32();  // io timeout
+      args->u32();  // lock timeout
+      const int32_t flags = args->i32();
+      const std::string_view data = args->opaque(kVxi11MaxWrite);
+      if (!args->ok()) return RpcOutcome::GarbageArguments;
+      Vxi11Link* link = findLink(service, owner, id);
+      if (link == nullptr) {
+        putXdrU32(out, kErrInvalidLink);
+        putXdrU32(out, 0);
+        return RpcOutcome::Done;
+      }
+      runMessages(service, link, data, (flags & kOpFlagEnd) != 0);
+      putXdrU32(out, kErrNone);
+      putXdrU32(out, static_cast<uint32_t>(data.size()));
+      return RpcOutcome::Done;
+    }
+    case kDeviceRead: {
+      const int32_t id = args->i32();
+      const uint32_t requestSize = args->u32();
+      args->u32();  // io timeout
+      args->u32();  // lock timeout
+      const int32_t flags = args->i32();
+      const int32_t termChar = args->i32();
+      if (!args->ok()) return RpcOutcome::GarbageArguments;
+      Vxi11Link* link = findLink(service, owner, id);
+      if (link == nullptr || link->answers.empty()) {
+        // Every answer is made when its query is written, so one that is not
+        // here now never comes: a timeout at once, not after io_timeout.
+        if (link != nullptr) reportScpiError(&link->scpi, kScpiQueryUnterminated);
+        putXdrU32(out, link == nullptr ? kErrInvalidLink : kErrIoTimeout);
+        putXdrU32(out, 0);
+        putXdrOpaque(out, {});
+        return RpcOutcome::Done;
+      }
+      // One answer message at most, up to its LF: that ends it (END).
+      std::size_t take = link->answers.find('\n') + 1;
+      int32_t reason = kReasonEnd;
+      if ((flags & kOpFlagTermChar) != 0) {
+        const std::size_t term = link->answers.find(static_cast<char>(termChar & 0xFF));
+        if (term != std::string::npos && term + 1 <= take) {
+          if (term + 1 < take) reason = 0;
+          take = term + 1;
+          reason |= kReasonTermChar;
+        }
+      }
+      if (requestSize < take) {
+        take = requestSize;
+        reason = kReasonRequestCount;
+      }
+      putXdrU32(out, kErrNone);
+      putXdrU32(out, static_cast<uint32_t>(reason));
+      putXdrOpaque(out, std::string_view(link->answers).substr(0, take));
+      link->answers.erase(0, take);
+      return RpcOutcome::Done;
+    }
+    case kDestroyLink: {
+      const int32_t id = args->i32();
+      if (!args->ok()) return RpcOutcome::GarbageArguments;
+      Vxi11Link* link = findLink(service, owner, id);
+      if (link != nullptr) service->links.erase(service->links.begin() + (link - service->links.data()));
+      putXdrU32(out, link == nullptr ? kErrInvalidLink : kErrNone);
+      return RpcOutcome::Done;
+    }
+    default:
+      // Trigger, clear, remote, local, locks, service requests, interrupt
+      // channels: not offered. Each answers with its error and the rest of
+      // its result in zeros.
+      putXdrU32(out, kErrNotSupported);
+      if (procedure == kDeviceReadStb) putXdrU32(out, 0);
+      if (procedure == kDeviceDocmd) putXdrOpaque(out, {});
+      return RpcOutcome::Done;
+  }
+}
+
+}  // namespace
+
+RpcProgramEntry vxi11CoreProgram(Vxi11Service* service) {
+  return RpcProgramEntry{kVxi11CoreProgram, kVxi11CoreVersion, coreCall, service};
+}
+
+void dropVxi11Links(Vxi11Service* service, int owner) {
+  std::vector<Vxi11Link>& links = service->links;
+  for (std::size_t i = links.size(); i-- > 0;) {
+    if (links[i].owner == owner) links.erase(links.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+}
+
+bool vxi11AnswersOverflow(const Vxi11Service& service, int owner) {
+  for (const Vxi11Link& link : service.links) {
+    if (link.owner == owner && link.answers.size() > kMostUnreadAnswerBytes) return true;
+  }
+  return false;
+}

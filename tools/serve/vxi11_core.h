@@ -1,0 +1,47 @@
+#pragma once
+// The VXI-11 core channel (VXI-11 B.6): links made, written to, read from
+// and destroyed, each an SCPI client of its own over the engine the server
+// holds. One RPC program; bytes in, bytes out.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/rpc/rpc_record.h"
+#include "tools/scpi/scpi_engine.h"
+#include "tools/scpi/scpi_line_input.h"
+#include "tools/scpi/scpi_status.h"
+#include "tools/serve/onc_rpc.h"
+
+constexpr uint32_t kVxi11CoreProgram = 0x0607AF;
+constexpr uint32_t kVxi11CoreVersion = 1;
+
+// What a peer can make the server hold: the largest write a link offers
+// (what leaves room for its RPC headers in one record), links at once, and
+// unread answers per link.
+constexpr uint32_t kVxi11MaxWrite = kMostRecordBytes - 1024;
+constexpr std::size_t kMostLinks = 16;
+constexpr std::size_t kMostUnreadAnswerBytes = 256 * 1024;
+
+struct Vxi11Link {
+  int32_t id;
+  int owner;  // the connection it was made on
+  ScpiClient scpi;
+  ScpiLineInput input;
+  std::string answers;  // unread, ended by LF each
+};
+
+struct Vxi11Service {
+  ScpiEngine engine;
+  uint16_t corePort;
+  std::vector<Vxi11Link> links;
+  int32_t nextLinkId;
+};
+
+// The core channel's program over the service's links.
+RpcProgramEntry vxi11CoreProgram(Vxi11Service* service);
+
+// Ends every link made on the connection (when it closes).
+void dropVxi11Links(Vxi11Service* service, int owner);
+
+// True when some link of the connection holds more unread answers than the bound.
+bool vxi11AnswersOverflow(const Vxi11Service& service, int owner);
