@@ -22,6 +22,7 @@ from pathlib import Path
 import pytest
 
 from harness.scope_emulator import RcLowPass, ScopeEmulator
+from harness.scpi_server import free_loopback_for_port_111
 from harness.sender import native_sender, run_native
 from harness.util import wait_until
 from harness.virtual_generator import vgen_exe
@@ -246,3 +247,24 @@ def test_a_usbtmc_device_file_is_read_a_message_at_a_time(line, gen, work):
     assert f"at {path}, family keysight" in run.err
     check_against_circuit(rows(work / "r.csv"))
     assert scope.scales[2] == 0.01
+
+
+def test_vxi11_reaches_the_scope_through_its_portmapper(line, gen, work):
+    host, reason = free_loopback_for_port_111()
+    if host is None:
+        pytest.skip(f"port 111 cannot be bound here ({reason}): VXI-11 is not tried")
+    # Nothing on port 111 yet: the portmapper is named.
+    run = response(line, work, host, "--from", 100, "--to", "1k")
+    assert run.code == 1
+    assert f"cannot reach the scope at {host}: its portmapper (port 111): Connection refused" in run.err
+    scope = ScopeEmulator("siglent", gen.out, circuit=CIRCUIT, scales={1: 0.5, 2: 0.005})
+    scope.serve_vxi11(host)
+    try:
+        for address in (host, f"vxi11://{host}"):
+            run = response(line, work, address, "--from", 100, "--to", "10k", "--points", 5, "--settle", 10,
+                           "--csv", work / "r.csv")
+            assert run.code == 0, run.err
+            check_against_circuit(rows(work / "r.csv"))
+    finally:
+        scope.stop()
+    assert scope.scales[2] == 0.005, "put back over VXI-11 too"

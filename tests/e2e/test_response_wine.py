@@ -14,6 +14,7 @@ import xml.etree.ElementTree as ET
 import pytest
 
 from harness.scope_emulator import RcLowPass, ScopeEmulator, last_frame_hz
+from harness.scpi_server import free_loopback_for_port_111
 from harness.sender import win32_sender
 from harness.util import wait_until
 from test_sender_wine import sender  # noqa: F401 (fixture)
@@ -133,3 +134,20 @@ def test_a_visa_resource_goes_through_visa32_dll_loaded_while_the_program_runs(p
         scope.stop()
         (sender.exe.parent / "visa32.dll").unlink(missing_ok=True)
     assert scope.scales[2] == 0.005
+
+
+def test_vxi11_through_the_hosts_portmapper(panel, gen, sender):
+    host, reason = free_loopback_for_port_111()
+    if host is None:
+        pytest.skip(f"port 111 cannot be bound here ({reason}): VXI-11 is not tried")
+    scope = ScopeEmulator("rigol", lambda: last_frame_hz(gen.received()), circuit=CIRCUIT, scales={1: 0.5, 2: 0.01})
+    scope.serve_vxi11(host)
+    try:
+        code, out, err = sender("response", "--scope", f"vxi11://{host}", "--from", "100", "--to", "10k",
+                                "--points", "5", "--settle", "10", "--csv", "r.csv", timeout=60)
+    finally:
+        scope.stop()
+    assert code == 0, err
+    for row in rows(panel.workdir / "r.csv"):
+        assert abs(float(row["gain_db"]) - CIRCUIT.gain_db(float(row["hz"]))) < 0.1, row
+    assert scope.scales[2] == 0.01

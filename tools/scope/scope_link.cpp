@@ -1,11 +1,12 @@
-// The scope link over its transports: SCPI lines on a raw TCP socket, on a
-// USBTMC device file, or through a VISA library (each command ends in LF,
-// each answer is one line).
+// The scope link over its transports: SCPI lines on a raw TCP socket, over
+// VXI-11, on a USBTMC device file, or through a VISA library (each command
+// ends in LF, each answer is one line).
 #include "tools/scope/scope_link.h"
 
 #include "tools/scope/client_socket.h"
 #include "tools/scope/usbtmc_device.h"
 #include "tools/scope/visa_library.h"
+#include "tools/scope/vxi11_client.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ bool sendLine(ScopeLink* link, const std::string& text, std::string* reason) {
   const std::string line = text + "\n";
   if (link->address.transport == ScopeTransport::Usbtmc) return usbtmcWrite(link->handle, line, reason);
   if (link->address.transport == ScopeTransport::Visa) return visaWrite(link->handle, line, reason);
+  if (link->address.transport == ScopeTransport::Vxi11) return vxi11Write(link, line, reason);
   return clientSend(link->handle, line.data(), line.size(), kScopeAnswerMillis, reason);
 }
 
@@ -38,9 +40,8 @@ bool scopeOpen(const ScopeAddress& address, ScopeLink* link, std::string* reason
       link->handle = usbtmcOpen(address.device, kScopeAnswerMillis, reason);
       return link->handle != -1;
     case ScopeTransport::Visa: return visaOpen(address.device, kScopeAnswerMillis, &link->handle, reason);
-    case ScopeTransport::Vxi11: break;
+    case ScopeTransport::Vxi11: return vxi11Open(address.host, link, reason);
   }
-  *reason = "VXI-11 is not in this build yet; give the scope's raw socket, HOST:PORT";
   return false;
 }
 
@@ -51,9 +52,11 @@ bool scopeWrite(ScopeLink* link, const std::string& command, std::string* reason
 bool scopeQuery(ScopeLink* link, const std::string& query, std::string* answer, std::string* reason) {
   link->pending.clear();  // what came unasked belongs to no query
   if (!sendLine(link, query, reason)) return false;
-  if (link->address.transport == ScopeTransport::Visa) {
-    // VISA hands over a whole answer.
-    const int got = visaRead(link->handle, answer, reason);
+  const ScopeTransport transport = link->address.transport;
+  if (transport == ScopeTransport::Visa || transport == ScopeTransport::Vxi11) {
+    // VISA and VXI-11 hand over a whole answer.
+    const int got = transport == ScopeTransport::Visa ? visaRead(link->handle, answer, reason)
+                                                      : vxi11Read(link, answer, reason);
     if (got == 0) *reason = "no answer within " + std::to_string(kScopeAnswerMillis) + " ms";
     while (got > 0 && !answer->empty() && (answer->back() == '\n' || answer->back() == '\r')) answer->pop_back();
     return got > 0;
@@ -92,6 +95,9 @@ void scopeClose(ScopeLink* link) {
     usbtmcClose(link->handle);
   } else if (link->address.transport == ScopeTransport::Visa) {
     visaClose(link->handle);
+  } else if (link->address.transport == ScopeTransport::Vxi11) {
+    vxi11Close(link);
+    return;
   } else {
     clientClose(link->handle);
   }

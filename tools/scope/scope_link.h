@@ -14,7 +14,7 @@ struct ScopeLink {
   ScopeAddress address;
   std::intptr_t handle = -1;  // the transport's socket or device; -1: closed
   std::string pending;        // raw socket: bytes after the last line read
-  int32_t vxi11Link = 0;      // VXI-11: the link's id on the core channel
+  int32_t vxi11Link = -1;     // VXI-11: the link's id on the core channel; -1: none
   uint32_t nextCall = 1;      // VXI-11: the next RPC call's id
 };
 
