@@ -11,6 +11,7 @@ import csv
 import io
 import json
 import os
+import pty
 import shutil
 import signal
 import socket
@@ -169,6 +170,50 @@ def test_an_unreachable_scope_fails_before_any_frame_and_writes_nothing(line, ge
     assert not (work / "r.csv").exists()
     time.sleep(0.2)
     assert gen.received_nothing()
+
+
+def test_a_scope_that_vanishes_mid_sweep_ends_it_with_what_was_measured(line, gen, work):
+    scope, address = emulator("rigol", gen.out, vanish_after_phases=3)
+    try:
+        run = response(line, work, address, "--from", 100, "--to", "10k", "--points", 10, "--settle", 10,
+                       "--csv", work / "r.csv")
+    finally:
+        scope.stop()
+    assert run.code == 1
+    assert f"the scope at {address} failed after 3 of 10 points: ':MEASure:ITEM? RPHase,CHANnel1,CHANnel2': " \
+           "the scope closed the connection" in run.err, run.err
+    assert "the scope's timebase and scales could not be put back: the link to the scope is lost" in run.err
+    assert len(rows(work / "r.csv")) == 3
+
+
+def test_a_live_line_on_a_terminal_and_none_in_a_pipe(line, gen, work):
+    scope, address = emulator("rigol", gen.out)
+    master, slave = pty.openpty()
+    try:
+        process = subprocess.Popen(
+            [str(native_sender()), "--port", str(line.app), "response", "--scope", address, "--from", "100",
+             "--to", "1k", "--points", "4", "--settle", "10"],
+            cwd=work, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=slave)
+        os.close(slave)
+        out, _ = process.communicate(timeout=60)
+        seen = b""
+        while True:
+            try:
+                chunk = os.read(master, 4096)
+            except OSError:
+                break
+            if not chunk:
+                break
+            seen += chunk
+    finally:
+        os.close(master)
+        scope.stop()
+    assert process.returncode == 0
+    text = seen.decode()
+    assert "\rpoint 1 of 4: 99.9998 Hz, gain " in text and "\rpoint 4 of 4: 1000 Hz, gain " in text, repr(text)
+    assert "point" not in out.decode().replace("n=", ""), "the live line goes to the terminal only"
+    run = response(line, work, address, "--from", 100, "--to", "1k", "--points", 4, "--settle", 10)
+    assert "point " not in run.err, "no live line when stderr is no terminal"
 
 
 def test_the_linux_build_says_visa_resources_are_for_windows(line, gen, work):

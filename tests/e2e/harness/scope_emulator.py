@@ -54,7 +54,7 @@ class RcLowPass:
 class ScopeEmulator:
     def __init__(self, family, frames: Path, *, channel=1, circuit=None, scales=None, timebase=1e-3,
                  invalid_vout_hz=(), invalid_phase_hz=(), silent=False, idn=None, noise=5e-4, seed=1,
-                 answer_delay=0.0):
+                 answer_delay=0.0, vanish_after_phases=None):
         # vgen's --out file, or a function giving the generator's frequency.
         self.family, self.channel = family, channel
         self.frames = frames if callable(frames) else Path(frames)
@@ -65,6 +65,7 @@ class ScopeEmulator:
         self.silent, self.idn = silent, idn or IDN[family]
         self.noise, self.random = noise, random.Random(seed)
         self.answer_delay = answer_delay
+        self.vanish_after_phases = vanish_after_phases  # the raw socket closes after this many phase readings
         self.log = []           # every command and query, in order
         self.log_times = []     # time.perf_counter() as each arrived
         self.scale_log = []     # (channel, volts per division) set
@@ -244,6 +245,8 @@ class ScopeEmulator:
                     if self.silent:
                         continue
                     answer = self.handle(line.decode("ascii", "replace"))
+                    if self.vanish_after_phases is not None and self.queries("PHA") > self.vanish_after_phases:
+                        return  # the scope went away (unplugged, switched off)
                     if answer is not None:
                         if self.answer_delay:
                             time.sleep(self.answer_delay)
