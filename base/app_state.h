@@ -33,8 +33,8 @@ struct AppState {
   double FreqStep;  // hertz per tuning-word unit, derived once at start-up
   ChannelState Channel1;
   ChannelState Channel2;
-  int64_t TuningWord1;  // last word sent on channel 1
-  int64_t TuningWord2;  // last word sent on channel 2
+  int64_t TuningWord1;  // last word sent whole on channel 1
+  int64_t TuningWord2;  // last word sent whole on channel 2
   PortHandle SerialLink;  // kNoPort until the port is open
 };
 

@@ -97,18 +97,25 @@ uint32_t drainDeadlineMillis(int32_t BaudRate) {
 
 void sendFrequency(int channel, int32_t Freq) {
   const int64_t word = computeTuningWord(Freq, appState.FreqStep);
+  const FrameOutcome outcome = writeFrame(appState.SerialLink, buildCommandFrame(channel, word), appState.BaudRate);
+  if (!outcome.written || !outcome.drained) return;
   if (channel == 1) {
     appState.TuningWord1 = word;
   } else {
     appState.TuningWord2 = word;
   }
-  writeFrame(appState.SerialLink, buildCommandFrame(channel, word), appState.BaudRate);
 }
 
 FrameOutcome writeFrame(PortHandle port, const CommandFrame& frame, int32_t BaudRate) {
   FrameOutcome outcome{true, false};
   for (uint8_t byte : frame) {
-    if (!portWriteByte(port, byte)) outcome.written = false;
+    if (portWriteByte(port, byte)) continue;
+    // The frame has no marker and no length: the generator would take the
+    // next frame's first bytes for this one's missing ones. So a frame goes
+    // whole or not at all, as far as the driver still has it.
+    outcome.written = false;
+    portPurgeOutput(port);
+    return outcome;
   }
 
   // Wait until the driver has sent everything, but give up once the deadline

@@ -34,9 +34,10 @@ bool serialPortNameTooLong();
 // form already, as some adapters' manuals tell users to, is taken as it is.
 std::string serialDevicePath(const std::string& name);
 
-// Computes the channel's tuning word, stores it in TuningWord1 or TuningWord2,
-// writes the command frame byte by byte and waits, for a bounded time, until
-// the driver's output queue is empty.
+// Computes the channel's tuning word, writes the command frame with
+// writeFrame and, when the frame went out whole (written and drained), stores
+// the word in TuningWord1 or TuningWord2: they hold the last word the
+// generator was sent whole.
 void sendFrequency(int channel, int32_t Freq);
 
 // What became of a frame on the line.
@@ -45,10 +46,13 @@ struct FrameOutcome {
   bool drained;  // and its output queue emptied within drainDeadlineMillis
 };
 
-// Writes the frame byte by byte (all five, whatever each write gives) and
-// waits until the driver's output queue is empty, for no longer than
-// drainDeadlineMillis(BaudRate). sendFrequency does not look at the outcome;
-// the command-line sender reports it.
+// Writes the frame byte by byte and waits until the driver's output queue is
+// empty, for no longer than drainDeadlineMillis(BaudRate). At the first byte
+// the driver does not take, the rest of the frame is not written and what
+// the driver still holds in its queue is taken back (portPurgeOutput), so
+// that no piece of the frame goes out later; then there is no wait, and the
+// frame is neither written nor drained. The command-line sender reports the
+// outcome.
 FrameOutcome writeFrame(PortHandle port, const CommandFrame& frame, int32_t BaudRate);
 
 // Releases the port, if one is open.

@@ -45,6 +45,10 @@ bool portWriteByte(PortHandle port, uint8_t byte);
 // Bytes still in the driver's output queue; a failed query gives -1 (which the
 // drain wait, like an empty queue, does not wait on).
 int32_t portOutputQueueCount(PortHandle port);
+// Takes back every byte the driver holds in its output queue: none of them
+// goes out. A failure is not kept for portFailureText, which goes on telling
+// why the write before it failed.
+bool portPurgeOutput(PortHandle port);
 void portClose(PortHandle port);
 
 // Puts back line settings as portGetLineSettings found them, whole (the

@@ -17,10 +17,7 @@
 #include <string_view>
 #include <vector>
 
-// How the file's text is stored: 8-bit bytes as they stand, or, after a
-// byte-order mark, UTF-8 (EF BB BF), UTF-16 little endian (FF FE) or big
-// endian (FE FF).
-enum class SettingsEncoding { EightBit, Utf8, Utf16LE, Utf16BE };
+#include "settings/settings_encoding.h"
 
 enum class SettingsItemKind { Entry, Comment, Group };
 
@@ -85,21 +82,3 @@ void assignSetting(SettingsText* text, const char* key, const std::string& value
 // with the mark and CR LF, and a UTF-16 file is UTF-16 throughout, in its own
 // byte order.
 std::string serialiseSettingsText(const SettingsText& text);
-
-// 8-bit text as UTF-8, each byte taken as the character U+0000 to U+00FF.
-std::string latin1ToUtf8(std::string_view bytes);
-
-// UTF-8 as 8-bit text: U+0000 to U+00FF become that byte, any other character
-// "?". Bytes that form no character become "?" too, one for each maximal
-// subpart of an ill-formed sequence (the usual rule for replacement
-// characters): a lead byte with the continuation bytes that may follow it,
-// cut short, is one "?"; a byte that can begin nothing is one "?" by itself.
-std::string utf8ToLatin1(std::string_view bytes);
-
-// UTF-16 code units, two bytes each in the given order, as UTF-8. A surrogate
-// that is not one half of a pair, and a last byte left over from an odd
-// length, become U+FFFD, the replacement character.
-std::string utf16ToUtf8(std::string_view bytes, SettingsEncoding order);
-// UTF-8 as UTF-16 in the given order; bytes that form no character become
-// U+FFFD.
-std::string utf8ToUtf16(std::string_view utf8, SettingsEncoding order);

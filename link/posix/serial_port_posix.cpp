@@ -243,6 +243,8 @@ int32_t portOutputQueueCount(PortHandle port) {
   return count;
 }
 
+bool portPurgeOutput(PortHandle port) { return ::tcflush(descriptorOf(port), TCOFLUSH) == 0; }
+
 void portClose(PortHandle port) { ::close(descriptorOf(port)); }
 
 uint32_t monotonicMillis() {

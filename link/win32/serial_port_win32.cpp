@@ -138,6 +138,9 @@ int32_t portOutputQueueCount(PortHandle port) {
   return static_cast<int32_t>(status.cbOutQue);
 }
 
+// The writes are synchronous: no write is under way to be aborted as well.
+bool portPurgeOutput(PortHandle port) { return PurgeComm(toHandle(port), PURGE_TXCLEAR) != 0; }
+
 void portClose(PortHandle port) { CloseHandle(toHandle(port)); }
 
 // GetTickCount, not GetTickCount64, which Windows XP lacks.

@@ -329,9 +329,9 @@ def test_clicks_made_while_a_frame_is_being_sent_are_handled_after_it_in_order(p
     before = settled(private_line)
     assert before.hex(" ").upper() == f"{F1_1000} {F2_2000}"
 
-    # Nobody reads the line: the panel's writes wait for room, each for at
-    # most its write time-out, and the first frame is still being written when
-    # the other clicks come. The line is released while it is written.
+    # Nobody reads the line: the panel's first write waits for room, for at
+    # most its write time-out, and the first frame is still being written
+    # when the other clicks come. The line is released a while later.
     filler = private_line.hold()
     release = threading.Timer(HOLD, private_line.release)
     started = time.monotonic()
@@ -342,16 +342,22 @@ def test_clicks_made_while_a_frame_is_being_sent_are_handled_after_it_in_order(p
     assert given_at - started < HOLD, "the burst was not given while the line was held"
 
     after = settled(private_line)[len(before):]
-    assert after[:filler] == b"\0" * filler
-    sent = after[filler:]
+    kept = len(after) - len(after.lstrip(b"\0"))   # every frame begins with 03 or 05
+    sent = after[kept:]
     first, rest = bytes.fromhex(F1_1500), bytes.fromhex(f"{F2_2500} {F1_1500}")
-    # Bytes whose write timed out before the release are lost (the panel does
-    # not retry); what follows them is the rest of the first frame, then the
-    # queued clicks' frames, whole and in click order.
-    assert any(sent == first[cut:] + rest for cut in range(len(first) + 1)), sent.hex(" ")
-    assert handled_at - started >= HOLD, "the clicks were handled before the held frame was written"
-    print(f"burst handled {handled_at - started:.3f} s after the line was held; "
-          f"{len(first) - (len(sent) - len(rest))} byte(s) of the held frame lost")
+    # A frame goes whole or not at all: the first one, whose byte found no
+    # room within its time-out, is not written on, and what the driver still
+    # held was taken back (on this pty that is the filler too, all but what
+    # the far end's line discipline had already read in). The queued clicks'
+    # frames follow, whole and in click order. Only a line released before the
+    # first byte's time-out lets the first frame go whole.
+    assert sent in (rest, first + rest), sent.hex(" ")
+    assert after[:kept] == b"\0" * kept and kept <= filler
+    if sent == rest:
+        assert kept < filler, "nothing the driver held was taken back"
+        assert handled_at - started >= 0.1, "the clicks were handled before the held byte's time-out"
+    print(f"burst handled {handled_at - started:.3f} s after the line was held; first frame "
+          f"{'sent whole' if sent != rest else 'taken back'}; {kept} of {filler} filler bytes reached the far end")
     run.close()
     assert run.wait() == 0
     assert panel.settings_bytes() == settings_with(CurFreq1="1500", CurFreq2="2500", Form1="4")
@@ -383,8 +389,9 @@ def test_a_click_with_the_far_end_held_or_gone_returns_in_time_and_the_panel_kee
     print(f"{trouble}: set click handled and the panel free again within {busy:.3f} s")
     assert busy <= DRAIN_BOUND
     if trouble == "held":
-        # Five one-byte writes, each waiting for room until its time-out.
-        assert busy >= 0.3, "the line was not held"
+        # The first byte waits for room until its write time-out; the frame
+        # then goes no further.
+        assert busy >= 0.1, "the line was not held"
     assert panel.inspector.msgbox(ERROR_TITLE) is None
     assert [w.hwnd for w in panel.inspector.list() if w.pid == window.pid and w.visible] == [window.hwnd]
 
@@ -394,6 +401,13 @@ def test_a_click_with_the_far_end_held_or_gone_returns_in_time_and_the_panel_kee
     driver.click(SET2)
     assert (driver.caption(1), driver.caption(2)) == (CAPTION_ON, CAPTION_ON)
     assert driver.field_text(2) == "2500"
+    if trouble == "held":
+        # Read again, the line shows no piece of the frame that found no room:
+        # after what the far end had read in before the hold come channel 2's
+        # two frames, whole.
+        private_line.release()
+        after = settled(private_line)[len(bytes.fromhex(F1_1000)):].lstrip(b"\0")
+        assert after.hex(" ").upper() == f"{F2_2500} {F2_2500}"
     run.close()
     assert run.wait() == 0
     assert panel.settings_bytes() == settings_with(CurFreq2="2500", Form1="2")

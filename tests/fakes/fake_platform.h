@@ -74,6 +74,7 @@ struct FakePlatform {
   PortTimeouts lastTimeouts{};
   std::vector<uint8_t> bytesWritten;
   int failWriteNumber = 0;  // the n-th byte write (from 1) fails and writes nothing; 0: none fails
+  bool purgeFails = false;   // portPurgeOutput answers false
   int writeCalls = 0;
   // Answers of successive output-queue queries; once used up, `queueForever`.
   std::deque<int32_t> queueAnswers;

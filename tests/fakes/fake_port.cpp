@@ -56,6 +56,11 @@ int32_t portOutputQueueCount(PortHandle) {
   return fake.queueForever;
 }
 
+bool portPurgeOutput(PortHandle) {
+  fake.calls.push_back("portPurgeOutput");
+  return !fake.purgeFails;
+}
+
 void portClose(PortHandle) { fake.calls.push_back("portClose"); }
 
 bool portRestoreLineSettings(PortHandle, const LineSettings& found) {

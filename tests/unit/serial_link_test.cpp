@@ -213,21 +213,37 @@ TEST_F(SerialLinkTest, DrainGivesUpAtTheDeadlineWhenTheQueueNeverEmpties) {
   EXPECT_TRUE(fake.errorBoxes.empty());  // nothing reported
 }
 
-// The outcome the command-line sender reports: every byte is tried even when
-// one fails, and a queue that never empties is told apart from one that does.
+// The outcome the command-line sender reports. At the first byte the driver
+// does not take, the rest of the frame is never written and the driver's
+// queue is taken back, before any look at the queue: a frame with a hole, or
+// a piece of one that went out later, would make the generator read the next
+// frame's bytes as the missing ones. A queue that never empties is told apart
+// from one that does.
 TEST_F(SerialLinkTest, WriteFrameTellsWhatBecameOfTheFrame) {
+  const std::vector<std::string> wholeFrame{"portWriteByte 03", "portWriteByte 9C", "portWriteByte C4",
+                                            "portWriteByte 20", "portWriteByte 00"};
   struct Case {
     const char* name;
     int failWriteNumber;
+    bool purgeFails;
     std::deque<int32_t> queueAnswers;
     int32_t queueForever;
     bool written, drained;
-    std::vector<uint8_t> onTheLine;
+    std::vector<std::string> calls;
+    std::vector<uint8_t> taken;  // what the driver took
     int queueQueries;  // -1: as many as the deadline allows
   } cases[] = {
-      {"whole and drained", 0, {5, 3, 0}, 0, true, true, {0x03, 0x9C, 0xC4, 0x20, 0x00}, 3},
-      {"third byte refused", 3, {}, 0, false, true, {0x03, 0x9C, 0x20, 0x00}, 1},
-      {"queue never empties", 0, {}, 5, true, false, {0x03, 0x9C, 0xC4, 0x20, 0x00}, -1},
+      {"whole and drained", 0, false, {5, 3, 0}, 0, true, true, wholeFrame, {0x03, 0x9C, 0xC4, 0x20, 0x00}, 3},
+      {"first byte refused", 1, false, {5, 0}, 0, false, false, {"portWriteByte 03", "portPurgeOutput"}, {}, 0},
+      {"third byte refused", 3, false, {5, 0}, 0, false, false,
+       {"portWriteByte 03", "portWriteByte 9C", "portWriteByte C4", "portPurgeOutput"}, {0x03, 0x9C}, 0},
+      {"last byte refused", 5, false, {5, 0}, 0, false, false,
+       {"portWriteByte 03", "portWriteByte 9C", "portWriteByte C4", "portWriteByte 20", "portWriteByte 00",
+        "portPurgeOutput"},
+       {0x03, 0x9C, 0xC4, 0x20}, 0},
+      {"third byte refused, and the purge fails too", 3, true, {5, 0}, 0, false, false,
+       {"portWriteByte 03", "portWriteByte 9C", "portWriteByte C4", "portPurgeOutput"}, {0x03, 0x9C}, 0},
+      {"queue never empties", 0, false, {}, 5, true, false, wholeFrame, {0x03, 0x9C, 0xC4, 0x20, 0x00}, -1},
   };
   const CommandFrame frame{0x03, 0x9C, 0xC4, 0x20, 0x00};
   for (const Case& c : cases) {
@@ -236,18 +252,50 @@ TEST_F(SerialLinkTest, WriteFrameTellsWhatBecameOfTheFrame) {
     fake.bytesWritten.clear();
     fake.writeCalls = 0;
     fake.failWriteNumber = c.failWriteNumber;
+    fake.purgeFails = c.purgeFails;
     fake.queueAnswers = c.queueAnswers;
     fake.queueForever = c.queueForever;
     fake.queueQueries = 0;
     const FrameOutcome outcome = writeFrame(kFakePort, frame, 9600);
     EXPECT_EQ(outcome.written, c.written) << c.name;
     EXPECT_EQ(outcome.drained, c.drained) << c.name;
-    EXPECT_EQ(portCalls(), (std::vector<std::string>{"portWriteByte 03", "portWriteByte 9C", "portWriteByte C4",
-                                                     "portWriteByte 20", "portWriteByte 00"}))
-        << c.name;
-    EXPECT_EQ(fake.bytesWritten, c.onTheLine) << c.name;
+    EXPECT_EQ(portCalls(), c.calls) << c.name;
+    EXPECT_EQ(fake.bytesWritten, c.taken) << c.name;
     if (c.queueQueries >= 0) {
       EXPECT_EQ(fake.queueQueries, c.queueQueries) << c.name;
+    }
+  }
+}
+
+// TuningWord1 and TuningWord2 hold the last word whose frame went out whole:
+// a frame cut short, or one still in the driver when the wait gave up, leaves
+// the word of the frame before it. The frames themselves are made as always.
+TEST_F(SerialLinkTest, TheStoredWordIsTheLastOneSentWhole) {
+  struct Case {
+    const char* name;
+    int failingByte;  // of the frame, from 1; 0: none
+    int32_t queueForever;
+    bool stored;
+  } const cases[] = {
+      {"whole", 0, 0, true},
+      {"second byte refused", 2, 0, false},
+      {"last byte refused", 5, 0, false},
+      {"still in the driver at the deadline", 0, 5, false},
+  };
+  ASSERT_TRUE(open());
+  for (int channel : {1, 2}) {
+    int64_t& stored = channel == 1 ? appState.TuningWord1 : appState.TuningWord2;
+    for (const Case& c : cases) {
+      fake.queueForever = 0;
+      fake.failWriteNumber = 0;
+      sendFrequency(channel, 1000);  // whole: 2147484
+      ASSERT_EQ(stored, 2147484) << c.name;
+      fake.bytesWritten.clear();
+      fake.failWriteNumber = c.failingByte == 0 ? 0 : fake.writeCalls + c.failingByte;
+      fake.queueForever = c.queueForever;
+      sendFrequency(channel, 2000);  // 4294967
+      EXPECT_EQ(stored, c.stored ? 4294967 : 2147484) << "channel " << channel << ": " << c.name;
+      EXPECT_EQ(fake.bytesWritten.size(), static_cast<size_t>(c.failingByte == 0 ? 5 : c.failingByte - 1)) << c.name;
     }
   }
 }

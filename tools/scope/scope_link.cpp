@@ -6,7 +6,6 @@
 #include "tools/scope/client_socket.h"
 #include "tools/scope/usbtmc_device.h"
 #include "tools/scope/visa_library.h"
-#include "tools/scope/vxi11_client.h"
 
 namespace {
 
@@ -17,7 +16,7 @@ bool sendLine(ScopeLink* link, const std::string& text, std::string* reason) {
   const std::string line = text + "\n";
   if (link->address.transport == ScopeTransport::Usbtmc) return usbtmcWrite(link->handle, line, reason);
   if (link->address.transport == ScopeTransport::Visa) return visaWrite(link->handle, line, reason);
-  if (link->address.transport == ScopeTransport::Vxi11) return vxi11Write(link, line, reason);
+  if (link->address.transport == ScopeTransport::Vxi11) return vxi11Write(&link->vxi11, line, reason);
   return clientSend(link->handle, line.data(), line.size(), kScopeAnswerMillis, reason);
 }
 
@@ -40,7 +39,10 @@ bool scopeOpen(const ScopeAddress& address, ScopeLink* link, std::string* reason
       link->handle = usbtmcOpen(address.device, kScopeAnswerMillis, reason);
       return link->handle != -1;
     case ScopeTransport::Visa: return visaOpen(address.device, kScopeAnswerMillis, &link->handle, reason);
-    case ScopeTransport::Vxi11: return vxi11Open(address.host, link, reason);
+    case ScopeTransport::Vxi11:
+      if (!vxi11Open(address.host, kScopeAnswerMillis, &link->vxi11, reason)) return false;
+      link->handle = link->vxi11.socket;
+      return true;
   }
   return false;
 }
@@ -56,7 +58,7 @@ bool scopeQuery(ScopeLink* link, const std::string& query, std::string* answer, 
   if (transport == ScopeTransport::Visa || transport == ScopeTransport::Vxi11) {
     // VISA and VXI-11 hand over a whole answer.
     const int got = transport == ScopeTransport::Visa ? visaRead(link->handle, answer, reason)
-                                                      : vxi11Read(link, answer, reason);
+                                                      : vxi11Read(&link->vxi11, answer, reason);
     if (got == 0) *reason = "no answer within " + std::to_string(kScopeAnswerMillis) + " ms";
     while (got > 0 && !answer->empty() && (answer->back() == '\n' || answer->back() == '\r')) answer->pop_back();
     return got > 0;
@@ -96,8 +98,7 @@ void scopeClose(ScopeLink* link) {
   } else if (link->address.transport == ScopeTransport::Visa) {
     visaClose(link->handle);
   } else if (link->address.transport == ScopeTransport::Vxi11) {
-    vxi11Close(link);
-    return;
+    vxi11Close(&link->vxi11);
   } else {
     clientClose(link->handle);
   }

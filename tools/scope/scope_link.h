@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tools/scope/scope_address.h"
+#include "tools/scope/vxi11_client.h"
 
 // How long the scope may take to accept the link and to answer a query.
 constexpr uint32_t kScopeAnswerMillis = 5000;
@@ -14,8 +15,7 @@ struct ScopeLink {
   ScopeAddress address;
   std::intptr_t handle = -1;  // the transport's socket or device; -1: closed
   std::string pending;        // raw socket: bytes after the last line read
-  int32_t vxi11Link = -1;     // VXI-11: the link's id on the core channel; -1: none
-  uint32_t nextCall = 1;      // VXI-11: the next RPC call's id
+  Vxi11Link vxi11;            // VXI-11: the core channel and the link on it
 };
 
 // False with `reason` ("connection refused", "no answer within 5000 ms").

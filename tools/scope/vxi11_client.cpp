@@ -72,28 +72,30 @@ std::string u32s(std::initializer_list<uint32_t> words) {
   return out;
 }
 
-bool coreCall(ScopeLink* link, uint32_t procedure, const std::string& args, uint32_t waitMillis, XdrReader* results,
+bool coreCall(Vxi11Link* link, uint32_t procedure, const std::string& args, uint32_t waitMillis, XdrReader* results,
               std::string* storage, std::string* reason) {
-  return call(link->handle, link->nextCall++, kVxi11CoreProgram, kVxi11CoreVersion, procedure, args, waitMillis,
+  return call(link->socket, link->nextCall++, kVxi11CoreProgram, kVxi11CoreVersion, procedure, args, waitMillis,
               storage, results, reason);
 }
 
-std::string deviceError(int32_t error) {
+std::string deviceError(int32_t error, uint32_t timeoutMillis) {
   switch (error) {
     case 1: return "the scope does not know the syntax";
     case 3: return "the scope says the device is not accessible";
     case 4: return "the scope says the link is invalid";
     case 11: return "the scope's device is locked by another link";
-    case 15: return "no answer within " + std::to_string(kScopeAnswerMillis) + " ms";
+    case 15: return "no answer within " + std::to_string(timeoutMillis) + " ms";
     default: return "VXI-11 error " + std::to_string(error);
   }
 }
 
 }  // namespace
 
-bool vxi11Open(const std::string& host, ScopeLink* link, std::string* reason) {
+bool vxi11Open(const std::string& host, uint32_t timeoutMillis, Vxi11Link* link, std::string* reason) {
+  *link = Vxi11Link{};
+  link->timeoutMillis = timeoutMillis;
   // Where the core channel is: the portmapper's GETPORT.
-  const std::intptr_t mapper = clientConnect(host, kPortmapperPort, kScopeAnswerMillis, reason);
+  const std::intptr_t mapper = clientConnect(host, kPortmapperPort, link->timeoutMillis, reason);
   if (mapper == kNoClientSocket) {
     *reason = "its portmapper (port " + std::to_string(kPortmapperPort) + "): " + *reason;
     return false;
@@ -101,7 +103,7 @@ bool vxi11Open(const std::string& host, ScopeLink* link, std::string* reason) {
   std::string record;
   XdrReader port(std::string_view{});
   const bool asked = call(mapper, 1, kPortmapperProgram, kPortmapperVersion, kPortmapperGetPort,
-                          u32s({kVxi11CoreProgram, kVxi11CoreVersion, kIpProtoTcp, 0}), kScopeAnswerMillis, &record,
+                          u32s({kVxi11CoreProgram, kVxi11CoreVersion, kIpProtoTcp, 0}), link->timeoutMillis, &record,
                           &port, reason);
   clientClose(mapper);
   if (!asked) {
@@ -113,8 +115,8 @@ bool vxi11Open(const std::string& host, ScopeLink* link, std::string* reason) {
     *reason = "its portmapper knows no VXI-11 core channel";
     return false;
   }
-  link->handle = clientConnect(host, static_cast<uint16_t>(corePort), kScopeAnswerMillis, reason);
-  if (link->handle == kNoClientSocket) {
+  link->socket = clientConnect(host, static_cast<uint16_t>(corePort), link->timeoutMillis, reason);
+  if (link->socket == kNoClientSocket) {
     *reason = "its VXI-11 core channel (port " + std::to_string(corePort) + "): " + *reason;
     return false;
   }
@@ -123,43 +125,44 @@ bool vxi11Open(const std::string& host, ScopeLink* link, std::string* reason) {
   putXdrOpaque(&args, kDeviceName);
   XdrReader results(std::string_view{});
   std::string storage;
-  if (!coreCall(link, kVxi11CreateLink, args, kScopeAnswerMillis, &results, &storage, reason)) {
+  if (!coreCall(link, kVxi11CreateLink, args, link->timeoutMillis, &results, &storage, reason)) {
     vxi11Close(link);
     return false;
   }
   const int32_t error = results.i32();
   const int32_t id = results.i32();
-  if (results.ok() && error == kVxi11ErrNone) link->vxi11Link = id;
+  if (results.ok() && error == kVxi11ErrNone) link->id = id;
   if (!results.ok() || error != kVxi11ErrNone) {
-    *reason = results.ok() ? "no link to " + std::string(kDeviceName) + ": " + deviceError(error) : "a short reply";
+    *reason = results.ok() ? "no link to " + std::string(kDeviceName) + ": " + deviceError(error, link->timeoutMillis)
+                           : "a short reply";
     vxi11Close(link);
     return false;
   }
   return true;
 }
 
-bool vxi11Write(ScopeLink* link, const std::string& message, std::string* reason) {
-  std::string args = u32s({static_cast<uint32_t>(link->vxi11Link), kScopeAnswerMillis, 0, kVxi11FlagEnd});
+bool vxi11Write(Vxi11Link* link, const std::string& message, std::string* reason) {
+  std::string args = u32s({static_cast<uint32_t>(link->id), link->timeoutMillis, 0, kVxi11FlagEnd});
   putXdrOpaque(&args, message);
   XdrReader results(std::string_view{});
   std::string storage;
-  if (!coreCall(link, kVxi11DeviceWrite, args, kScopeAnswerMillis + kTransportMargin, &results, &storage, reason))
+  if (!coreCall(link, kVxi11DeviceWrite, args, link->timeoutMillis + kTransportMargin, &results, &storage, reason))
     return false;
   const int32_t error = results.i32();
   if (!results.ok() || error != kVxi11ErrNone) {
-    *reason = results.ok() ? deviceError(error) : "a short reply";
+    *reason = results.ok() ? deviceError(error, link->timeoutMillis) : "a short reply";
     return false;
   }
   return true;
 }
 
-int vxi11Read(ScopeLink* link, std::string* answer, std::string* reason) {
+int vxi11Read(Vxi11Link* link, std::string* answer, std::string* reason) {
   answer->clear();
   for (;;) {
-    const std::string args = u32s({static_cast<uint32_t>(link->vxi11Link), kReadSize, kScopeAnswerMillis, 0, 0, 0});
+    const std::string args = u32s({static_cast<uint32_t>(link->id), kReadSize, link->timeoutMillis, 0, 0, 0});
     XdrReader results(std::string_view{});
     std::string storage;
-    if (!coreCall(link, kVxi11DeviceRead, args, kScopeAnswerMillis + kTransportMargin, &results, &storage, reason))
+    if (!coreCall(link, kVxi11DeviceRead, args, link->timeoutMillis + kTransportMargin, &results, &storage, reason))
       return -1;
     const int32_t error = results.i32();
     const int32_t why = results.i32();
@@ -170,7 +173,7 @@ int vxi11Read(ScopeLink* link, std::string* answer, std::string* reason) {
     }
     if (error == kVxi11ErrIoTimeout) return 0;
     if (error != kVxi11ErrNone) {
-      *reason = deviceError(error);
+      *reason = deviceError(error, link->timeoutMillis);
       return -1;
     }
     answer->append(data.data(), data.size());
@@ -182,14 +185,14 @@ int vxi11Read(ScopeLink* link, std::string* answer, std::string* reason) {
   }
 }
 
-void vxi11Close(ScopeLink* link) {
-  if (link->handle == kNoClientSocket) return;
-  if (link->vxi11Link >= 0) {
+void vxi11Close(Vxi11Link* link) {
+  if (link->socket == kNoClientSocket) return;
+  if (link->id >= 0) {
     XdrReader results(std::string_view{});
     std::string storage, reason;
-    coreCall(link, kVxi11DestroyLink, u32s({static_cast<uint32_t>(link->vxi11Link)}), kScopeAnswerMillis, &results,
+    coreCall(link, kVxi11DestroyLink, u32s({static_cast<uint32_t>(link->id)}), link->timeoutMillis, &results,
              &storage, &reason);
   }
-  clientClose(link->handle);
-  link->handle = kNoClientSocket;
+  clientClose(link->socket);
+  link->socket = kNoClientSocket;
 }

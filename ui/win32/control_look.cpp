@@ -7,8 +7,7 @@ ControlPlace scaledPlace(const ControlRow& row, const DisplayScale& scale) {
   return ControlPlace{scale.scaled(row.x), scale.scaled(row.y), scale.scaled(row.width), scale.scaled(row.height)};
 }
 
-void applyScaledLook(const ControlRow& row, ControlRecord& record) {
-  const DisplayScale& scale = mainWindow.scale;
+void applyScaledLook(const ControlRow& row, const DisplayScale& scale, ControlRecord& record) {
   switch (row.kind) {
     case ControlKind::PictureToggle:
       record.normalPicture = pictureIcon(row.normalPicture);

@@ -18,11 +18,11 @@ UiEvent waitForEvent() {
     MSG message;
     const BOOL got = GetMessageW(&message, nullptr, 0, 0);
     if (got == 0 || got == -1) return UiEvent{UiEventKind::Close, 0};
-    if (isTabKey(message)) {
-      moveFocus(GetKeyState(VK_SHIFT) < 0);
+    if (isTabKey(message, mainWindow.window)) {
+      moveFocus(GetKeyState(VK_SHIFT) < 0, mainWindow.controls, mainWindow.window);
       continue;
     }
-    if (takeFieldEnter(message)) continue;
+    if (takeFieldEnter(message, mainWindow.controls, mainWindow.pending)) continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }

@@ -16,8 +16,7 @@ void setBackgroundOf(ControlRecord& field, Rgb colour) {
   if (field.window) InvalidateRect(field.window, nullptr, TRUE);
 }
 
-LRESULT fieldColours(HDC dc, HWND control, LRESULT systemBrush) {
-  const ControlRecord* field = findControl(control);
+LRESULT fieldColours(HDC dc, const ControlRecord* field, LRESULT systemBrush) {
   if (field == nullptr || field->kind != ControlKind::DigitField) return systemBrush;
   if (field->hasTextColour) SetTextColor(dc, field->textColour);
   if (!field->backgroundBrush) return systemBrush;

@@ -4,12 +4,13 @@
 #include <windows.h>
 
 #include "ui/view.h"
-#include "ui/win32/main_window.h"
+#include "ui/win32/control_record.h"
 
 void setTextColourOf(ControlRecord& field, Rgb colour);
 void setBackgroundOf(ControlRecord& field, Rgb colour);
 
 // Sets up `dc` for a field with colours of its own and gives the brush to
 // paint its background with; `systemBrush` (what DefWindowProc answered) for
-// every other control and for a field whose background was never set.
-LRESULT fieldColours(HDC dc, HWND control, LRESULT systemBrush);
+// every other control (nullptr: a window that is no control) and for a field
+// whose background was never set.
+LRESULT fieldColours(HDC dc, const ControlRecord* control, LRESULT systemBrush);

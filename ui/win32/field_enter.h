@@ -6,7 +6,13 @@
 // single-line edit control beeps.
 #include <windows.h>
 
-// True when `message` is Enter pressed in a digit field; the caller then
-// neither translates nor dispatches it. The first press queues Enter in that
-// field; the repeats of a held key are swallowed without effect.
-bool takeFieldEnter(const MSG& message);
+#include <deque>
+
+#include "ui/view.h"
+#include "ui/win32/control_record.h"
+
+// True when `message` is Enter pressed in a digit field of `controls`; the
+// caller then neither translates nor dispatches it. The first press queues
+// Enter in that field at the end of `pending`; the repeats of a held key are
+// swallowed without effect.
+bool takeFieldEnter(const MSG& message, const ControlRecords& controls, std::deque<UiEvent>& pending);

@@ -44,7 +44,7 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORSTATIC: {
       const LRESULT systemBrush = DefWindowProcW(window, message, wParam, lParam);
-      return fieldColours(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam), systemBrush);
+      return fieldColours(reinterpret_cast<HDC>(wParam), findControl(reinterpret_cast<HWND>(lParam)), systemBrush);
     }
 
     case WM_NOTIFY: {
@@ -52,7 +52,7 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       if (header->code == NM_CUSTOMDRAW) {
         const ControlRecord* control = findControl(header->hwndFrom);
         if (control != nullptr && control->kind == ControlKind::PictureToggle)
-          return customDrawPictureToggle(*reinterpret_cast<const NMCUSTOMDRAW*>(lParam), *control);
+          return customDrawPictureToggle(*reinterpret_cast<const NMCUSTOMDRAW*>(lParam), *control, mainWindow.scale);
       }
       break;
     }
@@ -64,7 +64,7 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       return agreeToSessionEnd();
 
     case WM_ENDSESSION:
-      sessionEnds(wParam != FALSE);
+      sessionEnds(wParam != FALSE, mainWindow.sessionEndReaction);
       return 0;
 
     case WM_ACTIVATE:
@@ -114,23 +114,26 @@ void createControl(const ControlRow& row, HINSTANCE instance) {
     setTextColourOf(record, kOffTextColour);  // every channel starts switched off
     setBackgroundOf(record, kFieldBackground);
   }
-  applyScaledLook(row, record);
+  applyScaledLook(row, mainWindow.scale, record);
 }
 
 }  // namespace
 
-ControlRecord* findControl(int32_t control) {
-  if (control < 0 || control >= kControlSlots) return nullptr;
-  ControlRecord& record = mainWindow.controls[static_cast<size_t>(control)];
-  return record.window != nullptr ? &record : nullptr;
+ControlRecord* findControl(int32_t control) { return findControl(mainWindow.controls, control); }
+
+ControlRecord* findControl(HWND window) { return findControl(mainWindow.controls, window); }
+
+void changeDisplayScale(int dpi, const RECT* windowRect) {
+  changeDisplayScale(dpi, windowRect, mainWindow.window, mainWindow.scale, mainWindow.controls);
 }
 
-ControlRecord* findControl(HWND window) {
-  if (window == nullptr) return nullptr;
-  for (ControlRecord& record : mainWindow.controls)
-    if (record.window == window) return &record;
-  return nullptr;
+LRESULT onDpiChanged(WPARAM wParam, LPARAM lParam) {
+  // Both halves of wParam hold the same value; the fonts go by the vertical one.
+  changeDisplayScale(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+  return 0;
 }
+
+void setSessionEndReaction(void (*reaction)()) { mainWindow.sessionEndReaction = reaction; }
 
 bool buildMainWindow() {
   if (mainWindow.window != nullptr) return true;
@@ -149,7 +152,7 @@ bool buildMainWindow() {
   ShowWindow(mainWindow.window, SW_SHOWNORMAL);
   UpdateWindow(mainWindow.window);
   for (const ControlRow& row : kControlLayout) createControl(row, instance);
-  nameWaveformToggles();
+  nameWaveformToggles(mainWindow.window, mainWindow.controls, mainWindow.accessibleNames);
   return true;
 }
 

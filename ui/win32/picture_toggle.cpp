@@ -6,14 +6,13 @@ namespace {
 
 constexpr int kBorderInset = 2;  // at 96 DPI: the picture never covers the button's border
 
-void drawPicture(const NMCUSTOMDRAW& draw, const ControlRecord& toggle) {
+void drawPicture(const NMCUSTOMDRAW& draw, const ControlRecord& toggle, const DisplayScale& scale) {
   const LRESULT state = SendMessageW(draw.hdr.hwndFrom, BM_GETSTATE, 0, 0);
   const bool held = (state & BST_PUSHED) != 0;  // the mouse button is down on it
   const bool down = (state & BST_CHECKED) != 0;
   const HICON picture = (down || held) ? toggle.pressedPicture : toggle.normalPicture;
   if (picture == nullptr) return;
 
-  const DisplayScale& scale = mainWindow.scale;
   const RECT& face = draw.rc;
   const int shift = held ? scale.scaled(1) : 0;  // follows the face as it is pressed in
   const int x = face.left + toggle.pictureX + shift;
@@ -30,12 +29,12 @@ void drawPicture(const NMCUSTOMDRAW& draw, const ControlRecord& toggle) {
 
 }  // namespace
 
-LRESULT customDrawPictureToggle(const NMCUSTOMDRAW& draw, const ControlRecord& toggle) {
+LRESULT customDrawPictureToggle(const NMCUSTOMDRAW& draw, const ControlRecord& toggle, const DisplayScale& scale) {
   switch (draw.dwDrawStage) {
     case CDDS_PREPAINT:
       return CDRF_NOTIFYPOSTPAINT;
     case CDDS_POSTPAINT:
-      drawPicture(draw, toggle);
+      drawPicture(draw, toggle, scale);
       return CDRF_DODEFAULT;
     default:
       return CDRF_DODEFAULT;

@@ -6,7 +6,9 @@
 
 #include <commctrl.h>
 
-#include "ui/win32/main_window.h"
+#include "ui/win32/control_record.h"
+#include "ui/win32/display_scale.h"
 
-// The answer to NM_CUSTOMDRAW from a picture toggle.
-LRESULT customDrawPictureToggle(const NMCUSTOMDRAW& draw, const ControlRecord& toggle);
+// The answer to NM_CUSTOMDRAW from a picture toggle, whose pictures were
+// made for `scale`.
+LRESULT customDrawPictureToggle(const NMCUSTOMDRAW& draw, const ControlRecord& toggle, const DisplayScale& scale);

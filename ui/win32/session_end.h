@@ -8,6 +8,7 @@
 // The answer to WM_QUERYENDSESSION: the panel never holds the session up
 // and asks the user nothing.
 LRESULT agreeToSessionEnd();
-// WM_ENDSESSION: when the session ends, the controller's reaction runs now,
-// before the window answers; when it goes on after all, nothing happens.
-void sessionEnds(bool ending);
+// WM_ENDSESSION: when the session ends, the controller's reaction (nullptr
+// until it has given one) runs now, before the window answers; when it goes
+// on after all, nothing happens.
+void sessionEnds(bool ending, void (*reaction)());

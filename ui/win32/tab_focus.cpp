@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <vector>
 
-#include "ui/win32/main_window.h"
+#include "ui/win32/control_layout.h"
 
 namespace {
 
 // Enabled, visible controls with WS_TABSTOP, in creation order.
-std::vector<HWND> tabStops() {
+std::vector<HWND> tabStops(const ControlRecords& controls) {
   std::vector<HWND> stops;
   for (const ControlRow& row : kControlLayout) {
-    const ControlRecord* control = findControl(row.id);
+    const ControlRecord* control = findControl(controls, row.id);
     if (control == nullptr) continue;
     const HWND window = control->window;
     if ((GetWindowLongW(window, GWL_STYLE) & WS_TABSTOP) && IsWindowVisible(window) && IsWindowEnabled(window))
@@ -22,13 +22,13 @@ std::vector<HWND> tabStops() {
 
 }  // namespace
 
-bool isTabKey(const MSG& message) {
-  if (message.message != WM_KEYDOWN || message.wParam != VK_TAB || mainWindow.window == nullptr) return false;
-  return message.hwnd == mainWindow.window || IsChild(mainWindow.window, message.hwnd);
+bool isTabKey(const MSG& message, HWND window) {
+  if (message.message != WM_KEYDOWN || message.wParam != VK_TAB || window == nullptr) return false;
+  return message.hwnd == window || IsChild(window, message.hwnd);
 }
 
-void moveFocus(bool backwards) {
-  const std::vector<HWND> stops = tabStops();
+void moveFocus(bool backwards, const ControlRecords& controls, HWND window) {
+  const std::vector<HWND> stops = tabStops(controls);
   if (stops.empty()) return;
   const size_t count = stops.size();
   const auto current = std::find(stops.begin(), stops.end(), GetFocus());
@@ -44,5 +44,5 @@ void moveFocus(bool backwards) {
   // As in a dialog: a field reached by Tab has its text selected, and the
   // focus cue shows from the first key press on.
   if (SendMessageW(target, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageW(target, EM_SETSEL, 0, -1);
-  SendMessageW(mainWindow.window, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+  SendMessageW(window, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
 }

@@ -3,6 +3,10 @@
 // it, in creation order, wrapping at both ends.
 #include <windows.h>
 
-// True for a Tab key press meant for the main window or one of its controls.
-bool isTabKey(const MSG& message);
-void moveFocus(bool backwards);
+#include "ui/win32/control_record.h"
+
+// True for a Tab key press meant for `window` or one of its controls.
+bool isTabKey(const MSG& message, HWND window);
+// Moves the focus on to the next (or previous) control of `controls` that
+// takes it; `window`'s focus cue shows from then on.
+void moveFocus(bool backwards, const ControlRecords& controls, HWND window);

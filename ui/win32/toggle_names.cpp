@@ -8,7 +8,6 @@
 
 #include "ui/control_ids.h"
 #include "ui/texts.h"
-#include "ui/win32/main_window.h"
 #include "ui/win32/text_1251.h"
 
 namespace {
@@ -40,11 +39,11 @@ Function ole32Function(HMODULE ole32, const char* name) {
   return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(ole32, name)));
 }
 
-void addToolTips(HWND tips, HWND toggle, const std::wstring& text) {
+void addToolTips(HWND tips, HWND owner, HWND toggle, const std::wstring& text) {
   TOOLINFOW tool{};
   tool.cbSize = TTTOOLINFOW_V2_SIZE;  // what every version of the common controls takes
   tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;  // the tip follows the mouse over the toggle's own window
-  tool.hwnd = mainWindow.window;
+  tool.hwnd = owner;
   tool.uId = reinterpret_cast<UINT_PTR>(toggle);
   tool.lpszText = const_cast<wchar_t*>(text.c_str());  // the tooltip keeps a copy
   SendMessageW(tips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
@@ -120,16 +119,16 @@ void AccessibleNames::reset() {
   unavailable_ = false;
 }
 
-void nameWaveformToggles() {
-  if (mainWindow.window == nullptr) return;
+void nameWaveformToggles(HWND owner, const ControlRecords& controls, AccessibleNames& names) {
+  if (owner == nullptr) return;
   const HWND tips = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
-                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, mainWindow.window,
-                                    nullptr, GetModuleHandleW(nullptr), nullptr);  // owned: goes with the window
+                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr,
+                                    GetModuleHandleW(nullptr), nullptr);  // owned: goes with the window
   for (const ToggleName& row : kToggleNames) {
-    const ControlRecord* toggle = findControl(row.toggle);
+    const ControlRecord* toggle = findControl(controls, row.toggle);
     if (toggle == nullptr) continue;
     const std::wstring text = wideFrom1251(row.name);
-    if (tips != nullptr) addToolTips(tips, toggle->window, text);
-    mainWindow.accessibleNames.name(toggle->window, text.c_str());
+    if (tips != nullptr) addToolTips(tips, owner, toggle->window, text);
+    names.name(toggle->window, text.c_str());
   }
 }

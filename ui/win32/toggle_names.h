@@ -8,6 +8,8 @@
 
 #include <vector>
 
+#include "ui/win32/control_record.h"
+
 struct IAccPropServices;
 
 // The system's annotation of accessible properties (the dynamic annotation
@@ -38,6 +40,7 @@ class AccessibleNames {
   std::vector<HWND> named_;
 };
 
-// The tooltip and the accessible names of the eight waveform toggles; the
+// The tooltip (owned by `owner`, the toggles' parent) and the accessible
+// names (kept by `names`) of the eight waveform toggles among `controls`; the
 // last step of buildMainWindow. A name that cannot be given is left out.
-void nameWaveformToggles();
+void nameWaveformToggles(HWND owner, const ControlRecords& controls, AccessibleNames& names);

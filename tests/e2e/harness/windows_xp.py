@@ -39,7 +39,7 @@ XP_SP3_EXPORTS = {
         GetThreadContext
         GetThreadPriority GetTickCount InitializeCriticalSection IsDBCSLeadByteEx IsDebuggerPresent
         LeaveCriticalSection LoadLibraryA LoadLibraryExW LoadLibraryW LocalFree MoveFileExA MulDiv
-        MultiByteToWideChar OpenProcess OutputDebugStringA QueryPerformanceCounter
+        MultiByteToWideChar OpenProcess OutputDebugStringA PurgeComm QueryPerformanceCounter
         QueryPerformanceFrequency RaiseException ReadFile ReleaseSemaphore
         RemoveVectoredExceptionHandler ResetEvent ResumeThread SetCommState SetCommTimeouts
         SetConsoleCtrlHandler SetEndOfFile SetEnvironmentVariableA SetEvent SetFilePointerEx
