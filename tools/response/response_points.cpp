@@ -13,9 +13,10 @@ bool tooMany(double count, std::string* error) {
   return true;
 }
 
-bool logAxis(double from, double to, std::string* error) {
+// A response has a period to show and a phase to read: no point at 0 Hz.
+bool aboveZero(double from, double to, std::string* error) {
   if (from > 0 && to > 0) return true;
-  *error = "a log sweep needs --from and --to above 0 Hz (or --lin)";
+  *error = "a frequency response needs --from and --to above 0 Hz";
   return false;
 }
 
@@ -23,7 +24,7 @@ bool logAxis(double from, double to, std::string* error) {
 
 bool planResponseCount(double from, double to, uint32_t count, bool linear, std::vector<double>* points,
                        std::string* error) {
-  if (!linear && !logAxis(from, to, error)) return false;
+  if (!aboveZero(from, to, error)) return false;
   if (count == 0 || tooMany(count, error)) {
     if (count == 0) *error = "--points takes at least 1";
     return false;
@@ -39,7 +40,7 @@ bool planResponseCount(double from, double to, uint32_t count, bool linear, std:
 
 bool planResponsePerDecade(double from, double to, uint32_t perDecade, std::vector<double>* points,
                            std::string* error) {
-  if (!logAxis(from, to, error)) return false;
+  if (!aboveZero(from, to, error)) return false;
   const double decades = std::fabs(std::log10(to / from));
   if (tooMany(decades * perDecade + 2, error)) return false;
   const double direction = to >= from ? 1 : -1;

@@ -8,8 +8,8 @@
 constexpr uint32_t kMostResponsePoints = 10000;
 
 // `count` points from `from` to `to`, both included: spaced evenly on a log
-// axis, or on a linear one with `linear`. One point is `from` alone. A log
-// plan needs both above 0.
+// axis, or on a linear one with `linear`. One point is `from` alone. Both
+// must be above 0 Hz (a point at 0 has no period to show, no phase).
 bool planResponseCount(double from, double to, uint32_t count, bool linear, std::vector<double>* points,
                        std::string* error);
 

@@ -42,7 +42,8 @@ TEST(ResponsePoints, CountsIncludeBothEnds) {
   EXPECT_EQ(p, std::vector<double>{5});
   EXPECT_FALSE(planResponseCount(0, 100, 5, false, &p, &error));
   EXPECT_NE(error.find("above 0"), std::string::npos);
-  EXPECT_TRUE(planResponseCount(0, 100, 3, true, &p, &error)) << "a linear sweep may start at 0 Hz";
+  EXPECT_FALSE(planResponseCount(0, 100, 3, true, &p, &error)) << "no period at 0 Hz, linear or not";
+  EXPECT_FALSE(planResponsePerDecade(10, 0, 3, &p, &error));
 }
 
 TEST(ResponsePoints, PerDecadeKeepsEachPointAsItFallsAndEndsOnTo) {
