@@ -132,6 +132,15 @@ TEST_F(ResponseSweep, ATraceThatNeverFitsIsAGapAfterBoundedTries) {
   EXPECT_LE(scope.scaleSets, 2 * kMostScaleChanges) << "bounded at every point";
 }
 
+TEST_F(ResponseSweep, ATraceClippedOnTheLargestScaleIsAGapAtOnce) {
+  scope.clippedAlways = {2};
+  scope.scales[2] = 5;  // one step below rigol's largest, 10 V/div
+  const ResponseResult result = sweep({100});
+  EXPECT_FALSE(result.points[0].vout.valid);
+  EXPECT_EQ(result.points[0].scaleChanges, 1) << "no change past the largest scale";
+  EXPECT_EQ(scope.scaleSets, 3) << "to 10 V/div once, then both channels put back";
+}
+
 TEST_F(ResponseSweep, ATraceUnderAFifthOfTheScreenGetsASmallerScale) {
   scope.scales[1] = 5;  // 2 V on 40 V of screen: a twentieth
   scope.scales[2] = 5;
