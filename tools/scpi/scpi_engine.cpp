@@ -56,6 +56,7 @@ void runScpiMessage(const ScpiEngine& engine, ScpiClient* client, std::string_vi
   ScpiCall call{};
   call.client = client;
   call.device = &engine.device;
+  call.tables = &engine.tables;
   call.answerWaiting = answerWaiting;
   std::vector<std::string_view> path;
   for (const ScpiUnit& unit : units) {

@@ -117,3 +117,40 @@ bool scpiTablesOwnHeader(ScpiTables tables, std::string_view mnemonic) {
   }
   return false;
 }
+
+namespace {
+
+const char* formAnnotation(ScpiHandler set, ScpiHandler query) {
+  if (set != nullptr && query != nullptr) return "";
+  return set != nullptr ? "/nquery/" : "?/qonly/";
+}
+
+}  // namespace
+
+std::string scpiHeaderList(ScpiTables tables) {
+  std::string lines;
+  for (std::size_t t = 0; t < tables.count; ++t) {
+    const ScpiTable& table = *tables.tables[t];
+    for (std::size_t i = 0; i < table.commonCount; ++i) {
+      const ScpiCommonRow& common = table.commons[i];
+      // A name an earlier table has is served by that table's row.
+      if (findScpiCommon(tables, common.name) != &common) continue;
+      if (common.set == nullptr && common.query == nullptr) continue;
+      lines += std::string("*") + common.name + formAnnotation(common.set, common.query) + "\n";
+    }
+  }
+  for (std::size_t t = 0; t < tables.count; ++t) {
+    const ScpiTable& table = *tables.tables[t];
+    for (std::size_t i = 0; i < table.rowCount; ++i) {
+      const ScpiRow& row = table.rows[i];
+      if (row.refused || (row.set == nullptr && row.query == nullptr)) continue;
+      for (int n = 0; n < row.count; ++n) {
+        const ScpiNode& node = row.nodes[n];
+        const std::string text = std::string(":") + node.forms + (node.suffixes > 0 ? "#" : "");
+        lines += node.optional ? "[" + text + "]" : text;
+      }
+      lines += std::string(formAnnotation(row.set, row.query)) + "\n";
+    }
+  }
+  return lines;
+}

@@ -3,6 +3,7 @@
 // each row with the handlers that run it, so the matcher knows no command;
 // an instrument answers an ordered list of tables.
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -71,3 +72,10 @@ bool sameScpiWord(std::string_view a, std::string_view b);
 
 // Whether `mnemonic` is the short or the long form of one of `forms`.
 bool isScpiFormOf(std::string_view mnemonic, const char* forms);
+
+// Every header the tables serve, one a line, as SYSTem:HELP:HEADers? lists
+// them (SCPI-99): the path from the root, optional nodes in brackets, "#"
+// where a numbered node takes its number, "?/qonly/" after a query with no
+// command form, "/nquery/" after a command with no query; common headers
+// first. Refused rows (what the device lacks) are not listed.
+std::string scpiHeaderList(ScpiTables tables);
