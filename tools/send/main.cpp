@@ -300,7 +300,8 @@ int main(int argc, char** argv) {
     return kExitBadInput;
   }
   if (options.help) {
-    std::fputs(options.command == SendCommand::Response ? responseUsageText() : sendUsageText(), stdout);
+    if (options.command != SendCommand::Response) std::printf("%s\n", sendUsageText());
+    std::fputs(responseUsageText(), stdout);
     return kExitDone;
   }
   if (options.version) {

@@ -130,9 +130,9 @@ bool parseResponseOptions(int argc, const char* const* argv, int first, Response
 }
 
 const char* responseUsageText() {
-  return "Usage: wavedesk-send [--ini FILE] [--port DEVICE] [--baud N] response --scope ADDRESS\n"
-         "         --from F --to F [--points N [--lin] | --per-decade N] [--channel 1|2]\n"
-         "         [--in N] [--out N] [--family NAME] [--family-file FILE] [--settle MS]\n"
+  return "Usage: wavedesk-send [OPTIONS] response --scope ADDRESS --from F --to F\n"
+         "         [--points N [--lin] | --per-decade N] [--channel 1|2] [--in N]\n"
+         "         [--out N] [--family NAME] [--family-file FILE] [--settle MS]\n"
          "         [--periods N] [--average N] [--csv FILE] [--svg FILE] [--json]\n"
          "\n"
          "Sweeps the generator's channel through the points and, at each, reads the\n"

@@ -244,7 +244,7 @@ const char* sendUsageText() {
          "       wavedesk-send [OPTIONS] sweep CH START STOP --log N --dwell MS [--exec CMD]\n"
          "       wavedesk-send [OPTIONS] list CH [FILE] --dwell MS [--exec CMD]\n"
          "       wavedesk-send [OPTIONS] serve [--listen ADDR:PORT] [--vxi11 [--portmapper-port N]]\n"
-         "       wavedesk-send [OPTIONS] response --scope ADDRESS --from F --to F ...  (response --help)\n"
+         "       wavedesk-send [OPTIONS] response --scope ADDRESS --from F --to F [...]\n"
          "\n"
          "Sends the generator the command frames the wavedesk panel would send, with\n"
          "GenFreq, Cycle, AccumLen, BaudRate and Port from the panel's wavedesk.ini.\n"
