@@ -16,12 +16,14 @@ Run alone: scope_emulator.py --family rigol --frames vgen.out [--listen 127.0.0.
 """
 import argparse
 import math
+import os
 import random
 import re
 import socket
 import struct
 import threading
 import time
+import tty
 from pathlib import Path
 
 FRAME = re.compile(r"^frame ch=(\d) word=\d+ bytes=[0-9A-F ]+ out=([0-9.]+) Hz")
@@ -256,8 +258,6 @@ class ScopeEmulator:
     def serve_pty(self):
         """A pty whose other end is this scope: the path a program opens as it
         would open /dev/usbtmc0 (a write a command, a read an answer)."""
-        import os
-        import tty
         master, slave = os.openpty()
         tty.setraw(slave)
         path = os.ttyname(slave)
@@ -353,7 +353,6 @@ class ScopeEmulator:
         except TimeoutError:
             pass
         self.stopping = True
-        import os
         for fd in getattr(self, "_pty", ()):
             os.close(fd)
         for s in self.servers:
