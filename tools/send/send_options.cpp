@@ -73,6 +73,16 @@ bool parseSendOptions(int argc, const char* const* argv, SendOptions* options, s
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     // Only "--name" is an option, so that "-1000" stays a frequency.
+    if (arg == "response" && words.empty() && !optionsEnded) {
+      options->command = SendCommand::Response;
+      if (dwellGiven || execGiven || options->perDecade != 0 || options->dryRun || serveOptionGiven) {
+        *error = "--dwell, --exec, --log, --dry-run, --listen and --vxi11 do not go before response";
+        return false;
+      }
+      const bool parsed = parseResponseOptions(argc, argv, i + 1, &options->response, &options->json, error);
+      options->help = options->help || options->response.help;
+      return parsed;
+    }
     if (optionsEnded || arg.compare(0, 2, "--") != 0) {
       if (arg == "-h") {
         options->help = true;
@@ -260,6 +270,7 @@ const char* sendUsageText() {
          "       wavedesk-send [OPTIONS] list CH [FILE] --dwell MS [--exec CMD]\n"
          "       wavedesk-send [OPTIONS] serve [--listen ADDR:PORT] [--vxi11 [--portmapper-port N]\n"
          "                                     [--core-ports BASE]] [--idn-model MODEL]\n"
+         "       wavedesk-send [OPTIONS] response --scope ADDRESS --from F --to F [...]\n"
          "\n"
          "Sends the generator the command frames the wavedesk panel would send, with\n"
          "GenFreq, Cycle, AccumLen, BaudRate and Port from the panel's wavedesk.ini.\n"

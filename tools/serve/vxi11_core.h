@@ -6,14 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "tools/rpc/rpc_numbers.h"
 #include "tools/rpc/rpc_record.h"
 #include "tools/scpi/scpi_engine.h"
 #include "tools/scpi/scpi_line_input.h"
 #include "tools/scpi/scpi_status.h"
 #include "tools/serve/onc_rpc.h"
-
-constexpr uint32_t kVxi11CoreProgram = 0x0607AF;
-constexpr uint32_t kVxi11CoreVersion = 1;
 
 // What a peer can make the server hold: the largest write a link offers
 // (what leaves room for its RPC headers in one record), links at once, and
