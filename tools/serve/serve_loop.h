@@ -5,15 +5,19 @@
 #include <cstdint>
 #include <string>
 
+#include "tools/serve/idle_peers.h"
+
 struct ServeRequest {
-  std::string host;  // numeric: 127.0.0.1, ::1, 0.0.0.0
+  std::string host;  // 127.0.0.1, ::1, 0.0.0.0, or a host name: localhost
   uint16_t port;     // 0: any free port
   bool vxi11;
   uint16_t portmapperPort;  // where VXI-11 clients first ask: 111 unless told otherwise
+  IdleRule idle;            // who gives up a place for a newcomer (idle_peers.h)
 };
 
 // What a peer can make the server hold, beyond the per-message and per-RPC
-// bounds: connections of each kind at once (the rest are closed at once),
+// bounds: connections of each kind at once (past it, a newcomer takes the
+// place of the one idle longest, or is closed at once when none is idle),
 // and unread answers on a raw connection (past it, the connection is closed).
 constexpr int kMostScpiConnections = 16;
 constexpr int kMostRpcConnections = 16;
@@ -21,6 +25,6 @@ constexpr std::size_t kMostUnreadBytes = 256 * 1024;
 
 // Serves until Ctrl+C or SIGTERM, then finishes the frame in flight, closes
 // every socket and gives 0; 1 when it cannot listen, 2 when the host is no
-// numeric address this system has. Prints where it listens and each client
+// address this system has nor a name it can look up. Prints where it listens and each client
 // coming and going on stdout, and trouble on stderr.
 int runServe(const ServeRequest& request);
