@@ -12,7 +12,8 @@ import time
 import pytest
 
 from harness.line_reader import settled
-from harness.scpi_server import LISTENING, VXI11, ask, connect, free_loopback_for_port_111, free_portmapper_address
+from harness.scpi_server import (LISTENING, VXI11, ask, connect, free_loopback_for_port_111, free_portmapper_address,
+                                 keepalive_seconds)
 from harness.sender import win32_sender, win32_sender_in
 from harness.util import wait_until
 from harness.vxi11_client import Link
@@ -129,6 +130,8 @@ def test_the_windows_build_answers_pyvisa_over_vxi11_on_port_111(panel, gen, win
 def test_the_windows_build_bounds_a_long_line_and_refuses_a_flood(panel, gen, wine_server):
     process, port, lines = wine_server("127.0.0.1")
     with connect("127.0.0.1", port, timeout=10) as s:
+        # Keepalive by SIO_KEEPALIVE_VALS, probes after 60 s (Wine passes it to the host's socket).
+        assert keepalive_seconds("127.0.0.1", port, s) in (59, 60)
         s.sendall(b"OUTP ON;" * 9000 + b"\n")
         assert ask(s, "SYST:ERR?", timeout=10) == '-363,"Input buffer overrun"'
         s.sendall(b"OUTP ON\x00\n")

@@ -3,19 +3,17 @@ one taken: sixteen idle raw-socket peers, sixteen idle VXI-11 connections,
 sixteen idle links, and a peer that trickles a line or an RPC record; the
 newcomer is served at once and the one closed is the one idle longest. The
 idle and piece times are shortened through their environment variables.
-Also the socket options of an accepted connection as the system shows them."""
+Also the keepalive of an accepted connection, as the system shows it."""
 import os
-import re
-import socket
 import struct
-import subprocess
 import threading
 import time
 
 import pytest
 
-from harness.scpi_server import CORE, closed_by_peer, connect, ask, read_record, record, reply_words, rpc_call
-from harness.vxi11_client import Link, Vxi11Error
+from harness.scpi_server import (CORE, ask, closed_by_peer, connect, keepalive_seconds, read_record, record,
+                                 reply_words, rpc_call)
+from harness.vxi11_client import Link
 from test_sender_native import gen, line, programs, work  # noqa: F401 (fixtures)
 from test_sender_serve import IDN, CREATE_LINK, create_links, serve, vxi11_at, vxi11_server  # noqa: F401
 from harness.util import wait_until
@@ -195,7 +193,5 @@ def test_an_accepted_connection_has_keepalive(vxi11_server, vxi11_at, gen):
     with connect(host, server.port) as raw, connect(host, server.core_port) as core:
         assert ask(raw, "*OPC?") == "1"
         for port, client in ((server.port, raw), (server.core_port, core)):
-            shown = subprocess.run(["ss", "-tnoH", "state", "established", "src", f"{host}:{port}",
-                                    "dst", peer_of(client)], capture_output=True, text=True, check=True).stdout
-            # timer:(keepalive,59sec,0): probes after the 60 s of kKeepaliveIdleSeconds
-            assert re.search(r"timer:\(keepalive,(59|60)sec,0\)", shown), shown
+            # Probes after the 60 s of kKeepaliveIdleSeconds (tools/serve/net_socket.h).
+            assert keepalive_seconds(host, port, client) in (59, 60)

@@ -140,6 +140,20 @@ def ask(sock, text, timeout=5):
     return data[:-1].decode("latin-1")
 
 
+def keepalive_seconds(server_host, server_port, client):
+    """The keepalive timer of the server's end of `client`'s connection, in
+    seconds, as `ss` shows it (timer:(keepalive,59sec,0)); None without one."""
+    client_host, client_port = client.getsockname()[:2]
+    shown = subprocess.run(["ss", "-tnoH", "state", "established", "src", f"{server_host}:{server_port}",
+                            "dst", f"{client_host}:{client_port}"], capture_output=True, text=True,
+                           check=True).stdout
+    found = re.search(r"timer:\(keepalive,(\d+)(?:\.\d+)?(min|sec|ms)?", shown)
+    if not found:
+        return None
+    value = int(found.group(1))
+    return value * 60 if found.group(2) == "min" else value
+
+
 def closed_by_peer(sock, timeout=5):
     """True when the server closes the connection within `timeout` seconds
     (whatever it sent before is read and dropped)."""
