@@ -128,7 +128,8 @@ def test_the_windows_build_answers_pyvisa_over_vxi11_on_port_111(panel, gen, win
 
 
 def test_the_windows_build_bounds_a_long_line_and_refuses_a_flood(panel, gen, wine_server):
-    process, port, lines = wine_server("127.0.0.1")
+    process, port, lines = wine_server("localhost")   # a host name, looked up: IPv4 first
+    assert any(re.match(r"listening on 127\.0\.0\.1:\d+ ", l) for l in lines()), lines()
     with connect("127.0.0.1", port, timeout=10) as s:
         # Keepalive by SIO_KEEPALIVE_VALS, probes after 60 s (Wine passes it to the host's socket).
         assert keepalive_seconds("127.0.0.1", port, s) in (59, 60)

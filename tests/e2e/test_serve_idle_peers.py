@@ -13,9 +13,11 @@ import pytest
 
 from harness.scpi_server import (CORE, ask, closed_by_peer, connect, keepalive_seconds, read_record, record,
                                  reply_words, rpc_call)
+from harness.scpi_server import free_portmapper_address
 from harness.vxi11_client import Link
 from test_sender_native import gen, line, programs, work  # noqa: F401 (fixtures)
-from test_sender_serve import IDN, CREATE_LINK, create_links, serve, vxi11_at, vxi11_server  # noqa: F401
+from test_sender_serve import (IDN, CREATE_LINK, create_links, port_111_host, pyvisa, serve, vxi11_at,  # noqa: F401
+                               vxi11_server)
 from harness.util import wait_until
 
 MOST = 16   # connections of each kind, and links (tools/serve/serve_loop.h, vxi11_core.h)
@@ -69,9 +71,13 @@ def test_sixteen_idle_raw_peers_give_way_to_a_newcomer_oldest_first(serve, gen):
     assert gen.received_nothing()
 
 
-def test_sixteen_idle_vxi11_connections_give_way_to_a_new_client(vxi11_server, vxi11_at, gen):
-    server = vxi11_server(env=idle_env())
-    host = vxi11_at[0]
+@pytest.mark.parametrize("newcomer", ["harness", "pyvisa"])
+def test_sixteen_idle_vxi11_connections_give_way_to_a_new_client(serve, gen, newcomer):
+    if newcomer == "pyvisa":
+        host, portmapper = port_111_host(), None   # pyvisa asks on port 111 only
+    else:
+        host, portmapper = free_portmapper_address()
+    server = serve(host, vxi11=True, portmapper_port=portmapper, env=idle_env())
     peers = []
     try:
         for _ in range(MOST):
@@ -85,12 +91,19 @@ def test_sixteen_idle_vxi11_connections_give_way_to_a_new_client(vxi11_server, v
         wait_idle(time.monotonic())
         start = time.monotonic()
         # The new client's portmapper call and its core channel each take a place.
-        link = Link(*vxi11_at)
+        if newcomer == "pyvisa":
+            manager = pyvisa.ResourceManager("@py")
+            link = manager.open_resource(f"TCPIP::{host}::INSTR", read_termination="\n", write_termination="\n",
+                                         timeout=1000)   # where it waited 5 s and failed
+        else:
+            link = Link(host, portmapper)
         try:
             assert link.query("*IDN?") == IDN
             assert time.monotonic() - start < 1
         finally:
             link.close()
+            if newcomer == "pyvisa":
+                manager.close()
         closed = closed_lines(server)
         oldest = [f"VXI-11 client {peer_of(p)} closed: idle the longest, its place given to a newcomer"
                   for p in peers[1:]]
