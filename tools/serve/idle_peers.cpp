@@ -50,6 +50,7 @@ int64_t idleSinceMs(const PeerActivity& activity, Idleness idleness) {
 }
 
 const char* givenUpReason(Idleness idleness) {
-  return idleness == Idleness::Trickling ? "a line or RPC record left unfinished the longest, its place given to a newcomer"
-                                         : "idle the longest, its place given to a newcomer";
+  if (idleness == Idleness::Trickling)
+    return "a line or RPC record left unfinished the longest, its place given to a newcomer";
+  return "idle the longest, its place given to a newcomer";
 }
