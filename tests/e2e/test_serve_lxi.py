@@ -79,6 +79,20 @@ def test_lxi_scpi_over_vxi11(lxi, line, work, gen, tmp_path):
     assert len([l for l in server.lines() if l.startswith("VXI-11 client") and l.endswith(" left")]) == len(SESSION)
 
 
+def test_lxi_discover_finds_the_server_on_this_machines_loopback(lxi, line, work, gen, tmp_path):
+    # The loopback has no broadcast address: lxi sends its call to 127.0.0.1.
+    ns = namespace("lo")
+    try:
+        server = serve_in(ns, line, work, tmp_path, "127.0.0.1:0")
+        try:
+            done = subprocess.run(ns.command(lxi, "discover", "-t", "1"), capture_output=True, text=True, timeout=60)
+            assert f'Found "{IDN}" on address 127.0.0.1' in done.stdout, done.stdout
+        finally:
+            assert server.stop() == 0, server.errors()
+    finally:
+        ns.__exit__()
+
+
 def test_lxi_discover_finds_the_server_by_its_broadcast(lxi, line, work, gen, tmp_path):
     server_ns, client_ns = namespace("srv"), namespace("cli")
     try:
