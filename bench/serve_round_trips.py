@@ -2,7 +2,7 @@
 with channel 1 on (so that each sends a frame), one after another over a
 loopback TCP connection, against the same frames written by the sender's own
 write-and-drain with no network (bench/serve/frame_loop.cpp), and against a
-bare echo server on the same loopback (bench/serve/echo_server.cpp) sent the
+bare echo server on the same loopback (bench/serve/echo.cpp --keep) sent the
 same lines by the same client: the round trip's baseline is the echo's round
 trip plus the frame loop's time for one frame. Then a command without an
 answer followed by a query (`SOUR2:FREQ <f>` and `SOUR2:FREQ?`) with
@@ -40,7 +40,7 @@ from harness.util import wait_until  # noqa: E402
 
 SENDER = Path(os.environ.get("WAVEDESK_SEND", REPO / "build" / "host" / "wavedesk-send"))
 FRAME_LOOP = REPO / "build" / "host" / "bench" / "frame_loop"
-ECHO_SERVER = REPO / "build" / "host" / "bench" / "echo_server"
+ECHO_SERVER = REPO / "build" / "host" / "bench" / "echo"
 ROUND_TRIP = "SOUR1:FREQ {};*OPC?"
 
 
@@ -93,7 +93,7 @@ def loop_run(frames):
 
 
 def echo_run(lines):
-    echo = subprocess.Popen([str(ECHO_SERVER)], stdout=subprocess.PIPE, text=True)
+    echo = subprocess.Popen([str(ECHO_SERVER), "--keep"], stdout=subprocess.PIPE, text=True)
     try:
         port = int(echo.stdout.readline().split()[-1])
         with socket.create_connection(("127.0.0.1", port), timeout=10) as s:

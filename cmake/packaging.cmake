@@ -2,22 +2,25 @@
 # wavedesk-<version>-win32.zip and its .sha256 from the install() rules of the
 # whole tree. The zip holds one folder, wavedesk-<version>-win32, with the
 # programs at its top (each program's install() rule sits beside its target
-# and installs to WAVEDESK_INSTALL_BINDIR), README.txt and LICENSE.txt.
+# and installs to WAVEDESK_INSTALL_BINDIR), README.txt, SCPI.txt and
+# LICENSE.txt.
 set(WAVEDESK_INSTALL_BINDIR .)
 # Folders made while installing get these rights, whatever the umask.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 # The texts for Windows users: the user guide (docs/user-guide.txt, with the
-# version filled in) as README.txt and the license as LICENSE.txt, so that a
-# double click opens each in Notepad; CR LF line ends, which every Notepad
-# shows as lines, and README.txt in UTF-8 with a byte-order mark, without
-# which Notepad before Windows 10 reads it in the system's code page and
-# garbles the Russian control names. scripts/check-release-texts checks them
-# in the zip.
+# version filled in) as README.txt, the network instrument's commands and
+# errors (docs/scpi-commands.txt) as SCPI.txt and the license as LICENSE.txt,
+# so that a double click opens each in Notepad; CR LF line ends, which every
+# Notepad shows as lines, and README.txt and SCPI.txt in UTF-8 with a
+# byte-order mark, without which Notepad before Windows 10 reads them in the
+# system's code page and garbles the Russian control names.
+# scripts/check-release-texts checks them in the zip.
 set(release_texts ${PROJECT_BINARY_DIR}/release-texts)
 string(ASCII 239 187 191 utf8_bom)
-foreach(pair "docs/user-guide.txt|README.txt|${utf8_bom}" "LICENSE|LICENSE.txt|")
+foreach(pair "docs/user-guide.txt|README.txt|${utf8_bom}" "docs/scpi-commands.txt|SCPI.txt|${utf8_bom}"
+             "LICENSE|LICENSE.txt|")
   string(REPLACE "|" ";" pair "${pair}")
   list(GET pair 0 source)
   list(GET pair 1 target)
@@ -29,7 +32,7 @@ foreach(pair "docs/user-guide.txt|README.txt|${utf8_bom}" "LICENSE|LICENSE.txt|"
   file(WRITE ${release_texts}/${target} "${start}${text}")
   set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${source})
 endforeach()
-install(FILES ${release_texts}/README.txt ${release_texts}/LICENSE.txt DESTINATION .)
+install(FILES ${release_texts}/README.txt ${release_texts}/SCPI.txt ${release_texts}/LICENSE.txt DESTINATION .)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})

@@ -1,6 +1,7 @@
 """The release zip as a Windows user gets it (scripts/make-release makes it;
 WAVEDESK_RELEASE_ZIP names another): one folder of its own with the programs
-at its top, the user guide as README.txt and the license as LICENSE.txt, as
+at its top, the user guide as README.txt, the network instrument's commands
+and errors as SCPI.txt and the license as LICENSE.txt, as
 Windows text that Notepad shows (scripts/check-release-texts), entries in
 name order, a .sha256 beside it that matches, the version and license in the
 program's version resource; unpacked, the panel starts from that folder,
@@ -62,13 +63,15 @@ def test_zip_holds_one_folder_with_the_programs_the_guide_and_the_license():
         assert names and all(n.startswith(FOLDER + "/") for n in names), names
         assert names == sorted(names), f"entries not in name order (as the file system listed them?): {names}"
         files = {n[len(FOLDER) + 1:] for n in names if not n.endswith("/")}
-        assert files == set(SHIPPED_PROGRAMS) | {"README.txt", "LICENSE.txt"}, files
+        assert files == set(SHIPPED_PROGRAMS) | {"README.txt", "SCPI.txt", "LICENSE.txt"}, files
         readme = archive.read(f"{FOLDER}/README.txt")
+        scpi_list = archive.read(f"{FOLDER}/SCPI.txt")
         license_text = archive.read(f"{FOLDER}/LICENSE.txt")
     assert check_texts(path) == (0, "")
     guide = (REPO / "docs" / "user-guide.txt").read_bytes().replace(b"@WAVEDESK_VERSION_TEXT@", VERSION.encode())
     assert readme == UTF8_BOM + guide.replace(b"\n", b"\r\n")
     assert readme.decode("utf-8-sig").startswith(f"wavedesk {VERSION} - ")
+    assert scpi_list == UTF8_BOM + (REPO / "docs" / "scpi-commands.txt").read_bytes().replace(b"\n", b"\r\n")
     assert license_text == (REPO / "LICENSE").read_bytes().replace(b"\n", b"\r\n")
     assert license_text.startswith(b"MIT License\r\n\r\nCopyright (c) 2026 The wavedesk developers\r\n")
 
@@ -117,6 +120,7 @@ def test_text_check_names_what_notepad_would_show_wrong(tmp_path, readme, licens
         path = tmp_path / name
         with zipfile.ZipFile(path, "w") as archive:
             archive.writestr(f"{FOLDER}/README.txt", readme)
+            archive.writestr(f"{FOLDER}/SCPI.txt", GOOD_README)
             if license_text is not None:
                 archive.writestr(f"{FOLDER}/LICENSE.txt", license_text)
         return path
@@ -124,6 +128,20 @@ def test_text_check_names_what_notepad_would_show_wrong(tmp_path, readme, licens
     assert check_texts(packed("good.zip", GOOD_README + "ы".encode() * 80 + b"\r\n", GOOD_LICENSE)) == (0, "")
     code, faults = check_texts(packed("bad.zip", readme, license_text))
     assert code == 1 and fault in faults, faults
+
+
+def test_text_check_wants_the_scpi_list_as_windows_text(tmp_path):
+    for name, scpi_list, fault in [("missing", None, "SCPI.txt: missing"),
+                                   ("lf", GOOD_README.replace(b"\r\n", b"\n"), "SCPI.txt: line 1: a CR or LF"),
+                                   ("long", GOOD_README + b"z" * 81 + b"\r\n", "SCPI.txt: line 3: 81 characters")]:
+        path = tmp_path / f"{name}.zip"
+        with zipfile.ZipFile(path, "w") as archive:
+            archive.writestr(f"{FOLDER}/README.txt", GOOD_README)
+            archive.writestr(f"{FOLDER}/LICENSE.txt", GOOD_LICENSE)
+            if scpi_list is not None:
+                archive.writestr(f"{FOLDER}/SCPI.txt", scpi_list)
+        code, faults = check_texts(path)
+        assert code == 1 and fault in faults, (name, faults)
 
 
 def test_unpacked_panel_runs_from_its_folder_and_keeps_its_settings_there(panel):

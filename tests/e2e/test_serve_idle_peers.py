@@ -177,7 +177,12 @@ def test_a_peer_trickling_a_piece_counts_as_idle_after_the_piece_time(vxi11_serv
                 return
     thread = threading.Thread(target=trickle, daemon=True)
     try:
-        wait_until(lambda: len([l for l in server.lines() if " connected" in l]) == MOST, 5, "16 connected")
+        for s in peers:   # each accepted and answered (a core connection is announced only once it speaks SCPI)
+            if raw:
+                assert ask(s, "*OPC?") == "1"
+            else:
+                s.sendall(record(rpc_call(70, CORE, 1, 0)))
+                assert reply_words(read_record(s)) == [70, 1, 0, 0, 0, 0]
         thread.start()
         # Before the piece time, the newcomer is refused.
         with connect(host, port) as early:

@@ -10,9 +10,10 @@
 
 #include "link/tuning_word.h"
 #include "tests/unit/scpi_probe_tables.h"
-#include "tools/dialects/served_dialects.h"
+#include "tools/dialects/generator.h"
 #include "tools/dialects/standard_scpi.h"
 #include "tools/scpi/required_commands.h"
+#include "tools/scpi/scpi_engine.h"
 
 namespace {
 
@@ -25,6 +26,12 @@ const ScpiTable* const kTablesWithProbes[] = {
     &kOwnedHeaderTable,
 };
 const ScpiTables kWithProbes = {kTablesWithProbes, sizeof kTablesWithProbes / sizeof kTablesWithProbes[0]};
+// The standard ones alone, as the list is without the probes.
+const ScpiTable* const kStandardTables[] = {
+    &kStandardScpi,
+    &kRequiredCommands,
+};
+const ScpiTables kWithoutProbes = {kStandardTables, sizeof kStandardTables / sizeof kStandardTables[0]};
 
 using Frames = std::vector<std::pair<int, int64_t>>;
 
@@ -50,7 +57,7 @@ class Dialects : public ::testing::Test {
   }
 
   std::string run(const std::string& message, bool withProbes = true) {
-    const ScpiEngine engine{withProbes ? kWithProbes : kServedDialects, generatorDevice(&instrument)};
+    const ScpiEngine engine{withProbes ? kWithProbes : kWithoutProbes, generatorDevice(&instrument)};
     std::string reply;
     runScpiMessage(engine, &client, message, false, &reply);
     return reply;

@@ -229,6 +229,22 @@ TEST_F(Scpi, NoUsableStepRefusesEveryFrequency) {
 
 // ---- the pieces --------------------------------------------------------------
 
+TEST_F(Scpi, HelpHeadersListsWhatIsServedInADefiniteLengthBlock) {
+  const std::string reply = run({"syst:help:head?;*IDN?"});
+  ASSERT_EQ(reply.substr(0, 2), "#3") << reply;
+  const std::size_t length = std::stoul(reply.substr(2, 3));
+  const std::string data = reply.substr(5, length);
+  EXPECT_EQ(reply.substr(5 + length), ";" + scpiIdentity() + "\n") << "the block's length is its data's";
+  EXPECT_EQ(data.back(), '\n');
+  for (const char* line : {"*IDN?/qonly/\n", "*RST/nquery/\n", "*ESE\n", "[:SOURce#]:FREQuency[:CW|FIXed]\n",
+                           ":OUTPut#[:STATe]\n", ":SYSTem:ERRor[:NEXT]?/qonly/\n", ":SYSTem:HELP:HEADers?/qonly/\n"})
+    EXPECT_NE(data.find(line), std::string::npos) << line;
+  EXPECT_EQ(data.find("*OPC?"), std::string::npos) << "a setting and its query share one line";
+  EXPECT_EQ(data.find("VOLT"), std::string::npos) << "what the generator lacks is not served";
+  EXPECT_EQ(run({"SYST:HELP:HEAD"}), "");
+  EXPECT_EQ(errors(), std::vector<int>{-113}) << "a query only";
+}
+
 TEST(ScpiNumber, ReadsOneRoundingFromTheTextWithItsSuffix) {
   struct NumberCase {
     const char* text;

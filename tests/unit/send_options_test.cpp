@@ -194,6 +194,13 @@ TEST(SendOptions, BadInputIsRefusedWithItsOwnMessage) {
       {{"set", "1", "1000", "--port", ""}, "--port: expected a device"},
       {{"set", "1", "1000", "--ini"}, "--ini needs a value"},
       {{"set", "1", "1000", "--json=yes"}, "--json: takes no value"},
+      {{"serve", "--core-ports", "40000"}, "--core-ports goes with --vxi11"},
+      {{"serve", "--vxi11", "--core-ports", "65527"}, "--core-ports: expected the first of 10 ports, 1 to 65526"},
+      {{"serve", "--vxi11", "--core-ports", "0"}, "--core-ports: expected the first of 10 ports"},
+      {{"serve", "--idn-model", "SDG 1062X"}, "--idn-model: expected a model name"},
+      {{"serve", "--idn-model", ""}, "--idn-model: expected a model name"},
+      {{"set", "1", "1000", "--idn-model", "SDG2042X"}, "belong to serve"},
+      {{"set", "1", "1000", "--core-ports", "40000"}, "belong to serve"},
       {{"set", "1", "1000", "--frames", "3"}, "unknown option --frames"},
   };
   for (const BadCase& c : cases) {
@@ -204,6 +211,17 @@ TEST(SendOptions, BadInputIsRefusedWithItsOwnMessage) {
     EXPECT_FALSE(parse(c.words, &o, &error)) << shown;
     EXPECT_NE(error.find(c.message), std::string::npos) << shown << " gave: " << error;
   }
+}
+
+TEST(SendOptions, ServeTakesTheCorePortsBaseAndTheModelForAScope) {
+  SendOptions o;
+  std::string error;
+  ASSERT_TRUE(parse({"serve", "--vxi11", "--core-ports", "65526", "--idn-model=SDG2042X"}, &o, &error)) << error;
+  EXPECT_EQ(o.corePortBase, 65526);
+  EXPECT_EQ(o.idnModel, "SDG2042X");
+  ASSERT_TRUE(parse({"serve", "--vxi11"}, &o, &error)) << error;
+  EXPECT_EQ(o.corePortBase, 0);
+  EXPECT_EQ(o.idnModel, "");
 }
 
 TEST(SendOptions, HelpWinsOverEverythingElse) {

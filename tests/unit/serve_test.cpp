@@ -9,6 +9,7 @@
 #include "tools/dialects/served_dialects.h"
 #include "tools/scpi/scpi_line_input.h"
 #include "tools/send/send_options.h"
+#include "tools/serve/core_port_pool.h"
 #include "tools/serve/idle_peers.h"
 #include "tools/serve/vxi11_service.h"
 
@@ -242,6 +243,41 @@ TEST_F(Vxi11, PortmapperTellsTheCoreChannelPortOverTcpOnly) {
   EXPECT_EQ(getport(0x0607AF, 2, 6).back(), 0u);
   ASSERT_TRUE(answerRpcCall(&service, RpcProgram::Portmapper, -1, call(6, 100000, 2, 0, ""), &reply));
   EXPECT_EQ(words(reply), (std::vector<uint32_t>{6, 1, 0, 0, 0, 0}));  // NULL
+}
+
+TEST_F(Vxi11, OverUdpEachGetportForTheCoreChannelIsGivenTheNextPortOfThePool) {
+  CorePortPool pool{};
+  pool.count = 3;
+  pool.ports[0] = 40123;
+  pool.ports[1] = 40124;
+  pool.ports[2] = 40125;
+  service.corePorts = &pool;
+  std::string reply;
+  const auto getport = [&](RpcProgram over, uint32_t protocol) {
+    EXPECT_TRUE(answerRpcCall(&service, over, -1,
+                              call(5, 100000, 2, 3, u32(0x0607AF) + u32(1) + u32(protocol) + u32(0)), &reply));
+    return words(reply).back();
+  };
+  EXPECT_EQ(getport(RpcProgram::PortmapperOverUdp, 6), 40123u);
+  EXPECT_EQ(getport(RpcProgram::PortmapperOverUdp, 6), 40124u);
+  // Over TCP, and for what is not mapped, the turn does not move.
+  EXPECT_EQ(getport(RpcProgram::Portmapper, 6), 40123u);
+  EXPECT_EQ(getport(RpcProgram::PortmapperOverUdp, 17), 0u);
+  ASSERT_TRUE(answerRpcCall(&service, RpcProgram::PortmapperOverUdp, -1, call(6, 100000, 2, 0, ""), &reply));
+  EXPECT_EQ(getport(RpcProgram::PortmapperOverUdp, 6), 40125u);
+  EXPECT_EQ(getport(RpcProgram::PortmapperOverUdp, 6), 40123u);  // round again
+}
+
+TEST_F(Vxi11, AConnectionsLinksTellWhichTablesTheySpoke) {
+  const int32_t scope = createLink(7);
+  const int32_t visa = createLink(8);
+  EXPECT_EQ(vxi11TablesSpoken(service, 7), 0u);
+  core(11, u32(static_cast<uint32_t>(scope)) + u32(0) + u32(0) + u32(8) + opaque("IDN-SGLT-PRI?\n"), 7);
+  core(11, u32(static_cast<uint32_t>(visa)) + u32(0) + u32(0) + u32(8) + opaque("*IDN?\n"), 8);
+  EXPECT_TRUE(isQuietDialectSession(vxi11TablesSpoken(service, 7)));
+  EXPECT_FALSE(isQuietDialectSession(vxi11TablesSpoken(service, 8)));
+  EXPECT_NE(vxi11TablesSpoken(service, 8), 0u);
+  EXPECT_EQ(vxi11TablesSpoken(service, 9), 0u);
 }
 
 TEST_F(Vxi11, ALinkWritesReadsAndEndsItsAnswers) {

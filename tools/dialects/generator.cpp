@@ -24,6 +24,8 @@ void resetScpiInstrument(ScpiInstrument* instrument) {
     channel.freq = static_cast<double>(instrument->resetFreq[i]);
     const int32_t shape = instrument->resetShape[i];
     channel.shape = shape >= 1 && shape <= 4 ? shape : 1;
+    channel.levels = ScpiAskedLevels{4.0, 0.0, 0.0, 0.0, false};
+    channel.sweep = ScpiSweepTally{};
   }
 }
 
@@ -49,4 +51,8 @@ double generatorOutputFrequency(const ScpiInstrument& instrument, double hz) {
 ScpiError sendGeneratorFrequency(ScpiInstrument* instrument, int channel, double hz) {
   if (!instrument->sendFrame(instrument->context, channel, wordOf(*instrument, hz))) return kScpiHardwareError;
   return kScpiNoError;
+}
+
+void sayToUser(const ScpiInstrument& instrument, const std::string& line) {
+  if (instrument.say != nullptr) instrument.say(instrument.context, line);
 }

@@ -8,10 +8,29 @@
 #include "tools/scpi/scpi_call.h"
 #include "tools/scpi/scpi_status.h"
 
+// What a client may ask of a channel that this board cannot set (its knob
+// sets the level): recorded and answered, never sent.
+struct ScpiAskedLevels {
+  double amplitude;  // volts peak to peak
+  double offset;     // volts
+  double phase;      // degrees
+  double load;       // ohms; 0: high impedance
+  bool named;        // amplitude and offset were asked for since *RST
+};
+
+// The frequencies a LAN client stepped a channel through since it switched
+// it on (a sweep).
+struct ScpiSweepTally {
+  int points;
+  double lowest, highest;  // hertz, as asked for
+};
+
 struct ScpiChannel {
   bool on;
   double freq;    // hertz, as asked for; the generator gets its tuning word
   int32_t shape;  // 1 sine, 2 triangle, 3 ramp, 4 square (remembered, never sent)
+  ScpiAskedLevels levels;
+  ScpiSweepTally sweep;
 };
 
 struct ScpiInstrument {
@@ -25,14 +44,19 @@ struct ScpiInstrument {
   // driver whole), and whether the port is open and answers.
   bool (*sendFrame)(void* context, int channel, int64_t tuningWord);
   bool (*portAnswers)(void* context);
+  // A line for the server's output (what a command set tells the user);
+  // nullptr: none.
+  void (*say)(void* context, const std::string& line);
   void* context;
+  std::string lanModel;  // the model the LAN generators' command set answers as
 };
 
 // The channels a header's number names: 1 and 2.
 constexpr int kGeneratorChannels = 2;
 
 // The *RST state: both channels off, frequencies and shapes from the
-// settings. Sends nothing.
+// settings, the asked-for levels those of the LAN generators' reset (4 V,
+// 0 V, 0 degrees, high impedance). Sends nothing.
 void resetScpiInstrument(ScpiInstrument* instrument);
 
 // "wavedesk,wavedesk-send,0,VERSION", the *IDN? answer.
@@ -53,3 +77,6 @@ double generatorOutputFrequency(const ScpiInstrument& instrument, double hz);
 // Sends the channel the word for `hz`; kScpiHardwareError when the frame did
 // not leave the driver whole.
 ScpiError sendGeneratorFrequency(ScpiInstrument* instrument, int channel, double hz);
+
+// Passes the line to instrument->say, if the server gave one.
+void sayToUser(const ScpiInstrument& instrument, const std::string& line);

@@ -1,5 +1,6 @@
 #include "tools/dialects/served_dialects.h"
 
+#include "tools/dialects/siglent_sdg.h"
 #include "tools/dialects/standard_scpi.h"
 #include "tools/scpi/required_commands.h"
 
@@ -8,6 +9,13 @@ namespace {
 const ScpiTable* const kTables[] = {
     &kStandardScpi,
     &kRequiredCommands,
+    &kSiglentSdg,
+};
+
+// The tables whose clients open a session per command (an oscilloscope's
+// Bode plot): their sessions are not each announced on the server's output.
+const ScpiTable* const kQuietTables[] = {
+    &kSiglentSdg,
 };
 
 }  // namespace
@@ -19,4 +27,14 @@ ScpiEngine servedEngine(ScpiInstrument* instrument) { return ScpiEngine{kServedD
 void runScpiMessage(ScpiInstrument* instrument, ScpiClient* client, std::string_view message, bool answerWaiting,
                     std::string* reply) {
   runScpiMessage(servedEngine(instrument), client, message, answerWaiting, reply);
+}
+
+bool isQuietDialectSession(uint32_t tablesSpoken) {
+  for (std::size_t t = 0; t < kServedDialects.count; ++t) {
+    if ((tablesSpoken >> t & 1u) == 0) continue;
+    for (const ScpiTable* quiet : kQuietTables) {
+      if (kServedDialects.tables[t] == quiet) return true;
+    }
+  }
+  return false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The command sets the generator answers, as the engine that the server's
 // transports hold: the one list of tables, in the order they are tried.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,3 +16,8 @@ ScpiEngine servedEngine(ScpiInstrument* instrument);
 // runScpiMessage over servedEngine(instrument).
 void runScpiMessage(ScpiInstrument* instrument, ScpiClient* client, std::string_view message, bool answerWaiting,
                     std::string* reply);
+
+// Whether a client whose headers were found in these tables
+// (ScpiClient::tablesSpoken) spoke a command set whose clients open a
+// session per command, so that the server announces its sessions quietly.
+bool isQuietDialectSession(uint32_t tablesSpoken);

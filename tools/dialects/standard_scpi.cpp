@@ -1,6 +1,5 @@
 #include "tools/dialects/standard_scpi.h"
 
-#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -10,14 +9,7 @@ namespace {
 
 ScpiInstrument* instrumentOf(const ScpiCall* call) { return static_cast<ScpiInstrument*>(call->device->context); }
 
-// The text of a frequency: the shortest digits that read back as the same
-// binary64, never in exponent form.
-std::string formatHertz(double hz) {
-  char text[400];
-  const auto result = std::to_chars(text, text + sizeof text, hz, std::chars_format::fixed);
-  if (result.ec != std::errc()) return "0";
-  return std::string(text, result.ptr);
-}
+std::string formatHertz(double hz) { return formatScpiDecimal(hz); }
 
 const char* const kShapeNames[] = {"SIN", "TRI", "RAMP", "SQU"};
 const char* const kShapeForms[] = {"SINusoid", "TRIangle", "RAMP", "SQUare"};

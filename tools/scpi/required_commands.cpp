@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "tools/scpi/scpi_tree.h"
+
 namespace {
 
 void* deviceOf(const ScpiCall* call) { return call->device->context; }
@@ -106,6 +108,14 @@ ScpiError errorCount(ScpiCall* call) { return answerPlain(call, std::to_string(c
 // The SCPI version this instrument follows.
 ScpiError version(ScpiCall* call) { return answerPlain(call, "1999.0"); }
 
+// The headers served, in IEEE 488.2's definite length arbitrary block: #,
+// the count of the length's digits, the length, the bytes.
+ScpiError helpHeaders(ScpiCall* call) {
+  const std::string list = scpiHeaderList(*call->tables);
+  const std::string length = std::to_string(list.size());
+  return answerPlain(call, "#" + std::to_string(length.size()) + length + list);
+}
+
 constexpr ScpiCommonRow kCommons[] = {
     {"IDN", nullptr, identify},
     {"RST", reset, nullptr},
@@ -126,6 +136,7 @@ constexpr ScpiRow kRows[] = {
     {3, {kSystem, kError, {"NEXT", true, 0}}, false, false, nullptr, nextError},
     {3, {kSystem, kError, {"COUNt", false, 0}}, false, false, nullptr, errorCount},
     {2, {kSystem, {"VERSion", false, 0}}, false, false, nullptr, version},
+    {3, {kSystem, {"HELP", false, 0}, {"HEADers", false, 0}}, false, false, nullptr, helpHeaders},
 };
 
 }  // namespace

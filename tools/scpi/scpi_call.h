@@ -18,11 +18,14 @@ struct ScpiDevice {
   void* context;
 };
 
+struct ScpiTables;
+
 struct ScpiCall {
   const ScpiUnit* unit;
   int suffix;                // of the header's numbered node; 1 when it is left out
   ScpiClient* client;
   const ScpiDevice* device;  // its context is what a table's handlers work on
+  const ScpiTables* tables;  // the engine's, for the list of its headers
   bool answerWaiting;        // an answer of an earlier message is still unread
   std::string answers;       // this message's answers so far, joined by ";"
 };

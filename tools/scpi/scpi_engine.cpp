@@ -13,15 +13,21 @@ bool tablesOwn(const void* context, std::string_view mnemonic) {
   return scpiTablesOwnHeader(static_cast<const ScpiEngine*>(context)->tables, mnemonic);
 }
 
+uint32_t spokenBit(std::size_t table) { return table < 32 ? 1u << table : 0u; }
+
 ScpiHandler handlerOf(ScpiHandler set, ScpiHandler query, const ScpiUnit& unit) { return unit.query ? query : set; }
 
 // The handler of the unit's header, or the error that it names nothing;
 // `path` (the header's nodes above its leaf) moves on as the header leaves it.
 ScpiError findHandler(const ScpiEngine& engine, const ScpiUnit& unit, std::vector<std::string_view>* path,
-                      int* suffix, ScpiHandler* handler) {
+                      int* suffix, ScpiHandler* handler, uint32_t* tablesSpoken) {
   if (unit.common) {
-    const ScpiCommonRow* common = findScpiCommon(engine.tables, unit.nodes[0]);
-    if (common != nullptr) *handler = handlerOf(common->set, common->query, unit);
+    std::size_t table = 0;
+    const ScpiCommonRow* common = findScpiCommon(engine.tables, unit.nodes[0], &table);
+    if (common != nullptr) {
+      *handler = handlerOf(common->set, common->query, unit);
+      *tablesSpoken |= spokenBit(table);
+    }
     return *handler != nullptr ? kScpiNoError : kScpiUndefinedHeader;
   }
   if (unit.nodes.size() > kMostNodes) return kScpiUndefinedHeader;  // not worth a search
@@ -36,6 +42,7 @@ ScpiError findHandler(const ScpiEngine& engine, const ScpiUnit& unit, std::vecto
     found = matchScpiTree(engine.tables, tokens, &match);
   }
   if (!found) return kScpiUndefinedHeader;
+  *tablesSpoken |= spokenBit(match.table);
   if (!match.row->refused) path->assign(tokens.begin(), tokens.end() - 1);
   if (match.badSuffix) return kScpiHeaderSuffixOutOfRange;
   *suffix = match.suffix;
@@ -56,13 +63,14 @@ void runScpiMessage(const ScpiEngine& engine, ScpiClient* client, std::string_vi
   ScpiCall call{};
   call.client = client;
   call.device = &engine.device;
+  call.tables = &engine.tables;
   call.answerWaiting = answerWaiting;
   std::vector<std::string_view> path;
   for (const ScpiUnit& unit : units) {
     call.unit = &unit;
     call.suffix = 1;
     ScpiHandler handler = nullptr;
-    ScpiError error = findHandler(engine, unit, &path, &call.suffix, &handler);
+    ScpiError error = findHandler(engine, unit, &path, &call.suffix, &handler, &client->tablesSpoken);
     if (error == kScpiNoError) error = handler(&call);
     if (error == kScpiNoError) continue;
     reportScpiError(client, error);

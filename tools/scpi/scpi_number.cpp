@@ -1,5 +1,6 @@
 #include "tools/scpi/scpi_number.h"
 
+#include <charconv>
 #include <limits>
 
 #include "tools/common/decimal_number.h"
@@ -81,4 +82,11 @@ ScpiNumber parseScpiNumber(std::string_view text, ScpiUnits units) {
       break;
   }
   return ScpiNumber{ScpiNumberKind::Value, negative ? -value : value};
+}
+
+std::string formatScpiDecimal(double value) {
+  char text[400];
+  const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+  if (result.ec != std::errc()) return "0";
+  return std::string(text, result.ptr);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // SCPI numeric program data: a decimal number with an optional exponent and
 // unit suffix, or one of the keywords MINimum, MAXimum and DEFault.
+#include <string>
 #include <string_view>
 
 enum class ScpiNumberKind {
@@ -27,3 +28,7 @@ enum class ScpiUnits { None, Hertz };
 // (both megahertz: in SCPI "M" before "HZ" is mega, not milli) and GHZ, in
 // any letter case, with blanks allowed before them.
 ScpiNumber parseScpiNumber(std::string_view text, ScpiUnits units);
+
+// The text of a number in an answer: the shortest digits that read back as
+// the same binary64, never in exponent form ("1000.0001639127731", "2").
+std::string formatScpiDecimal(double value);

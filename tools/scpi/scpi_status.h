@@ -56,6 +56,7 @@ struct ScpiClient {
   uint8_t esr;     // Standard Event Status Register
   uint8_t ese;     // its enable mask
   uint8_t sre;     // Service Request Enable
+  uint32_t tablesSpoken;  // a bit per table of the engine's list (1 << place) that named one of its headers
 };
 
 // An empty queue and cleared registers, as at connection.

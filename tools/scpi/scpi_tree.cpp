@@ -82,18 +82,20 @@ bool matchScpiTree(ScpiTables tables, const std::vector<std::string_view>& token
   for (std::size_t t = 0; t < tables.count; ++t) {
     const ScpiTable& table = *tables.tables[t];
     for (std::size_t r = 0; r < table.rowCount; ++r) {
-      *match = ScpiMatch{&table.rows[r], 1, false};
+      *match = ScpiMatch{&table.rows[r], t, 1, false};
       if (matchNodes(tokens, 0, table.rows[r], 0, match)) return true;
     }
   }
   return false;
 }
 
-const ScpiCommonRow* findScpiCommon(ScpiTables tables, std::string_view name) {
+const ScpiCommonRow* findScpiCommon(ScpiTables tables, std::string_view name, std::size_t* found) {
   for (std::size_t t = 0; t < tables.count; ++t) {
     const ScpiTable& table = *tables.tables[t];
     for (std::size_t c = 0; c < table.commonCount; ++c) {
-      if (sameScpiWord(name, table.commons[c].name)) return &table.commons[c];
+      if (!sameScpiWord(name, table.commons[c].name)) continue;
+      if (found != nullptr) *found = t;
+      return &table.commons[c];
     }
   }
   return nullptr;
@@ -116,4 +118,41 @@ bool scpiTablesOwnHeader(ScpiTables tables, std::string_view mnemonic) {
     }
   }
   return false;
+}
+
+namespace {
+
+const char* formAnnotation(ScpiHandler set, ScpiHandler query) {
+  if (set != nullptr && query != nullptr) return "";
+  return set != nullptr ? "/nquery/" : "?/qonly/";
+}
+
+}  // namespace
+
+std::string scpiHeaderList(ScpiTables tables) {
+  std::string lines;
+  for (std::size_t t = 0; t < tables.count; ++t) {
+    const ScpiTable& table = *tables.tables[t];
+    for (std::size_t i = 0; i < table.commonCount; ++i) {
+      const ScpiCommonRow& common = table.commons[i];
+      // A name an earlier table has is served by that table's row.
+      if (findScpiCommon(tables, common.name) != &common) continue;
+      if (common.set == nullptr && common.query == nullptr) continue;
+      lines += std::string("*") + common.name + formAnnotation(common.set, common.query) + "\n";
+    }
+  }
+  for (std::size_t t = 0; t < tables.count; ++t) {
+    const ScpiTable& table = *tables.tables[t];
+    for (std::size_t i = 0; i < table.rowCount; ++i) {
+      const ScpiRow& row = table.rows[i];
+      if (row.refused || (row.set == nullptr && row.query == nullptr)) continue;
+      for (int n = 0; n < row.count; ++n) {
+        const ScpiNode& node = row.nodes[n];
+        const std::string text = std::string(":") + node.forms + (node.suffixes > 0 ? "#" : "");
+        lines += node.optional ? "[" + text + "]" : text;
+      }
+      lines += std::string(formAnnotation(row.set, row.query)) + "\n";
+    }
+  }
+  return lines;
 }

@@ -3,6 +3,7 @@
 // each row with the handlers that run it, so the matcher knows no command;
 // an instrument answers an ordered list of tables.
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -52,6 +53,7 @@ struct ScpiTables {
 
 struct ScpiMatch {
   const ScpiRow* row;
+  std::size_t table;  // its place in the list
   int suffix;      // 1 when the numbered nodes carry none
   bool badSuffix;  // a number above what the node takes
 };
@@ -59,8 +61,9 @@ struct ScpiMatch {
 // The first row, table by table, that names the header `tokens`.
 bool matchScpiTree(ScpiTables tables, const std::vector<std::string_view>& tokens, ScpiMatch* match);
 
-// The first common row of that name, or nullptr.
-const ScpiCommonRow* findScpiCommon(ScpiTables tables, std::string_view name);
+// The first common row of that name, or nullptr; `table` (when given) is
+// set to its table's place in the list.
+const ScpiCommonRow* findScpiCommon(ScpiTables tables, std::string_view name, std::size_t* table = nullptr);
 
 // Whether a row or common row of the tables names `mnemonic` in a form
 // that standard syntax refuses.
@@ -71,3 +74,10 @@ bool sameScpiWord(std::string_view a, std::string_view b);
 
 // Whether `mnemonic` is the short or the long form of one of `forms`.
 bool isScpiFormOf(std::string_view mnemonic, const char* forms);
+
+// Every header the tables serve, one a line, as SYSTem:HELP:HEADers? lists
+// them (SCPI-99): the path from the root, optional nodes in brackets, "#"
+// where a numbered node takes its number, "?/qonly/" after a query with no
+// command form, "/nquery/" after a command with no query; common headers
+// first. Refused rows (what the device lacks) are not listed.
+std::string scpiHeaderList(ScpiTables tables);

@@ -271,8 +271,8 @@ int serve(const SendOptions& options) {
   std::string device;
   if (!openNamedPort(options, &found, &device)) return kExitFailed;
   note("opened " + portDescription(options, device) + " at " + std::to_string(appState.BaudRate) + " baud");
-  const int code =
-      runServe(ServeRequest{options.listenHost, options.listenPort, options.vxi11, options.portmapperPort, idle});
+  const int code = runServe(ServeRequest{options.listenHost, options.listenPort, options.vxi11, options.portmapperPort,
+                                         options.corePortBase, options.verbose, options.idnModel, idle});
   closeSerialLinkRestoring(found);
   return code;
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "tools/common/option_argument.h"
+#include "tools/serve/core_port_pool.h"
 #include "tools/send/frequency_text.h"
 #include "tools/send/serve_address.h"
 
@@ -37,6 +38,17 @@ bool* flagOf(const std::string& name, SendOptions* options) {
   return nullptr;
 }
 
+// A model name as IDN-SGLT-PRI? may answer it: letters, digits, "-" and
+// "_", at most 32 of them.
+bool sdgModelText(const std::string& text) {
+  if (text.empty() || text.size() > 32) return false;
+  for (char c : text) {
+    const bool fits = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    if (!fits) return false;
+  }
+  return true;
+}
+
 bool channelArgument(const std::string& text, int* channel, std::string* error) {
   if (text == "1" || text == "2") {
     *channel = text[0] - '0';
@@ -54,6 +66,7 @@ bool parseSendOptions(int argc, const char* const* argv, SendOptions* options, s
   bool dwellGiven = false;
   bool serveOptionGiven = false;
   bool portmapperPortGiven = false;
+  bool corePortsGiven = false;
   std::string listen = kDefaultListen;
   bool execGiven = false;
   bool optionsEnded = false;
@@ -125,6 +138,18 @@ bool parseSendOptions(int argc, const char* const* argv, SendOptions* options, s
       if (!wholeNumber(value, 1, 65535, &number)) return option.bad("expected a port, 1 to 65535");
       options->portmapperPort = static_cast<uint16_t>(number);
       portmapperPortGiven = serveOptionGiven = true;
+    } else if (arg == "--core-ports") {
+      if (!option.takeValue()) return false;
+      if (!wholeNumber(value, 1, 65535 - (kCorePoolPorts - 1), &number))
+        return option.bad(("expected the first of " + std::to_string(kCorePoolPorts) + " ports, 1 to " +
+                          std::to_string(65535 - (kCorePoolPorts - 1))).c_str());
+      options->corePortBase = static_cast<uint16_t>(number);
+      corePortsGiven = serveOptionGiven = true;
+    } else if (arg == "--idn-model") {
+      if (!option.takeValue()) return false;
+      if (!sdgModelText(value)) return option.bad("expected a model name: up to 32 letters, digits, - and _");
+      options->idnModel = value;
+      serveOptionGiven = true;
     } else {
       *error = "unknown option " + arg;
       return false;
@@ -135,15 +160,15 @@ bool parseSendOptions(int argc, const char* const* argv, SendOptions* options, s
   if (!words.empty() && words[0] == "serve") {
     options->command = SendCommand::Serve;
     if (words.size() != 1) {
-      *error = "serve takes no arguments: serve [--listen ADDR:PORT] [--vxi11 [--portmapper-port N]]";
+      *error = "serve takes no arguments: serve [--listen ADDR:PORT] [--vxi11 [--portmapper-port N] [--core-ports BASE]]";
       return false;
     }
     if (dwellGiven || execGiven || options->perDecade != 0 || options->dryRun || options->json) {
       *error = "--dwell, --exec, --log, --dry-run and --json do not go with serve";
       return false;
     }
-    if (portmapperPortGiven && !options->vxi11) {
-      *error = "--portmapper-port goes with --vxi11";
+    if ((portmapperPortGiven || corePortsGiven) && !options->vxi11) {
+      *error = std::string(portmapperPortGiven ? "--portmapper-port" : "--core-ports") + " goes with --vxi11";
       return false;
     }
     std::string listenError;
@@ -154,7 +179,7 @@ bool parseSendOptions(int argc, const char* const* argv, SendOptions* options, s
     return true;
   }
   if (serveOptionGiven) {
-    *error = "--listen, --vxi11 and --portmapper-port belong to serve";
+    *error = "--listen, --vxi11, --portmapper-port, --core-ports and --idn-model belong to serve";
     return false;
   }
 
@@ -233,7 +258,8 @@ const char* sendUsageText() {
          "       wavedesk-send [OPTIONS] sweep CH START STOP STEP --dwell MS [--exec CMD]\n"
          "       wavedesk-send [OPTIONS] sweep CH START STOP --log N --dwell MS [--exec CMD]\n"
          "       wavedesk-send [OPTIONS] list CH [FILE] --dwell MS [--exec CMD]\n"
-         "       wavedesk-send [OPTIONS] serve [--listen ADDR:PORT] [--vxi11 [--portmapper-port N]]\n"
+         "       wavedesk-send [OPTIONS] serve [--listen ADDR:PORT] [--vxi11 [--portmapper-port N]\n"
+         "                                     [--core-ports BASE]] [--idn-model MODEL]\n"
          "\n"
          "Sends the generator the command frames the wavedesk panel would send, with\n"
          "GenFreq, Cycle, AccumLen, BaudRate and Port from the panel's wavedesk.ini.\n"
@@ -255,6 +281,11 @@ const char* sendUsageText() {
          "                   port 111, TCP and UDP, and the core channel\n"
          "  --portmapper-port N  the portmapper on port N instead of 111 (for tests and\n"
          "                   for clients that can be told where to ask)\n"
+         "  --core-ports BASE  the core channel on ports BASE to BASE+9 (for a firewall\n"
+         "                   rule; default: ten the system picks), handed out in turn\n"
+         "                   to GETPORT over UDP, as a scope's Bode plot needs\n"
+         "  --idn-model MODEL  the generator model serve answers IDN-SGLT-PRI? with, for\n"
+         "                   a scope's Bode plot (default SDG1062X)\n"
          "\n"
          "A frequency is a decimal number with an optional fraction and exponent and an\n"
          "optional unit: 1500, 1.5k, \"1.5 kHz\", 1e6, \"2 MHz\" (Hz and kHz in any case, MHz\n"
@@ -276,14 +307,15 @@ const char* sendUsageText() {
          "                   least the time of one frame on the line (five bytes)\n"
          "  --exec CMD       sweep, list: after each frame has left and the dwell has\n"
          "                   passed, run CMD through the shell (sh -c; on Windows cmd /c)\n"
-         "                   with WAVEDESK_CH, WAVEDESK_N, WAVEDESK_REQ_HZ and\n"
-         "                   WAVEDESK_OUT_HZ in its environment, then send the next\n"
-         "                   frame; its output is passed through; a non-zero exit\n"
-         "                   stops the sweep. Not run with --dry-run.\n"
+         "                   with WAVEDESK_CH, WAVEDESK_N, WAVEDESK_REQ_HZ,\n"
+         "                   WAVEDESK_OUT_HZ and WAVEDESK_WORD in its environment,\n"
+         "                   then send the next frame; its output is passed through;\n"
+         "                   a non-zero exit stops the sweep. Not run with --dry-run.\n"
          "  --dry-run        print the frames without opening a port\n"
          "  --json           print one JSON object per frame, led by one for the opened\n"
          "                   port and closed by one for the end\n"
-         "  --verbose, -v    every command says where its settings come from and why\n"
+         "  --verbose, -v    every command says where its settings come from and why;\n"
+         "                   serve announces every VXI-11 session, a scope's too\n"
          "  --version        the version of this program\n"
          "  --help           this text\n"
          "\n"

@@ -40,6 +40,8 @@ struct SendOptions {
   uint16_t listenPort = 0;
   bool vxi11 = false;                // serve --vxi11
   uint16_t portmapperPort = kPortmapperPort;  // serve --portmapper-port N: where VXI-11 clients first ask
+  uint16_t corePortBase = 0;         // serve --core-ports BASE: the core channel on BASE..BASE+9; 0: any
+  std::string idnModel;              // serve --idn-model MODEL: what IDN-SGLT-PRI? names; empty: the default
 };
 
 // Fills `options` from argv. False with a one-line `error` for a bad command

@@ -11,9 +11,12 @@ RpcOutcome call(void* context, int, uint32_t procedure, XdrReader* args, std::st
   const uint32_t version = args->u32();
   const uint32_t protocol = args->u32();
   args->u32();  // port: ignored
+  if (!args->ok()) return RpcOutcome::GarbageArguments;
   const bool mapped = program == mapping.program && version == mapping.version && protocol == mapping.protocol;
-  putXdrU32(results, mapped ? mapping.port : 0);
-  return args->ok() ? RpcOutcome::Done : RpcOutcome::GarbageArguments;
+  uint16_t port = 0;
+  if (mapped) port = mapping.nextPort != nullptr ? mapping.nextPort(mapping.nextPortContext) : mapping.port;
+  putXdrU32(results, port);
+  return RpcOutcome::Done;
 }
 
 }  // namespace

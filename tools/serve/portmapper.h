@@ -16,6 +16,10 @@ struct PortMapping {
   uint32_t version;
   uint32_t protocol;  // kIpProtoTcp
   uint16_t port;
+  // When set, each GETPORT that finds the program is told the port this
+  // gives instead (a pool handed out in turn).
+  uint16_t (*nextPort)(void* context);
+  void* nextPortContext;
 };
 
 RpcProgramEntry portmapperProgram(const PortMapping* mapping);

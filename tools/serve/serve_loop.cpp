@@ -7,6 +7,7 @@
 
 #include "tools/common/sweep_clock.h"
 #include "tools/dialects/served_dialects.h"
+#include "tools/serve/core_port_pool.h"
 #include "tools/serve/generator_line.h"
 #include "tools/serve/net_socket.h"
 #include "tools/serve/raw_socket.h"
@@ -35,6 +36,8 @@ struct Connection {
   RpcRecordInput records;   // Portmapper, Core
   bool closing;
   const char* why;          // the reason for closing, when the server closes it
+  bool announced;           // its "connected" line is out (a core one's waits for what it speaks)
+  bool quiet;               // a core one that speaks a scope's command set: not announced
   PeerActivity activity;    // for the idle rule (idle_peers.h)
   bool recordEnded;         // in the bytes just taken (Portmapper, Core)
 };
@@ -66,7 +69,8 @@ class Server {
     while (serveOnce()) {
     }
     for (Connection& c : connections_) netClose(c.socket);
-    for (NetSocket s : {scpiListener_, portmapperListener_, portmapperUdp_, coreListener_}) netClose(s);
+    for (NetSocket s : {scpiListener_, portmapperListener_, portmapperUdp_}) netClose(s);
+    closeCorePortPool(&corePorts_);
     say("stopped");
     return 0;
   }
@@ -83,26 +87,29 @@ class Server {
            "); the raw socket goes on");
       return;
     }
-    NetAddress coreAt = address;
-    netSetAddressPort(&coreAt, 0);
-    coreListener_ = netListenTcp(coreAt, &reason);
-    if (coreListener_ == kNoSocket || !netLocalAddress(coreListener_, &coreAt)) {
-      warn("VXI-11 not served: no port for its core channel (" + reason + "); the raw socket goes on");
+    if (!openCorePortPool(&corePorts_, address, request_.corePortBase, &reason)) {
+      warn("VXI-11 not served: no ports for its core channel (" + reason + "); the raw socket goes on");
       netClose(portmapperListener_);
-      portmapperListener_ = coreListener_ = kNoSocket;
+      portmapperListener_ = kNoSocket;
       return;
     }
     portmapperUdp_ = netBindUdp(at, &reason);
     if (portmapperUdp_ == kNoSocket) warn("the portmapper answers on TCP only: UDP port " + portText + " cannot be had (" + reason + ")");
-    vxi11_.corePort = netAddressPort(coreAt);
+    vxi11_.corePort = corePorts_.ports[0];
+    vxi11_.corePorts = &corePorts_;
     vxi11_.nextLinkId = 1;
     vxi11_.idle = request_.idle;
     say("VXI-11 on " + netAddressText(at) + (portmapperUdp_ != kNoSocket ? " (TCP and UDP)" : " (TCP)") +
         ", core channel on port " + std::to_string(vxi11_.corePort));
+    std::string pool;
+    for (int i = 1; i < corePorts_.count; ++i) pool += (i == 1 ? "" : ", ") + std::to_string(corePorts_.ports[i]);
+    say("core channel also on ports " + pool + ", each GETPORT over UDP given the next in turn");
   }
 
   void initInstrument() {
     instrument_ = generatorOnLine();
+    instrument_.say = [](void*, const std::string& line) { say(line); };
+    instrument_.lanModel = request_.lanModel;
     engine_ = servedEngine(&instrument_);
     vxi11_.engine = engine_;
   }
@@ -163,8 +170,10 @@ class Server {
       c.peer = netAddressText(peer);
       c.activity = freshPeerActivity(nowMs());
       startRawScpiSession(&c.raw);
+      // A core connection is announced once it speaks, unless it speaks a scope's command set.
+      c.announced = kind == Kind::Scpi || (kind == Kind::Core && request_.verbose);
       connections_.push_back(std::move(c));
-      if (kind != Kind::Portmapper) say(std::string(nameOf(kind)) + connections_.back().peer + " connected");
+      if (connections_.back().announced) say(std::string(nameOf(kind)) + connections_.back().peer + " connected");
     }
   }
 
@@ -208,10 +217,23 @@ class Server {
         return;
       }
       if (vxi11_.takenBack.id != 0) sayLinkTakenBack(*c);
+      if (c->kind == Kind::Core) noteWhatItSpeaks(c);
       c->output += markRpcRecord(reply);
       if (vxi11AnswersOverflow(vxi11_, c->id) || c->output.size() - c->sent > kMostUnreadBytes)
         close(c, "it does not read its answers");
     }
+  }
+
+  void noteWhatItSpeaks(Connection* c) {
+    const uint32_t spoken = vxi11TablesSpoken(vxi11_, c->id);
+    if (c->announced || c->quiet || spoken == 0) return;
+    c->quiet = isQuietDialectSession(spoken);
+    if (!c->quiet) announce(c);
+  }
+
+  void announce(Connection* c) {
+    c->announced = true;
+    say(std::string(nameOf(c->kind)) + c->peer + " connected");
   }
 
   void receive(Connection* c) {
@@ -262,8 +284,8 @@ class Server {
       const int got = netReceiveFrom(portmapperUdp_, buffer, sizeof buffer, &from);
       if (got < 0) return;
       std::string reply;
-      if (answerRpcCall(&vxi11_, RpcProgram::Portmapper, -1, std::string_view(buffer, static_cast<std::size_t>(got)),
-                        &reply))
+      if (answerRpcCall(&vxi11_, RpcProgram::PortmapperOverUdp, -1,
+                        std::string_view(buffer, static_cast<std::size_t>(got)), &reply))
         netSendTo(portmapperUdp_, reply.data(), static_cast<int>(reply.size()), from);
     }
   }
@@ -274,8 +296,8 @@ class Server {
       NetSocket socket;
       Kind kind;
     };
-    const Listener listeners[] = {
-        {scpiListener_, Kind::Scpi}, {portmapperListener_, Kind::Portmapper}, {coreListener_, Kind::Core}};
+    std::vector<Listener> listeners = {{scpiListener_, Kind::Scpi}, {portmapperListener_, Kind::Portmapper}};
+    for (int i = 0; i < corePorts_.count; ++i) listeners.push_back(Listener{corePorts_.listeners[i], Kind::Core});
     for (const Listener& l : listeners) {
       if (l.socket != kNoSocket) items.push_back(NetWaitItem{l.socket, true, false, false, false});
     }
@@ -310,7 +332,8 @@ class Server {
       if (c.why == nullptr) flush(&c);  // a peer that stopped sending may still read what it asked for
       netClose(c.socket);
       if (c.kind == Kind::Core) dropVxi11Links(&vxi11_, c.id);
-      if (c.kind != Kind::Portmapper || c.why != nullptr)
+      if (c.kind == Kind::Core && !c.announced && (!c.quiet || c.why != nullptr)) announce(&c);
+      if (c.announced || (c.kind == Kind::Portmapper && c.why != nullptr))
         say(std::string(nameOf(c.kind)) + c.peer + (c.why ? std::string(" closed: ") + c.why : " left"));
       connections_.erase(connections_.begin() + static_cast<std::ptrdiff_t>(i));
     }
@@ -323,7 +346,7 @@ class Server {
   NetSocket scpiListener_ = kNoSocket;
   NetSocket portmapperListener_ = kNoSocket;
   NetSocket portmapperUdp_ = kNoSocket;
-  NetSocket coreListener_ = kNoSocket;
+  CorePortPool corePorts_{};
   std::vector<Connection> connections_;
   int nextId_ = 1;
 };

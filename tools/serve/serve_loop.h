@@ -12,6 +12,9 @@ struct ServeRequest {
   uint16_t port;     // 0: any free port
   bool vxi11;
   uint16_t portmapperPort;  // where VXI-11 clients first ask: 111 unless told otherwise
+  uint16_t corePortBase;    // the core channel's ten ports from here; 0: ports the system picks
+  bool verbose;             // every VXI-11 session announced, a scope's per-command ones too
+  std::string lanModel;     // the model IDN-SGLT-PRI? names; empty: the default one
   IdleRule idle;            // who gives up a place for a newcomer (idle_peers.h)
 };
 
@@ -25,6 +28,8 @@ constexpr std::size_t kMostUnreadBytes = 256 * 1024;
 
 // Serves until Ctrl+C or SIGTERM, then finishes the frame in flight, closes
 // every socket and gives 0; 1 when it cannot listen, 2 when the host is no
-// address this system has nor a name it can look up. Prints where it listens and each client
-// coming and going on stdout, and trouble on stderr.
+// address this system has nor a name it can look up. Prints where it listens
+// and each client coming and going on stdout, and trouble on stderr; the
+// sessions of a command set whose clients open one per command (a scope's
+// Bode plot) only with `verbose`, their set-ups and sweep ends always.
 int runServe(const ServeRequest& request);

@@ -194,3 +194,11 @@ bool vxi11AnswersOverflow(const Vxi11Service& service, int owner) {
   }
   return false;
 }
+
+uint32_t vxi11TablesSpoken(const Vxi11Service& service, int owner) {
+  uint32_t spoken = 0;
+  for (const Vxi11Link& link : service.links) {
+    if (link.owner == owner) spoken |= link.scpi.tablesSpoken;
+  }
+  return spoken;
+}

@@ -40,9 +40,12 @@ struct TakenBackLink {
   int owner;
 };
 
+struct CorePortPool;
+
 struct Vxi11Service {
   ScpiEngine engine;
   uint16_t corePort;
+  CorePortPool* corePorts;  // handed out in turn over UDP (core_port_pool.h); nullptr: corePort always
   std::vector<Vxi11Link> links;
   int32_t nextLinkId;
   // With every link made, a new one takes back the link unused longest, if
@@ -57,6 +60,10 @@ RpcProgramEntry vxi11CoreProgram(Vxi11Service* service);
 
 // Ends every link made on the connection (when it closes).
 void dropVxi11Links(Vxi11Service* service, int owner);
+
+// The tables the headers of the connection's links were found in
+// (ScpiClient::tablesSpoken of each, together).
+uint32_t vxi11TablesSpoken(const Vxi11Service& service, int owner);
 
 // True when some link of the connection holds more unread answers than the bound.
 bool vxi11AnswersOverflow(const Vxi11Service& service, int owner);

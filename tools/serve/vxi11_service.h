@@ -11,9 +11,9 @@
 #include "tools/serve/portmapper.h"
 #include "tools/serve/vxi11_core.h"
 
-// The program a listener serves: the portmapper's port (111) or the core
-// channel's.
-enum class RpcProgram { Portmapper, Core };
+// The program a listener serves: the portmapper's port (111) over TCP or
+// UDP, or the core channel's.
+enum class RpcProgram { Portmapper, PortmapperOverUdp, Core };
 
 // Answers one RPC call to the listener's program from connection `owner`
 // (answerOncRpcCall over that one program).

@@ -59,14 +59,15 @@ void emit(Session& s, const std::string& line) {
   }
 }
 
-void reportLineIfChanged(Session& s) {
+// `note` follows the line's text, e.g. to say what set it.
+void reportLineIfChanged(Session& s, const char* note = "") {
   if (s.source.lineFd < 0) return;
   struct termios line;
   const bool known = ::tcgetattr(s.source.lineFd, &line) == 0;
   const std::string text = known ? describeLine(line) : "line unavailable";
   if (text == s.lastLine) return;
   s.lastLine = text;
-  emit(s, text);
+  emit(s, text + note);
   if (known && s.source.keeperFd >= 0) {
     const std::string translations = outputTranslations(line);
     if (!translations.empty())
@@ -111,7 +112,9 @@ const char* readUntilEnd(Session& s, const sigset_t& waitMask) {
   const bool resync = s.source.live && s.options.resync;
   double nextLineCheck = never;
   if (watchLine) {
-    reportLineIfChanged(s);
+    // A new pty's own settings, not yet the panel's: said so, so that its
+    // 38400 is not read as the speed the panel chose.
+    reportLineIfChanged(s, s.options.mode == SourceMode::Pty ? " (before the panel opened it)" : "");
     nextLineCheck = start + kLinePollSeconds;
   }
   double gapEnds = never;

@@ -39,15 +39,19 @@ class PanelScript:
             env["DISPLAY"] = self.display
         return env
 
-    def start(self, workdir: Path):
-        """Starts the script with --dir workdir, as the leader of a process
-        group of its own (a terminal's foreground job)."""
+    def start(self, workdir: Path, args=(), *, in_background=False):
+        """Starts the script with --dir workdir and ARGS, as the leader of a
+        process group of its own: a terminal's foreground job, whose SIGINT
+        is at its default whatever this process inherited (a test run started
+        in the background of a script ignores it). in_background: as a shell
+        without job control starts a job with &, SIGINT ignored."""
         self._runs += 1
         self.log_path = self.root / f"run-panel-{self._runs}.log"
+        signals = "--ignore-signal=INT" if in_background else "--default-signal=INT"
         with open(self.log_path, "wb") as log:
-            self.process = subprocess.Popen([str(SCRIPT), "--dir", str(workdir)], env=self._environment(),
-                                            stdin=subprocess.DEVNULL, stdout=log, stderr=log,
-                                            start_new_session=True)
+            self.process = subprocess.Popen(["env", signals, str(SCRIPT), "--dir", str(workdir), *map(str, args)],
+                                            env=self._environment(), stdin=subprocess.DEVNULL, stdout=log,
+                                            stderr=log, start_new_session=True)
         return self
 
     def output(self):

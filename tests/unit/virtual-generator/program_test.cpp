@@ -222,7 +222,8 @@ TEST_F(VgenProgramTest, PtyServesAPanelThatOpensAndClosesItsSideAgain) {
   gen.nextLine();  // settings
   const std::string listening = gen.nextLine();
   ASSERT_EQ(listening.rfind("listening on " + link + " (/dev/pts/", 0), 0u) << listening;
-  EXPECT_EQ(gen.nextLine(), "line speed=38400 data=8 parity=none stop=1") << "a fresh pty";
+  EXPECT_EQ(gen.nextLine(), "line speed=38400 data=8 parity=none stop=1 (before the panel opened it)")
+      << "a fresh pty, said to be no setting of the panel's";
 
   // First session: other line settings and a frame cut short; the idle gap
   // reports it and the generator waits for a fresh frame. (A Linux pty keeps
