@@ -265,12 +265,16 @@ int run(const SendOptions& options) {
 // until a stop is asked for (which ends it with 0).
 int serve(const SendOptions& options) {
   if (!settingsGiveAStep(options)) return kExitFailed;
+  IdleRule idle = kDefaultIdleRule;
+  std::string error;
+  if (!readIdleRule(environmentText(kIdleVariable), environmentText(kPieceVariable), &idle, &error))
+    return fail(kExitBadInput, error);
   LineSettings found{};
   std::string device;
   if (!openNamedPort(options, &found, &device)) return kExitFailed;
   note("opened " + portDescription(options, device) + " at " + std::to_string(appState.BaudRate) + " baud");
   const int code = runServe(ServeRequest{options.listenHost, options.listenPort, options.vxi11, options.portmapperPort,
-                                         options.corePortBase, options.verbose, options.idnModel});
+                                         options.corePortBase, options.verbose, options.idnModel, idle});
   closeSerialLinkRestoring(found);
   return code;
 }

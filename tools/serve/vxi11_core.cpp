@@ -6,9 +6,34 @@ constexpr uint32_t kMostDeviceName = 256;
 
 Vxi11Link* findLink(Vxi11Service* service, int owner, int32_t id) {
   for (Vxi11Link& link : service->links) {
-    if (link.id == id && link.owner == owner) return &link;
+    if (link.id == id && link.owner == owner) {
+      link.lastUsedMs = service->nowMs;
+      return &link;
+    }
   }
   return nullptr;
+}
+
+std::size_t linksOf(const Vxi11Service& service, int owner) {
+  std::size_t n = 0;
+  for (const Vxi11Link& link : service.links) n += link.owner == owner ? 1 : 0;
+  return n;
+}
+
+// Room for one more link: there is, or the link unused longest is taken back.
+bool roomForALink(Vxi11Service* service) {
+  if (service->links.size() < kMostLinks) return true;
+  std::vector<Vxi11Link>& links = service->links;
+  std::size_t oldest = links.size();
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    const PeerActivity used{links[i].lastUsedMs, -1};
+    if (idlenessOf(used, !links[i].answers.empty(), service->nowMs, service->idle) == Idleness::Busy) continue;
+    if (oldest == links.size() || links[i].lastUsedMs < links[oldest].lastUsedMs) oldest = i;
+  }
+  if (oldest == links.size()) return false;
+  service->takenBack = TakenBackLink{links[oldest].id, links[oldest].owner};
+  links.erase(links.begin() + static_cast<std::ptrdiff_t>(oldest));
+  return true;
 }
 
 void runMessages(Vxi11Service* service, Vxi11Link* link, std::string_view data, bool end) {
@@ -31,7 +56,7 @@ RpcOutcome coreCall(void* context, int owner, uint32_t procedure, XdrReader* arg
       args->u32();  // lock timeout
       args->opaque(kMostDeviceName);
       if (!args->ok()) return RpcOutcome::GarbageArguments;
-      if (service->links.size() >= kMostLinks) {
+      if (linksOf(*service, owner) >= kMostLinksPerConnection || !roomForALink(service)) {
         putXdrU32(out, kVxi11ErrOutOfResources);
         putXdrU32(out, 0);
         putXdrU32(out, 0);
@@ -42,6 +67,7 @@ RpcOutcome coreCall(void* context, int owner, uint32_t procedure, XdrReader* arg
       link.id = service->nextLinkId++;
       if (service->nextLinkId <= 0) service->nextLinkId = 1;
       link.owner = owner;
+      link.lastUsedMs = service->nowMs;
       resetScpiClient(&link.scpi);
       service->links.push_back(std::move(link));
       putXdrU32(out, kVxi11ErrNone);

@@ -11,13 +11,16 @@
 #include "tools/scpi/scpi_engine.h"
 #include "tools/scpi/scpi_line_input.h"
 #include "tools/scpi/scpi_status.h"
+#include "tools/serve/idle_peers.h"
 #include "tools/serve/onc_rpc.h"
 
 // What a peer can make the server hold: the largest write a link offers
-// (what leaves room for its RPC headers in one record), links at once, and
+// (what leaves room for its RPC headers in one record), links at once (half
+// of them at most on one connection, so that one cannot hold them all), and
 // unread answers per link.
 constexpr uint32_t kVxi11MaxWrite = kMostRecordBytes - 1024;
 constexpr std::size_t kMostLinks = 16;
+constexpr std::size_t kMostLinksPerConnection = kMostLinks / 2;
 constexpr std::size_t kMostUnreadAnswerBytes = 256 * 1024;
 
 struct Vxi11Link {
@@ -26,6 +29,13 @@ struct Vxi11Link {
   ScpiClient scpi;
   ScpiLineInput input;
   std::string answers;  // unread, ended by LF each
+  int64_t lastUsedMs;   // its last call
+};
+
+// A link taken back for a new one, for the server to say whose it was.
+struct TakenBackLink {
+  int32_t id;  // 0: none
+  int owner;
 };
 
 struct CorePortPool;
@@ -36,6 +46,11 @@ struct Vxi11Service {
   CorePortPool* corePorts;  // handed out in turn over UDP (core_port_pool.h); nullptr: corePort always
   std::vector<Vxi11Link> links;
   int32_t nextLinkId;
+  // With every link made, a new one takes back the link unused longest, if
+  // one has been unused for the idle time and has no unread answer.
+  IdleRule idle = kDefaultIdleRule;
+  int64_t nowMs = 0;  // the server's clock at the call
+  TakenBackLink takenBack{};  // the last one, until the server clears it
 };
 
 // The core channel's program over the service's links.

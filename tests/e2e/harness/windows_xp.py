@@ -62,7 +62,7 @@ XP_SP3_EXPORTS = {
         __WSAFDIsSet accept bind closesocket connect freeaddrinfo getaddrinfo getnameinfo getsockname getsockopt
         htonl htons
         ioctlsocket listen ntohs recv recvfrom select send sendto setsockopt socket WSACleanup WSAGetLastError
-        WSAStartup"""),
+        WSAIoctl WSAStartup"""),
     "MSVCRT.DLL": _names("""
         abort _amsg_exit _assert atoi _beginthreadex calloc _cexit _close _endthreadex _errno exit
         fclose ferror fflush fopen fprintf fputc fputs fread free fwrite getc __getmainargs __initenv
