@@ -1,16 +1,25 @@
 """Round trips of wavedesk-send serve: `SOUR1:FREQ <f>;*OPC?` and its answer,
 with channel 1 on (so that each sends a frame), one after another over a
 loopback TCP connection, against the same frames written by the sender's own
-write-and-drain with no network (bench/serve/frame_loop.cpp).
+write-and-drain with no network (bench/serve/frame_loop.cpp), and against a
+bare echo server on the same loopback (bench/serve/echo.cpp --keep) sent the
+same lines by the same client: the round trip's baseline is the echo's round
+trip plus the frame loop's time for one frame. Then a command without an
+answer followed by a query (`SOUR2:FREQ <f>` and `SOUR2:FREQ?`) with
+pyvisa-py's client as it comes (Nagle on), against the same client with
+TCP_NODELAY set on its socket, which pyvisa-py itself cannot set.
 
-  bench/serve_round_trips.py [--frames N] [--runs R]
+  bench/serve_round_trips.py [--frames N] [--runs R] [--pairs P]
 
-Both put their frames into a pty of their own, whose far end is read by the
-end-to-end harness's line reader; every frame is counted there. A pty has no
-baud rate, so this measures the programs: on a real line the ceiling is the
-line's, baud / 50 frames a second (192 at 9600). The two take turns, R runs
-each of N frames, after a warm-up; printed: each run's rate, the medians and
-their ratio (serve / frame loop). Needs the host build (scripts/build.sh host).
+Serve and the frame loop put their frames into a pty of their own, whose far
+end is read by the end-to-end harness's line reader; every frame is counted
+there. A pty has no baud rate, so this measures the programs: on a real line
+the ceiling is the line's, baud / 50 frames a second (192 at 9600). The
+three take turns, R runs each of N frames (or lines), after a warm-up;
+printed: each run's figures, the medians and their ratios (serve / frame
+loop; serve's round trip / the echo's plus one frame; pyvisa-py's pair as it
+comes / with TCP_NODELAY). Needs the host build (scripts/build.sh host) and
+python3-pyvisa-py.
 """
 import argparse
 import os
@@ -29,8 +38,10 @@ from harness.private_line import open_raw_pty  # noqa: E402
 from harness.scpi_server import Server, ask  # noqa: E402
 from harness.util import wait_until  # noqa: E402
 
-SENDER = REPO / "build" / "host" / "wavedesk-send"
+SENDER = Path(os.environ.get("WAVEDESK_SEND", REPO / "build" / "host" / "wavedesk-send"))
 FRAME_LOOP = REPO / "build" / "host" / "bench" / "frame_loop"
+ECHO_SERVER = REPO / "build" / "host" / "bench" / "echo"
+ROUND_TRIP = "SOUR1:FREQ {};*OPC?"
 
 
 class FarEnd:
@@ -54,11 +65,11 @@ def serve_run(frames, work):
             s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
             assert ask(s, "OUTP1 ON;*OPC?") == "1"
             for k in range(100):   # warm-up
-                ask(s, f"SOUR1:FREQ {1000 + k};*OPC?")
+                ask(s, ROUND_TRIP.format(1000 + k))
             before = line.frames()
             start = time.perf_counter()
             for k in range(frames):
-                if ask(s, f"SOUR1:FREQ {1000 + k % 1000};*OPC?") != "1":
+                if ask(s, ROUND_TRIP.format(1000 + k % 1000)) != "1":
                     raise SystemExit("serve answered something other than 1")
             seconds = time.perf_counter() - start
         wait_until(lambda: line.frames() - before >= frames, 10, "every frame at the far end")
@@ -81,23 +92,83 @@ def loop_run(frames):
         line.close()
 
 
+def echo_run(lines):
+    echo = subprocess.Popen([str(ECHO_SERVER), "--keep"], stdout=subprocess.PIPE, text=True)
+    try:
+        port = int(echo.stdout.readline().split()[-1])
+        with socket.create_connection(("127.0.0.1", port), timeout=10) as s:
+            s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            for k in range(100):   # warm-up
+                ask(s, ROUND_TRIP.format(1000 + k))
+            start = time.perf_counter()
+            for k in range(lines):
+                ask(s, ROUND_TRIP.format(1000 + k % 1000))
+            return lines / (time.perf_counter() - start)
+    finally:
+        echo.terminate()
+        echo.wait(5)
+
+
+def write_query_medians(pairs, work):
+    """pyvisa-py's write-then-query pair, median seconds: as it comes, and
+    with TCP_NODELAY on its socket."""
+    import pyvisa
+    line = FarEnd()
+    server = Server([str(SENDER), "--port", line.path], "127.0.0.1", work / "serve-pairs", cwd=work).start()
+    manager = pyvisa.ResourceManager("@py")
+    medians = []
+    try:
+        for nodelay in (False, True):
+            instrument = manager.open_resource(f"TCPIP::127.0.0.1::{server.port}::SOCKET", read_termination="\n",
+                                               write_termination="\n", timeout=5000)
+            if nodelay:
+                instrument.visalib.sessions[instrument.session].interface.setsockopt(
+                    socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            times = []
+            for k in range(pairs + 20):
+                start = time.perf_counter()
+                instrument.write(f"SOUR2:FREQ {1000 + k % 7}")
+                instrument.query("SOUR2:FREQ?")
+                times.append(time.perf_counter() - start)
+            instrument.close()
+            medians.append(statistics.median(times[20:]))
+    finally:
+        manager.close()
+        server.stop()
+        line.close()
+    return medians
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--frames", type=int, default=3000)
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--pairs", type=int, default=200)
     args = parser.parse_args()
-    for program in (SENDER, FRAME_LOOP):
+    for program in (SENDER, FRAME_LOOP, ECHO_SERVER):
         if not program.is_file():
             raise SystemExit(f"{program} is missing: scripts/build.sh host")
     work = Path(os.environ.get("TMPDIR", "/tmp")) / f"serve-bench-{os.getpid()}"
     work.mkdir(parents=True, exist_ok=True)
-    served, looped = [], []
+    served, looped, echoed, plain, nodelay = [], [], [], [], []
     for run in range(args.runs):
         served.append(serve_run(args.frames, work))
         looped.append(loop_run(args.frames))
-        print(f"run {run + 1}: serve {served[-1]:9.0f} round trips/s   frame loop {looped[-1]:9.0f} frames/s")
-    s, l = statistics.median(served), statistics.median(looped)
+        echoed.append(echo_run(args.frames))
+        pair, pair_nodelay = write_query_medians(args.pairs, work)
+        plain.append(pair)
+        nodelay.append(pair_nodelay)
+        print(f"run {run + 1}: serve {served[-1]:9.0f} round trips/s   frame loop {looped[-1]:9.0f} frames/s   "
+              f"echo {echoed[-1]:9.0f} round trips/s   pyvisa-py pair {pair * 1e3:.3f} ms, "
+              f"with TCP_NODELAY {pair_nodelay * 1e3:.3f} ms")
+    s, l, e = statistics.median(served), statistics.median(looped), statistics.median(echoed)
     print(f"median: serve {s:.0f} round trips/s, frame loop {l:.0f} frames/s, ratio {s / l:.3f}")
+    trip, baseline = 1e6 / s, 1e6 / e + 1e6 / l
+    print(f"round trip: serve {trip:.1f} us, echo {1e6 / e:.1f} us + one frame {1e6 / l:.1f} us = {baseline:.1f} us, "
+          f"ratio {trip / baseline:.2f}")
+    p, n = statistics.median(plain), statistics.median(nodelay)
+    print(f"write then query with pyvisa-py ({args.pairs} pairs a run): as it comes {p * 1e3:.3f} ms, "
+          f"with TCP_NODELAY {n * 1e3:.3f} ms, ratio {p / n:.2f}")
 
 
 if __name__ == "__main__":

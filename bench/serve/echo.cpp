@@ -1,7 +1,9 @@
 // The baseline of a scope's sessions with serve: a trivial TCP echo. Each
 // connection's first bytes are sent back and the connection closed, one
-// connection after another, with nothing parsed.
-//   echo               listens on 127.0.0.1 at a port the system picks,
+// connection after another, with nothing parsed. With --keep, the baseline
+// of serve's round trips: every byte of a connection sent back as it comes,
+// until the peer closes it.
+//   echo [--keep]      listens on 127.0.0.1 at a port the system picks,
 //                      prints "listening on PORT", serves until killed
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -9,8 +11,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
-int main() {
+int main(int argc, char** argv) {
+  const bool keep = argc == 2 && std::strcmp(argv[1], "--keep") == 0;
   const int listener = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in at{};
   at.sin_family = AF_INET;
@@ -27,8 +31,10 @@ int main() {
     const int client = accept(listener, nullptr, nullptr);
     if (client < 0) continue;
     char buffer[4096];
-    const ssize_t got = recv(client, buffer, sizeof buffer, 0);
-    if (got > 0) send(client, buffer, static_cast<size_t>(got), 0);
+    for (;;) {
+      const ssize_t got = recv(client, buffer, sizeof buffer, 0);
+      if (got <= 0 || send(client, buffer, static_cast<size_t>(got), MSG_NOSIGNAL) != got || !keep) break;
+    }
     close(client);
   }
 }

@@ -37,6 +37,8 @@ def pytest_configure(config):
     # the user's own must not reach the tests, which set them where they test them.
     os.environ["WAVEDESK_DIR"] = str(Path(tempfile.gettempdir()) / f"wavedesk-e2e-no-panel-home-{os.getpid()}")
     os.environ.pop("WAVEDESK_PORT", None)
+    for name in ("WAVEDESK_SERVE_IDLE_MS", "WAVEDESK_SERVE_PIECE_MS"):   # the idle rule's times, set where tested
+        os.environ.pop(name, None)
 
 
 def panel_exe():

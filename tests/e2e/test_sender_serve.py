@@ -1,6 +1,9 @@
 """wavedesk-send serve, the native build, as a network instrument: a real
 VISA client (pyvisa with its pure-Python backend, pyvisa-py) over loopback on
-the raw socket and on VXI-11, against the virtual generator on a pty. Each
+the raw socket and on VXI-11, and the harness's own VXI-11 client, which is
+pointed at a portmapper on a free port (pyvisa asks on port 111 only, so its
+VXI-11 case alone skips where 111 is taken), against the virtual generator
+on a pty. Each
 command's frames at the generator, every query's answer, the error queue;
 then the bad inputs of a hostile peer, with nothing sent and the server
 still serving; the stop, the idle CPU and the start-up errors."""
@@ -10,12 +13,14 @@ import re
 import signal
 import socket
 import struct
+import subprocess
 import time
 
 import pytest
 
 from harness.scpi_server import (CORE, PORTMAPPER, Server, ask, closed_by_peer, connect, free_loopback_for_port_111,
-                                 getport_args, read_record, record, reply_words, rpc_call)
+                                 free_portmapper_address, getport_args, read_record, record, reply_words, rpc_call)
+from harness.vxi11_client import Link, Vxi11Error
 from harness.sender import REPO, native_sender
 from harness.settings_files import settings_file
 from harness.util import wait_until
@@ -35,9 +40,10 @@ def serve(work, line, gen, tmp_path):
     it at the end of the test (SIGTERM, exit 0)."""
     started = []
 
-    def start(host="127.0.0.1", vxi11=False, args=()):
+    def start(host="127.0.0.1", vxi11=False, args=(), portmapper_port=None, listen=None, env=None):
         server = Server([str(native_sender()), "--port", str(line.app), *args], host,
-                        tmp_path / f"serve-{len(started)}", vxi11=vxi11, cwd=work).start()
+                        tmp_path / f"serve-{len(started)}", vxi11=vxi11, portmapper_port=portmapper_port,
+                        listen=listen, cwd=work, env=env).start()
         started.append(server)
         return server
     yield start
@@ -47,10 +53,27 @@ def serve(work, line, gen, tmp_path):
 
 
 @pytest.fixture
-def vxi11_host():
+def vxi11_at():
+    """A loopback address and a free port for the portmapper."""
+    return free_portmapper_address()
+
+
+@pytest.fixture
+def vxi11_server(serve, vxi11_at):
+    """The server with VXI-11, its portmapper on vxi11_at."""
+    def start(**kwargs):
+        return serve(vxi11_at[0], vxi11=True, portmapper_port=vxi11_at[1], **kwargs)
+    return start
+
+
+def port_111_host():
+    """A loopback address with port 111 free, for pyvisa, which asks the
+    portmapper there only; skips, saying why, where there is none."""
     host, reason = free_loopback_for_port_111()
     if host is None:
-        pytest.skip(f"VXI-11 cases skipped: port 111 cannot be bound on any loopback address here ({reason})")
+        pytest.skip(f"pyvisa's VXI-11 case skipped: pyvisa asks the portmapper on port 111 only, and port 111 "
+                    f"cannot be bound on any loopback address here ({reason}); the harness's own VXI-11 client "
+                    f"runs the same session on a free port")
     return host
 
 
@@ -136,14 +159,21 @@ def test_a_visa_client_on_the_raw_socket(serve, gen, visa):
     assert lines[-1] == "stopped"
 
 
-def test_a_visa_client_over_vxi11(serve, gen, visa, vxi11_host):
-    server = serve(vxi11_host, vxi11=True)
+@pytest.mark.parametrize("client", ["harness", "pyvisa"])
+def test_a_client_over_vxi11(serve, gen, visa, client):
+    if client == "pyvisa":
+        host = port_111_host()
+        server = serve(host, vxi11=True)
+        instrument = open_instrument(visa, f"TCPIP::{host}::INSTR")
+    else:
+        host, portmapper_port = free_portmapper_address()
+        server = serve(host, vxi11=True, portmapper_port=portmapper_port)
+        instrument = Link(host, portmapper_port)
     assert server.core_port, server.lines()
-    instrument = open_instrument(visa, f"TCPIP::{vxi11_host}::INSTR")
     try:
         run_session(instrument, gen)
         # A read with nothing to read times out at once and queues -420.
-        with pytest.raises(pyvisa.VisaIOError):
+        with pytest.raises((pyvisa.VisaIOError, Vxi11Error)):
             instrument.read()
         assert instrument.query("SYST:ERR?") == '-420,"Query UNTERMINATED"'
         # pyvisa sends a long message in writes of 1 KiB, END on the last.
@@ -156,27 +186,30 @@ def test_a_visa_client_over_vxi11(serve, gen, visa, vxi11_host):
                5, "the VXI-11 client to be seen leaving")
 
 
-def test_the_portmapper_answers_on_tcp_and_udp_with_the_core_port(serve, vxi11_host):
-    server = serve(vxi11_host, vxi11=True)
-    with connect(vxi11_host, 111) as s:
+def test_the_portmapper_answers_on_tcp_and_udp_with_the_core_port(vxi11_server, vxi11_at):
+    server = vxi11_server()
+    host, portmapper = vxi11_at
+    assert f"VXI-11 on {host}:{portmapper} (TCP and UDP), core channel on port {server.core_port}" in server.lines()
+    with connect(host, portmapper) as s:
         s.sendall(record(rpc_call(7, PORTMAPPER, 2, 3, getport_args())))
         assert reply_words(read_record(s)) == [7, 1, 0, 0, 0, 0, server.core_port]
         s.sendall(record(rpc_call(8, PORTMAPPER, 2, 0)))
         assert reply_words(read_record(s)) == [8, 1, 0, 0, 0, 0]
     with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as u:
         u.settimeout(5)
-        u.sendto(b"\xff" * 13, (vxi11_host, 111))   # dropped without an answer
-        u.sendto(rpc_call(9, PORTMAPPER, 2, 3, getport_args()), (vxi11_host, 111))
+        u.sendto(b"\xff" * 13, (host, portmapper))   # dropped without an answer
+        u.sendto(rpc_call(9, PORTMAPPER, 2, 3, getport_args()), (host, portmapper))
         assert reply_words(u.recv(1000)) == [9, 1, 0, 0, 0, 0, server.core_port]
-        u.sendto(rpc_call(10, PORTMAPPER, 2, 3, getport_args(protocol=17)), (vxi11_host, 111))
+        u.sendto(rpc_call(10, PORTMAPPER, 2, 3, getport_args(protocol=17)), (host, portmapper))
         assert reply_words(u.recv(1000)) == [10, 1, 0, 0, 0, 0, 0]   # the core channel is TCP only
 
 
-def test_clients_share_the_channels_but_each_has_its_own_errors(serve, gen, visa, vxi11_host):
-    server = serve(vxi11_host, vxi11=True)
-    a = open_instrument(visa, f"TCPIP::{vxi11_host}::{server.port}::SOCKET")
-    b = open_instrument(visa, f"TCPIP::{vxi11_host}::{server.port}::SOCKET")
-    c = open_instrument(visa, f"TCPIP::{vxi11_host}::INSTR")
+def test_clients_share_the_channels_but_each_has_its_own_errors(vxi11_server, vxi11_at, gen, visa):
+    server = vxi11_server()
+    host = vxi11_at[0]
+    a = open_instrument(visa, f"TCPIP::{host}::{server.port}::SOCKET")
+    b = open_instrument(visa, f"TCPIP::{host}::{server.port}::SOCKET")
+    c = Link(*vxi11_at)
     try:
         a.write("FROB")
         c.write("FREQ -1")
@@ -314,22 +347,23 @@ MALFORMED_RPC = {
 
 
 @pytest.mark.parametrize("data", MALFORMED_RPC.values(), ids=MALFORMED_RPC.keys())
-def test_a_malformed_rpc_record_closes_its_connection_only(serve, gen, vxi11_host, data, visa):
-    server = serve(vxi11_host, vxi11=True)
-    for port in (111, server.core_port):
-        with connect(vxi11_host, port) as s:
+def test_a_malformed_rpc_record_closes_its_connection_only(vxi11_server, vxi11_at, gen, data):
+    server = vxi11_server()
+    host = vxi11_at[0]
+    for port in (vxi11_at[1], server.core_port):
+        with connect(host, port) as s:
             try:
                 s.sendall(data)
             except (BrokenPipeError, ConnectionResetError):
                 pass
             assert closed_by_peer(s, timeout=5), port
     # An RPC error it can answer keeps the connection: garbage arguments.
-    with connect(vxi11_host, server.core_port) as s:
+    with connect(host, server.core_port) as s:
         s.sendall(record(rpc_call(3, CORE, 1, 11, struct.pack(">2I", 1, 0))))
         assert reply_words(read_record(s)) == [3, 1, 0, 0, 0, 4]
         s.sendall(record(rpc_call(4, CORE, 1, 0)))
         assert reply_words(read_record(s)) == [4, 1, 0, 0, 0, 0]
-    instrument = open_instrument(visa, f"TCPIP::{vxi11_host}::INSTR")
+    instrument = Link(*vxi11_at)
     try:
         assert instrument.query("*IDN?") == IDN
     finally:
@@ -337,21 +371,33 @@ def test_a_malformed_rpc_record_closes_its_connection_only(serve, gen, vxi11_hos
     still_serving(server, gen)
 
 
-def test_links_are_bounded(serve, vxi11_host):
-    server = serve(vxi11_host, vxi11=True)
-    create = struct.pack(">4I", 1, 0, 0, 5) + b"inst0\0\0\0"
-    with connect(vxi11_host, server.core_port) as s:
-        answers = []
-        for xid in range(20):
-            s.sendall(record(rpc_call(xid, CORE, 1, 10, create)))
-            answers.append(reply_words(read_record(s))[6])
-        assert answers == [0] * 16 + [9] * 4   # out of resources
-    # The links went with their connection.
-    wait_until(lambda: any(l.startswith("VXI-11 client ") and l.endswith(" left") for l in server.lines()), 5,
-               "the connection to be seen leaving")
-    with connect(vxi11_host, server.core_port) as s:
-        s.sendall(record(rpc_call(1, CORE, 1, 10, create)))
-        assert reply_words(read_record(s))[6] == 0
+CREATE_LINK = struct.pack(">4I", 1, 0, 0, 5) + b"inst0\0\0\0"
+
+
+def create_links(s, count):
+    """The errors of `count` CREATE_LINK calls on the connection."""
+    answers = []
+    for xid in range(count):
+        s.sendall(record(rpc_call(xid, CORE, 1, 10, CREATE_LINK)))
+        answers.append(reply_words(read_record(s))[6])
+    return answers
+
+
+def test_links_are_bounded(vxi11_server, vxi11_at):
+    server = vxi11_server()
+    host = vxi11_at[0]
+    with connect(host, server.core_port) as s, connect(host, server.core_port) as t:
+        # Half of them on one connection, then out of resources (9) for it.
+        assert create_links(s, 10) == [0] * 8 + [9] * 2
+        assert create_links(t, 9) == [0] * 8 + [9]   # every link made, none idle
+        with connect(host, server.core_port) as u:
+            assert create_links(u, 1) == [9]
+        assert not [l for l in server.lines() if "taken back" in l]
+    # The links went with their connections.
+    wait_until(lambda: len([l for l in server.lines() if l.startswith("VXI-11 client ") and l.endswith(" left")]) == 3,
+               5, "the connections to be seen leaving")
+    with connect(host, server.core_port) as s:
+        assert create_links(s, 1) == [0]
 
 
 # ---- stopping, idling, starting -------------------------------------------------------
@@ -361,9 +407,9 @@ def cpu_ticks(pid):
     return int(fields[11]) + int(fields[12])   # utime + stime
 
 
-def test_an_idle_server_uses_no_cpu_and_ctrl_c_stops_it_with_0(serve, gen, vxi11_host):
-    server = serve(vxi11_host, vxi11=True)
-    with connect(vxi11_host, server.port) as s:
+def test_an_idle_server_uses_no_cpu_and_ctrl_c_stops_it_with_0(vxi11_server, vxi11_at, gen):
+    server = vxi11_server()
+    with connect(vxi11_at[0], server.port) as s:
         assert ask(s, "OUTP ON;*OPC?") == "1"
         time.sleep(0.2)   # back in its wait
         before = cpu_ticks(server.process.pid)
@@ -379,7 +425,14 @@ def test_an_idle_server_uses_no_cpu_and_ctrl_c_stops_it_with_0(serve, gen, vxi11
     lines = gen.lines()
     assert not [l for l in lines if l.startswith("partial")]
     with pytest.raises(OSError):
-        connect(vxi11_host, server.port, timeout=1).close()
+        connect(vxi11_at[0], server.port, timeout=1).close()
+
+
+def test_a_host_name_is_looked_up_ipv4_first(serve, gen):
+    server = serve(listen="localhost:0")
+    assert re.match(r"listening on 127\.0\.0\.1:\d+ \(SCPI", server.lines()[0]), server.lines()
+    with connect("127.0.0.1", server.port) as s:
+        assert ask(s, "*IDN?") == IDN
 
 
 def test_ipv6_loopback_in_brackets(serve, gen):
@@ -394,26 +447,31 @@ def test_ipv6_loopback_in_brackets(serve, gen):
         assert ask(s, "*IDN?") == IDN
 
 
-def test_port_111_taken_says_so_and_serves_the_raw_socket(serve, gen, vxi11_host):
+def test_the_portmapper_port_taken_says_so_and_serves_the_raw_socket(vxi11_server, vxi11_at, gen):
+    host, portmapper = vxi11_at
     with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as holder:
-        holder.bind((vxi11_host, 111))
+        holder.bind((host, portmapper))
         holder.listen()
-        server = serve(vxi11_host, vxi11=True)
-        assert "VXI-11 not served: port 111 on " + vxi11_host + ":111 cannot be had" in server.errors()
-        with connect(vxi11_host, server.port) as s:
+        server = vxi11_server()
+        assert f"VXI-11 not served: port {portmapper} on {host}:{portmapper} cannot be had" in server.errors()
+        with connect(host, server.port) as s:
             assert ask(s, "*IDN?") == IDN
 
 
 def test_start_up_errors(work, line, gen):
     def run(*args):
-        import subprocess
         done = subprocess.run([str(native_sender()), *map(str, args)], cwd=work, stdin=subprocess.DEVNULL,
                               capture_output=True, timeout=30)
         return done.returncode, done.stdout.decode(), done.stderr.decode()
     code, out, err = run("--port", work / "no-such-device", "serve")
     assert code == 1 and out == "" and "no access to" in err
-    code, out, err = run("--port", line.app, "serve", "--listen", "localhost:5025")
-    assert code == 2 and "not a numeric address" in err
+    code, out, err = run("--port", line.app, "serve", "--listen", "no-such-host.invalid:5025")
+    assert code == 2 and "cannot listen on 'no-such-host.invalid': no address this system has, nor a host name" in err
+    for bad in ("0", "60s"):
+        done = subprocess.run([str(native_sender()), "--port", str(line.app), "serve"], cwd=work,
+                              env={**os.environ, "WAVEDESK_SERVE_IDLE_MS": bad}, stdin=subprocess.DEVNULL,
+                              capture_output=True, timeout=30)
+        assert done.returncode == 2 and f"WAVEDESK_SERVE_IDLE_MS='{bad}' is no whole number" in done.stderr.decode()
     code, out, err = run("serve", "--listen", "127.0.0.1")
     assert code == 2 and "is not ADDR:PORT" in err
     with socket.socket() as taken:

@@ -1,7 +1,9 @@
 """wavedesk-send.exe serve under Wine, on the session's COM1 (a socat pty
 pair): the same pyvisa client as the native tests over loopback (Wine's
-Winsock is the host's), on the raw socket and on VXI-11, Ctrl+C ending it
-with 0; and what it takes from ws2_32.dll, which Windows XP SP3 has."""
+Winsock is the host's) on the raw socket, the harness's own VXI-11 client on
+a portmapper on a free port, and pyvisa over VXI-11 where port 111 is free,
+Ctrl+C ending it with 0; and what it takes from ws2_32.dll, which Windows XP
+SP3 has."""
 import re
 import signal
 import subprocess
@@ -10,9 +12,11 @@ import time
 import pytest
 
 from harness.line_reader import settled
-from harness.scpi_server import LISTENING, VXI11, ask, connect, free_loopback_for_port_111
+from harness.scpi_server import (LISTENING, VXI11, ask, connect, free_loopback_for_port_111, free_portmapper_address,
+                                 keepalive_seconds)
 from harness.sender import win32_sender, win32_sender_in
 from harness.util import wait_until
+from harness.vxi11_client import Link
 from harness.windows_xp import LATER_THAN_XP, XP_SP3_EXPORTS
 from test_program_file import imports
 from test_sender_serve import IDN, cpu_ticks, run_session
@@ -38,10 +42,12 @@ def wine_server(panel, exe):
     started = []
     program = win32_sender_in(panel.scratch / "program")
 
-    def start(host, vxi11=False):
+    def start(host, vxi11=False, portmapper_port=None):
         log = panel.scratch / f"serve-{len(started)}.log"
-        process = panel.session.spawn(program, ["serve", "--listen", f"{host}:0"] + (["--vxi11"] if vxi11 else []),
-                                      cwd=panel.workdir, log_path=log)
+        args = ["serve", "--listen", f"{host}:0"] + (["--vxi11"] if vxi11 else [])
+        if portmapper_port is not None:
+            args += ["--portmapper-port", str(portmapper_port)]
+        process = panel.session.spawn(program, args, cwd=panel.workdir, log_path=log)
         started.append(process)
 
         def lines():
@@ -63,28 +69,36 @@ def wine_server(panel, exe):
                     process.kill()
 
 
-def test_the_windows_build_answers_a_visa_client_on_both_transports(panel, gen, wine_server):
-    host, reason = free_loopback_for_port_111()
-    if host is None:
-        pytest.skip(f"port 111 cannot be bound here ({reason}); the native tests cover the raw socket")
-    process, port, lines = wine_server(host, vxi11=True)
-    assert any(VXI11.match(l) for l in lines()), lines()
-
+def frames_at(gen):
     def frames_now(count):
         wait_until(lambda: len(gen.received()) >= 5 * count, 10, f"{count} frames at the generator")
         data = settled(gen)
         return [hex_of(data[k:k + 5]) for k in range(0, len(data), 5)]
+    return frames_now
 
+
+def run_sessions(gen, open_instruments):
+    """The native tests' session on each instrument in turn."""
+    frames_now = frames_at(gen)
+    for open_instrument in open_instruments:
+        instrument = open_instrument()
+        try:
+            gen.drain()
+            run_session(instrument, gen, lambda count, seen=len(gen.received()) // 5: frames_now(seen + count)[seen:])
+        finally:
+            instrument.close()
+
+
+def test_the_windows_build_answers_on_both_transports(panel, gen, wine_server):
+    host, portmapper = free_portmapper_address()
+    process, port, lines = wine_server(host, vxi11=True, portmapper_port=portmapper)
+    assert any(VXI11.match(l) and VXI11.match(l).group(2) == str(portmapper) for l in lines()), lines()
     manager = pyvisa.ResourceManager("@py")
     try:
-        for resource in (f"TCPIP::{host}::{port}::SOCKET", f"TCPIP::{host}::INSTR"):
-            instrument = manager.open_resource(resource, read_termination="\n", write_termination="\n",
-                                               timeout=10000)
-            try:
-                gen.drain()
-                run_session(instrument, gen, lambda count, seen=len(gen.received()) // 5: frames_now(seen + count)[seen:])
-            finally:
-                instrument.close()
+        run_sessions(gen, [
+            lambda: manager.open_resource(f"TCPIP::{host}::{port}::SOCKET", read_termination="\n",
+                                          write_termination="\n", timeout=10000),
+            lambda: Link(host, portmapper, timeout=10)])
     finally:
         manager.close()
     wait_until(lambda: len([l for l in lines() if l.endswith(" left")]) == 2, 10, "both clients to leave")
@@ -99,9 +113,26 @@ def test_the_windows_build_answers_a_visa_client_on_both_transports(panel, gen, 
     assert lines()[-1] == "stopped"
 
 
+def test_the_windows_build_answers_pyvisa_over_vxi11_on_port_111(panel, gen, wine_server):
+    host, reason = free_loopback_for_port_111()
+    if host is None:
+        pytest.skip(f"pyvisa asks the portmapper on port 111 only, and port 111 cannot be bound on any loopback "
+                    f"address here ({reason}); the harness's own VXI-11 client covers the Windows build's VXI-11")
+    process, port, lines = wine_server(host, vxi11=True)
+    manager = pyvisa.ResourceManager("@py")
+    try:
+        run_sessions(gen, [lambda: manager.open_resource(f"TCPIP::{host}::INSTR", read_termination="\n",
+                                                         write_termination="\n", timeout=10000)])
+    finally:
+        manager.close()
+
+
 def test_the_windows_build_bounds_a_long_line_and_refuses_a_flood(panel, gen, wine_server):
-    process, port, lines = wine_server("127.0.0.1")
+    process, port, lines = wine_server("localhost")   # a host name, looked up: IPv4 first
+    assert any(re.match(r"listening on 127\.0\.0\.1:\d+ ", l) for l in lines()), lines()
     with connect("127.0.0.1", port, timeout=10) as s:
+        # Keepalive by SIO_KEEPALIVE_VALS, probes after 60 s (Wine passes it to the host's socket).
+        assert keepalive_seconds("127.0.0.1", port, s) in (59, 60)
         s.sendall(b"OUTP ON;" * 9000 + b"\n")
         assert ask(s, "SYST:ERR?", timeout=10) == '-363,"Input buffer overrun"'
         s.sendall(b"OUTP ON\x00\n")

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Writes the inputs too big to commit into DIR/settings_fuzz,
-DIR/parse_number_fuzz, DIR/frequency_text_fuzz and DIR/scpi_fuzz: lines of one
+DIR/parse_number_fuzz, DIR/frequency_text_fuzz, DIR/scpi_fuzz and
+DIR/scope_answer_fuzz: lines of one
 to a few megabytes, and a file of many short lines. The fuzz scripts run each
 once through its target."""
 import sys
@@ -40,11 +41,19 @@ SCPI = {
     "binary_1mb": bytes(range(256)) * (MB // 256),
 }
 
+SCOPE_ANSWERS = {
+    "long_number_1mb": b"1." + b"0" * MB + b"5E+00V",
+    "long_header_1mb": b"C1:PAVA PKPK" + b"," * MB + b"1.0",
+    "long_family_line_1mb": b"name = a\nvpp = " + b"{ch}" * (MB // 4) + b"\n",
+    "many_family_lines": b"".join(b"idn = M%d\n" % i for i in range(100_000)),
+}
+
 
 def main():
     out = Path(sys.argv[1])
     for target, files in (("settings_fuzz", SETTINGS), ("parse_number_fuzz", NUMBERS),
-                          ("frequency_text_fuzz", FREQUENCIES), ("scpi_fuzz", SCPI)):
+                          ("frequency_text_fuzz", FREQUENCIES), ("scpi_fuzz", SCPI),
+                          ("scope_answer_fuzz", SCOPE_ANSWERS)):
         folder = out / target
         folder.mkdir(parents=True, exist_ok=True)
         for name, data in files.items():

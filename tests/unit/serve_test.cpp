@@ -10,6 +10,7 @@
 #include "tools/scpi/scpi_line_input.h"
 #include "tools/send/send_options.h"
 #include "tools/serve/core_port_pool.h"
+#include "tools/serve/idle_peers.h"
 #include "tools/serve/vxi11_service.h"
 
 namespace {
@@ -341,11 +342,108 @@ TEST_F(Vxi11, ALinkWritesReadsAndEndsItsAnswers) {
 TEST_F(Vxi11, LinksAreBoundedAndBelongToTheirConnection) {
   const int32_t mine = createLink(7);
   EXPECT_EQ(core(11, u32(mine) + u32(0) + u32(0) + u32(8) + opaque("*IDN?\n"), 8)[6], 4u);
-  for (std::size_t i = 1; i < kMostLinks; ++i) createLink(8);
-  EXPECT_EQ(core(10, u32(1) + u32(0) + u32(0) + opaque("inst0"), 9)[6], 9u);  // out of resources
+  // One connection holds half of the links at most.
+  for (std::size_t i = 0; i < kMostLinksPerConnection; ++i) createLink(8);
+  EXPECT_EQ(core(10, u32(1) + u32(0) + u32(0) + opaque("inst0"), 8)[6], 9u);  // out of resources
+  for (std::size_t i = 1 + kMostLinksPerConnection; i < kMostLinks; ++i) createLink(9);
+  EXPECT_EQ(core(10, u32(1) + u32(0) + u32(0) + opaque("inst0"), 10)[6], 9u);  // none idle
+  EXPECT_EQ(service.takenBack.id, 0);
   dropVxi11Links(&service, 8);
-  EXPECT_EQ(service.links.size(), 1u);
-  createLink(9);
+  EXPECT_EQ(service.links.size(), kMostLinks - kMostLinksPerConnection);
+  createLink(10);
+}
+
+TEST_F(Vxi11, WithEveryLinkMadeANewOneTakesBackTheLinkIdleLongest) {
+  service.idle = IdleRule{1000, 100};
+  std::vector<int32_t> made;
+  for (std::size_t i = 0; i < kMostLinks; ++i) {
+    service.nowMs = 10 * static_cast<int64_t>(i);
+    made.push_back(createLink(20 + static_cast<int>(i) % 4));
+  }
+  // The second has an answer unread; the first is used again later.
+  EXPECT_EQ(core(11, u32(made[1]) + u32(0) + u32(0) + u32(8) + opaque("OUTP?\n"), 21)[6], 0u);
+  service.nowMs = 500;
+  EXPECT_EQ(core(11, u32(made[0]) + u32(0) + u32(0) + u32(8) + opaque("OUTP?\n"), 20)[6], 0u);
+  EXPECT_EQ(core(12, u32(made[0]) + u32(100) + u32(0) + u32(0) + u32(0) + u32(0), 20)[6], 0u);
+  service.nowMs = 1030;  // links 2 to 4 unused for 1000 ms or more, 2 with its answer unread; 1 used since
+  EXPECT_EQ(core(10, u32(1) + u32(0) + u32(0) + opaque("inst0"), 30)[6], 0u);
+  EXPECT_EQ(service.takenBack.id, made[2]);
+  EXPECT_EQ(service.takenBack.owner, 22);
+  EXPECT_EQ(service.links.size(), kMostLinks);
+  // Its owner finds it gone; the others stay.
+  EXPECT_EQ(core(11, u32(made[2]) + u32(0) + u32(0) + u32(8) + opaque("OUTP?\n"), 22)[6], 4u);
+  EXPECT_EQ(core(11, u32(made[6]) + u32(0) + u32(0) + u32(8) + opaque("OUTP?\n"), 22)[6], 0u);
+  // The next goes to the oldest of the rest, link 4.
+  service.takenBack = TakenBackLink{};
+  createLink(31);
+  EXPECT_EQ(service.takenBack.id, made[3]);
+  // Once the rest are in use, a newcomer is refused.
+  service.takenBack = TakenBackLink{};
+  service.nowMs = 1100;
+  for (std::size_t i = 4; i < kMostLinks; ++i)
+    core(11, u32(made[i]) + u32(0) + u32(0) + u32(8) + opaque("*CLS\n"), 20 + static_cast<int>(i) % 4);
+  EXPECT_EQ(core(10, u32(1) + u32(0) + u32(0) + opaque("inst0"), 32)[6], 9u);
+  EXPECT_EQ(service.takenBack.id, 0);
+}
+
+// ---- who gives up a place for a newcomer -------------------------------------
+
+TEST(IdlePeers, SilentPeersWithoutAnswersAndTricklersAreIdle) {
+  const IdleRule rule{1000, 100};
+  struct Case {
+    const char* what;
+    PeerActivity activity;
+    bool answerPending;
+    int64_t now;
+    Idleness is;
+  };
+  const Case cases[] = {
+      {"heard just now", {5000, -1}, false, 5000, Idleness::Busy},
+      {"silent a moment short of the idle time", {5000, -1}, false, 5999, Idleness::Busy},
+      {"silent the idle time", {5000, -1}, false, 6000, Idleness::Silent},
+      {"silent, its answer still going out", {5000, -1}, true, 9000, Idleness::Busy},
+      {"a piece begun a moment short of the piece time", {5050, 5000}, false, 5099, Idleness::Busy},
+      {"a piece unfinished the piece time", {5090, 5000}, false, 5100, Idleness::Trickling},
+      {"a piece unfinished, its answer going out", {5090, 5000}, true, 5100, Idleness::Trickling},
+  };
+  for (const Case& c : cases) EXPECT_EQ(idlenessOf(c.activity, c.answerPending, c.now, rule), c.is) << c.what;
+  EXPECT_EQ(idleSinceMs(PeerActivity{5090, 5000}, Idleness::Trickling), 5000);
+  EXPECT_EQ(idleSinceMs(PeerActivity{5090, -1}, Idleness::Silent), 5090);
+}
+
+TEST(IdlePeers, APieceStartsWhereItsFirstBytesArriveAndEndsWithTheLastOnes) {
+  PeerActivity a = freshPeerActivity(100);
+  EXPECT_EQ(a.lastHeardMs, 100);
+  EXPECT_EQ(a.pieceStartedMs, -1);
+  notePeerBytes(&a, 200, false, true);  // "FREQ 1"
+  EXPECT_EQ(a.pieceStartedMs, 200);
+  notePeerBytes(&a, 300, false, true);  // "00"
+  EXPECT_EQ(a.pieceStartedMs, 200);
+  EXPECT_EQ(a.lastHeardMs, 300);
+  notePeerBytes(&a, 400, true, true);  // "0\nOUTP": one ended, the next begun
+  EXPECT_EQ(a.pieceStartedMs, 400);
+  notePeerBytes(&a, 500, true, false);  // " ON\n"
+  EXPECT_EQ(a.pieceStartedMs, -1);
+  EXPECT_EQ(a.lastHeardMs, 500);
+}
+
+TEST(IdlePeers, TheTimesComeFromTheEnvironmentInWholeMilliseconds) {
+  IdleRule rule = kDefaultIdleRule;
+  std::string error;
+  ASSERT_TRUE(readIdleRule("", "", &rule, &error));
+  EXPECT_EQ(rule.idleMs, 60000);
+  EXPECT_EQ(rule.pieceMs, 5000);
+  ASSERT_TRUE(readIdleRule("1500", "", &rule, &error));
+  EXPECT_EQ(rule.idleMs, 1500);
+  EXPECT_EQ(rule.pieceMs, 5000);
+  ASSERT_TRUE(readIdleRule("", "86400000", &rule, &error));
+  EXPECT_EQ(rule.pieceMs, 86400000);
+  for (const char* bad : {"0", "-5", "1.5", "1e3", "86400001", "9999999999", " 5", "5s"}) {
+    EXPECT_FALSE(readIdleRule(bad, "", &rule, &error)) << bad;
+    EXPECT_NE(error.find("WAVEDESK_SERVE_IDLE_MS='" + std::string(bad) + "'"), std::string::npos) << error;
+    EXPECT_FALSE(readIdleRule("", bad, &rule, &error)) << bad;
+    EXPECT_NE(error.find("WAVEDESK_SERVE_PIECE_MS"), std::string::npos) << error;
+  }
 }
 
 TEST_F(Vxi11, OtherProceduresAreRefusedAndBadCallsGetRpcErrors) {

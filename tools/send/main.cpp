@@ -15,6 +15,7 @@
 #include "tools/send/frequency_check.h"
 #include "tools/send/frequency_list.h"
 #include "tools/send/frequency_text.h"
+#include "tools/send/response_command.h"
 #include "tools/send/send_options.h"
 #include "tools/send/sender_environment.h"
 #include "tools/serve/serve_loop.h"
@@ -188,6 +189,7 @@ bool planFrames(const SendOptions& options, SweepPlan* plan, std::string* error)
       return true;
     }
     case SendCommand::Serve:
+    case SendCommand::Response:
     case SendCommand::None: break;
   }
   *error = "no command";
@@ -263,12 +265,32 @@ int run(const SendOptions& options) {
 // until a stop is asked for (which ends it with 0).
 int serve(const SendOptions& options) {
   if (!settingsGiveAStep(options)) return kExitFailed;
+  IdleRule idle = kDefaultIdleRule;
+  std::string error;
+  if (!readIdleRule(environmentText(kIdleVariable), environmentText(kPieceVariable), &idle, &error))
+    return fail(kExitBadInput, error);
   LineSettings found{};
   std::string device;
   if (!openNamedPort(options, &found, &device)) return kExitFailed;
   note("opened " + portDescription(options, device) + " at " + std::to_string(appState.BaudRate) + " baud");
   const int code = runServe(ServeRequest{options.listenHost, options.listenPort, options.vxi11, options.portmapperPort,
-                                         options.corePortBase, options.verbose, options.idnModel});
+                                         options.corePortBase, options.verbose, options.idnModel, idle});
+  closeSerialLinkRestoring(found);
+  return code;
+}
+
+// response: the points checked, the port opened as for the other commands,
+// then the sweep with the scope.
+int response(const SendOptions& options) {
+  if (!settingsGiveAStep(options)) return kExitFailed;
+  ResponsePlan plan;
+  std::string error;
+  if (!planResponse(options.response, &plan, &error)) return fail(kExitBadInput, error + "; nothing is sent");
+  LineSettings found{};
+  std::string device;
+  if (!openNamedPort(options, &found, &device)) return kExitFailed;
+  note("opened " + portDescription(options, device) + " at " + std::to_string(appState.BaudRate) + " baud");
+  const int code = runResponse(options.response, plan, options.json);
   closeSerialLinkRestoring(found);
   return code;
 }
@@ -283,7 +305,8 @@ int main(int argc, char** argv) {
     return kExitBadInput;
   }
   if (options.help) {
-    std::fputs(sendUsageText(), stdout);
+    if (options.command != SendCommand::Response) std::printf("%s\n", sendUsageText());
+    std::fputs(responseUsageText(), stdout);
     return kExitDone;
   }
   if (options.version) {
@@ -300,5 +323,6 @@ int main(int argc, char** argv) {
   options.settingsFile = settings.path;
   noteSettings(options, settings.source, panelHome);
   if (options.baud != 0) appState.BaudRate = options.baud;
+  if (options.command == SendCommand::Response) return response(options);
   return options.command == SendCommand::Serve ? serve(options) : run(options);
 }

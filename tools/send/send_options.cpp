@@ -73,6 +73,16 @@ bool parseSendOptions(int argc, const char* const* argv, SendOptions* options, s
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     // Only "--name" is an option, so that "-1000" stays a frequency.
+    if (arg == "response" && words.empty() && !optionsEnded) {
+      options->command = SendCommand::Response;
+      if (dwellGiven || execGiven || options->perDecade != 0 || options->dryRun || serveOptionGiven) {
+        *error = "--dwell, --exec, --log, --dry-run, --listen and --vxi11 do not go before response";
+        return false;
+      }
+      const bool parsed = parseResponseOptions(argc, argv, i + 1, &options->response, &options->json, error);
+      options->help = options->help || options->response.help;
+      return parsed;
+    }
     if (optionsEnded || arg.compare(0, 2, "--") != 0) {
       if (arg == "-h") {
         options->help = true;
@@ -260,6 +270,7 @@ const char* sendUsageText() {
          "       wavedesk-send [OPTIONS] list CH [FILE] --dwell MS [--exec CMD]\n"
          "       wavedesk-send [OPTIONS] serve [--listen ADDR:PORT] [--vxi11 [--portmapper-port N]\n"
          "                                     [--core-ports BASE]] [--idn-model MODEL]\n"
+         "       wavedesk-send [OPTIONS] response --scope ADDRESS --from F --to F [...]\n"
          "\n"
          "Sends the generator the command frames the wavedesk panel would send, with\n"
          "GenFreq, Cycle, AccumLen, BaudRate and Port from the panel's wavedesk.ini.\n"
@@ -275,7 +286,8 @@ const char* sendUsageText() {
          "  serve            the generator as a network instrument: SCPI commands over\n"
          "                   TCP (a raw socket), until Ctrl+C; see the README\n"
          "  --listen ADDR:PORT  where serve listens (default 127.0.0.1:5025, this\n"
-         "                   machine only: SCPI has no passwords); [::1]:5025 for IPv6\n"
+         "                   machine only: SCPI has no passwords); [::1]:5025 for IPv6;\n"
+         "                   a host name is looked up (localhost:5025), IPv4 first\n"
          "  --vxi11          serve VXI-11 too (TCPIP::HOST::INSTR): a portmapper on\n"
          "                   port 111, TCP and UDP, and the core channel\n"
          "  --portmapper-port N  the portmapper on port N instead of 111 (for tests and\n"
@@ -326,6 +338,13 @@ const char* sendUsageText() {
          "The port: --port DEVICE, else the environment variable WAVEDESK_PORT (on Linux\n"
          "name the device once: export WAVEDESK_PORT=/dev/ttyUSB0; Port in the file stays\n"
          "the Windows name the panel opens), else Port in the settings.\n"
+         "\n"
+         "serve keeps 16 raw-socket connections and 16 VXI-11 ones; a newcomer past\n"
+         "them takes the place of the one idle longest: nothing received for a minute\n"
+         "and no answer waiting, or a line or RPC record begun and unfinished after 5 s\n"
+         "(WAVEDESK_SERVE_IDLE_MS and WAVEDESK_SERVE_PIECE_MS set the two times in\n"
+         "milliseconds); with none idle it is refused. The same holds for VXI-11's 16\n"
+         "links, 8 at most on one connection.\n"
          "\n"
          "Ctrl+C, SIGTERM and SIGHUP stop a sweep after the frame being sent; so does a\n"
          "closed standard output. Exit codes: 0 done; 1 the port, the settings, a\n"

@@ -4,9 +4,10 @@
 #include <string>
 
 #include "settings/settings_keys.h"
+#include "tools/send/response_options.h"
 #include "tools/serve/portmapper.h"
 
-enum class SendCommand { None, Set, Sweep, List, Serve };
+enum class SendCommand { None, Set, Sweep, List, Serve, Response };
 
 // Where the port to open is named, first to last: --port, the environment's
 // WAVEDESK_PORT (a Linux device named once, while Port in the file stays the
@@ -42,6 +43,7 @@ struct SendOptions {
   uint16_t portmapperPort = kPortmapperPort;  // serve --portmapper-port N: where VXI-11 clients first ask
   uint16_t corePortBase = 0;         // serve --core-ports BASE: the core channel on BASE..BASE+9; 0: any
   std::string idnModel;              // serve --idn-model MODEL: what IDN-SGLT-PRI? names; empty: the default
+  ResponseOptions response;          // response and its options
 };
 
 // Fills `options` from argv. False with a one-line `error` for a bad command

@@ -1,25 +1,15 @@
 #include "tools/serve/onc_rpc.h"
 
+#include "tools/rpc/rpc_numbers.h"
+
 namespace {
 
-// RPC message and reply constants (RFC 5531).
-constexpr uint32_t kCall = 0;
-constexpr uint32_t kReply = 1;
-constexpr uint32_t kRpcVersion = 2;
-constexpr uint32_t kMsgAccepted = 0;
-constexpr uint32_t kMsgDenied = 1;
-constexpr uint32_t kRpcMismatch = 0;
-constexpr uint32_t kSuccess = 0;
-constexpr uint32_t kProgUnavail = 1;
-constexpr uint32_t kProgMismatch = 2;
-constexpr uint32_t kProcUnavail = 3;
-constexpr uint32_t kGarbageArgs = 4;
 constexpr uint32_t kMostAuthBytes = 400;
 
 void acceptedHeader(std::string* out, uint32_t xid, uint32_t status) {
   putXdrU32(out, xid);
-  putXdrU32(out, kReply);
-  putXdrU32(out, kMsgAccepted);
+  putXdrU32(out, kRpcReply);
+  putXdrU32(out, kRpcMsgAccepted);
   putXdrU32(out, 0);  // verifier: AUTH_NONE
   putXdrU32(out, 0);
   putXdrU32(out, status);
@@ -32,7 +22,7 @@ bool answerOncRpcCall(const RpcProgramEntry* programs, std::size_t count, int ow
   XdrReader in(call);
   const uint32_t xid = in.u32();
   const uint32_t type = in.u32();
-  if (!in.ok() || type != kCall) return false;
+  if (!in.ok() || type != kRpcCall) return false;
   const uint32_t rpcVersion = in.u32();
   const uint32_t prog = in.u32();
   const uint32_t vers = in.u32();
@@ -46,8 +36,8 @@ bool answerOncRpcCall(const RpcProgramEntry* programs, std::size_t count, int ow
   reply->clear();
   if (rpcVersion != kRpcVersion) {
     putXdrU32(reply, xid);
-    putXdrU32(reply, kReply);
-    putXdrU32(reply, kMsgDenied);
+    putXdrU32(reply, kRpcReply);
+    putXdrU32(reply, kRpcMsgDenied);
     putXdrU32(reply, kRpcMismatch);
     putXdrU32(reply, kRpcVersion);
     putXdrU32(reply, kRpcVersion);
@@ -58,11 +48,11 @@ bool answerOncRpcCall(const RpcProgramEntry* programs, std::size_t count, int ow
     if (programs[i].program == prog) entry = &programs[i];
   }
   if (entry == nullptr) {
-    acceptedHeader(reply, xid, kProgUnavail);
+    acceptedHeader(reply, xid, kRpcProgUnavail);
     return true;
   }
   if (vers != entry->version) {
-    acceptedHeader(reply, xid, kProgMismatch);
+    acceptedHeader(reply, xid, kRpcProgMismatch);
     putXdrU32(reply, entry->version);
     putXdrU32(reply, entry->version);
     return true;
@@ -72,10 +62,10 @@ bool answerOncRpcCall(const RpcProgramEntry* programs, std::size_t count, int ow
   const RpcOutcome outcome =
       procedure == 0 ? RpcOutcome::Done : entry->call(entry->context, owner, procedure, &in, &results);
   switch (outcome) {
-    case RpcOutcome::NoSuchProcedure: acceptedHeader(reply, xid, kProcUnavail); break;
-    case RpcOutcome::GarbageArguments: acceptedHeader(reply, xid, kGarbageArgs); break;
+    case RpcOutcome::NoSuchProcedure: acceptedHeader(reply, xid, kRpcProcUnavail); break;
+    case RpcOutcome::GarbageArguments: acceptedHeader(reply, xid, kRpcGarbageArgs); break;
     case RpcOutcome::Done:
-      acceptedHeader(reply, xid, kSuccess);
+      acceptedHeader(reply, xid, kRpcSuccess);
       *reply += results;
       break;
     case RpcOutcome::Later: break;

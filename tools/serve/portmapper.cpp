@@ -2,10 +2,8 @@
 
 namespace {
 
-constexpr uint32_t kGetPort = 3;
-
 RpcOutcome call(void* context, int, uint32_t procedure, XdrReader* args, std::string* results) {
-  if (procedure != kGetPort) return RpcOutcome::NoSuchProcedure;
+  if (procedure != kPortmapperGetPort) return RpcOutcome::NoSuchProcedure;
   const PortMapping& mapping = *static_cast<const PortMapping*>(context);
   const uint32_t program = args->u32();
   const uint32_t version = args->u32();

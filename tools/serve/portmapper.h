@@ -3,12 +3,8 @@
 // NULL, and GETPORT for the one program the server maps.
 #include <cstdint>
 
+#include "tools/rpc/rpc_numbers.h"
 #include "tools/serve/onc_rpc.h"
-
-constexpr uint32_t kPortmapperProgram = 100000;
-constexpr uint32_t kPortmapperVersion = 2;
-constexpr uint16_t kPortmapperPort = 111;
-constexpr uint32_t kIpProtoTcp = 6;
 
 // Where one program is served: GETPORT tells its port, 0 for anything else.
 struct PortMapping {

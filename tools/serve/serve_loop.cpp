@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/common/sweep_clock.h"
 #include "tools/dialects/served_dialects.h"
 #include "tools/serve/core_port_pool.h"
 #include "tools/serve/generator_line.h"
@@ -40,7 +41,11 @@ struct Connection {
   const char* why;          // the reason for closing, when the server closes it
   bool announced;           // its "connected" line is out (a core one's waits for what it speaks)
   bool quiet;               // a core one that speaks a scope's command set: not announced
+  PeerActivity activity;    // for the idle rule (idle_peers.h)
+  bool recordEnded;         // in the bytes just taken (Portmapper, Core)
 };
+
+int64_t nowMs() { return static_cast<int64_t>(clockMicros() / 1000); }
 
 class Server {
  public:
@@ -48,11 +53,11 @@ class Server {
 
   int run() {
     NetAddress address;
-    if (!netNumericAddress(request_.host, request_.port, &address)) {
-      warn("cannot listen on '" + request_.host + "': not a numeric address this system has");
+    std::string reason;
+    if (!netListenAddress(request_.host, request_.port, &address, &reason)) {
+      warn("cannot listen on '" + request_.host + "': " + reason);
       return 2;
     }
-    std::string reason;
     scpiListener_ = netListenTcp(address, &reason);
     if (scpiListener_ == kNoSocket) {
       warn("cannot listen on " + netAddressText(address) + ": " + reason);
@@ -99,6 +104,7 @@ class Server {
     vxi11_.corePort = corePorts_.ports[0];
     vxi11_.corePorts = &corePorts_;
     vxi11_.nextLinkId = 1;
+    vxi11_.idle = request_.idle;
     say("VXI-11 on " + netAddressText(at) + (portmapperUdp_ != kNoSocket ? " (TCP and UDP)" : " (TCP)") +
         ", core channel on port " + std::to_string(vxi11_.corePort));
     std::string pool;
@@ -187,8 +193,27 @@ class Server {
 
   int countOf(Kind a, Kind b) const {
     int n = 0;
-    for (const Connection& c : connections_) n += (c.kind == a || c.kind == b) ? 1 : 0;
+    for (const Connection& c : connections_) n += (!c.closing && (c.kind == a || c.kind == b)) ? 1 : 0;
     return n;
+  }
+
+  // Closes the connection of the kinds idle longest, for a newcomer; false
+  // when none is idle.
+  bool giveUpIdlest(Kind a, Kind b) {
+    const int64_t now = nowMs();
+    Connection* idlest = nullptr;
+    Idleness idlestIs = Idleness::Busy;
+    for (Connection& c : connections_) {
+      if (c.closing || (c.kind != a && c.kind != b)) continue;
+      const Idleness is = idlenessOf(c.activity, c.sent < c.output.size(), now, request_.idle);
+      if (is == Idleness::Busy) continue;
+      if (idlest == nullptr || idleSinceMs(c.activity, is) < idleSinceMs(idlest->activity, idlestIs)) {
+        idlest = &c;
+        idlestIs = is;
+      }
+    }
+    if (idlest != nullptr) close(idlest, givenUpReason(idlestIs));
+    return idlest != nullptr;
   }
 
   static const char* nameOf(Kind kind) {
@@ -208,10 +233,11 @@ class Server {
       if (s == kNoSocket) return;
       const bool scpi = kind == Kind::Scpi;
       const int most = scpi ? kMostScpiConnections : kMostRpcConnections;
-      if (countOf(kind, scpi ? kind : (kind == Kind::Core ? Kind::Portmapper : Kind::Core)) >= most) {
+      const Kind alike = scpi ? kind : (kind == Kind::Core ? Kind::Portmapper : Kind::Core);
+      if (countOf(kind, alike) >= most && !giveUpIdlest(kind, alike)) {
         netClose(s);  // refused at once
         say(std::string(nameOf(kind)) + netAddressText(peer) + " refused: " + std::to_string(most) +
-            " connections already");
+            " connections already, none of them idle");
         continue;
       }
       Connection c{};
@@ -219,6 +245,7 @@ class Server {
       c.kind = kind;
       c.socket = s;
       c.peer = netAddressText(peer);
+      c.activity = freshPeerActivity(nowMs());
       startRawScpiSession(&c.raw);
       // A core connection is announced once it speaks, unless it speaks a scope's command set.
       c.announced = kind == Kind::Scpi || (kind == Kind::Core && request_.verbose);
@@ -248,10 +275,12 @@ class Server {
   void answerCall(Connection* c, const std::string& call) {
     const RpcProgram program = c->kind == Kind::Portmapper ? RpcProgram::Portmapper : RpcProgram::Core;
     std::string reply;
+    vxi11_.nowMs = nowMs();
     if (!answerRpcCall(&vxi11_, program, c->id, call, &reply)) {
       close(c, "a malformed RPC call");
       return;
     }
+    if (vxi11_.takenBack.id != 0) sayLinkTakenBack(*c);
     if (c->kind == Kind::Core) noteWhatItSpeaks(c);
     if (reply.empty()) {  // its reply waits for the line
       c->laterCall = call;
@@ -260,6 +289,16 @@ class Server {
     c->output += markRpcRecord(reply);
     if (vxi11AnswersOverflow(vxi11_, c->id) || c->output.size() - c->sent > kMostUnreadBytes)
       close(c, "it does not read its answers");
+  }
+
+  void sayLinkTakenBack(const Connection& newcomer) {
+    std::string owner = "?";
+    for (const Connection& c : connections_) {
+      if (c.id == vxi11_.takenBack.owner) owner = c.peer;
+    }
+    say("VXI-11 link " + std::to_string(vxi11_.takenBack.id) + " of client " + owner +
+        " taken back: idle the longest, given to client " + newcomer.peer);
+    vxi11_.takenBack = TakenBackLink{};
   }
 
   void runRpcBytes(Connection* c, std::string_view bytes) {
@@ -274,6 +313,7 @@ class Server {
         close(c, "an RPC record past its bounds");
         return;
       }
+      c->recordEnded = true;
       std::string call;
       call.swap(c->records.record);
       answerCall(c, call);
@@ -305,8 +345,13 @@ class Server {
       const std::string_view bytes(buffer, static_cast<std::size_t>(got));
       if (c->kind == Kind::Scpi) {
         runScpiBytes(c, bytes);
+        notePeerBytes(&c->activity, nowMs(), bytes.find('\n') != std::string_view::npos,
+                      !c->raw.lines.pending.empty() || c->raw.lines.dropping);
       } else {
+        c->recordEnded = false;
         runRpcBytes(c, bytes);
+        notePeerBytes(&c->activity, nowMs(), c->recordEnded,
+                      !c->records.buffer.empty() || !c->records.record.empty());
       }
     }
   }

@@ -2,36 +2,38 @@
 
 namespace {
 
-// Core channel procedures and errors (VXI-11 B.6).
-enum CoreProcedure : uint32_t {
-  kCreateLink = 10,
-  kDeviceWrite = 11,
-  kDeviceRead = 12,
-  kDeviceReadStb = 13,
-  kDeviceDocmd = 22,
-  kDestroyLink = 23,
-  kFirstCoreProcedure = 10,
-  kLastCoreProcedure = 26,
-};
-constexpr int32_t kErrNone = 0;
-constexpr int32_t kErrInvalidLink = 4;
-constexpr int32_t kErrNotSupported = 8;
-constexpr int32_t kErrOutOfResources = 9;
-constexpr int32_t kErrIoTimeout = 15;
-
-constexpr int32_t kOpFlagEnd = 0x08;
-constexpr int32_t kOpFlagTermChar = 0x80;
-constexpr int32_t kReasonRequestCount = 0x01;
-constexpr int32_t kReasonTermChar = 0x02;
-constexpr int32_t kReasonEnd = 0x04;
-
 constexpr uint32_t kMostDeviceName = 256;
 
 Vxi11Link* findLink(Vxi11Service* service, int owner, int32_t id) {
   for (Vxi11Link& link : service->links) {
-    if (link.id == id && link.owner == owner) return &link;
+    if (link.id == id && link.owner == owner) {
+      link.lastUsedMs = service->nowMs;
+      return &link;
+    }
   }
   return nullptr;
+}
+
+std::size_t linksOf(const Vxi11Service& service, int owner) {
+  std::size_t n = 0;
+  for (const Vxi11Link& link : service.links) n += link.owner == owner ? 1 : 0;
+  return n;
+}
+
+// Room for one more link: there is, or the link unused longest is taken back.
+bool roomForALink(Vxi11Service* service) {
+  if (service->links.size() < kMostLinks) return true;
+  std::vector<Vxi11Link>& links = service->links;
+  std::size_t oldest = links.size();
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    const PeerActivity used{links[i].lastUsedMs, -1};
+    if (idlenessOf(used, !links[i].answers.empty(), service->nowMs, service->idle) == Idleness::Busy) continue;
+    if (oldest == links.size() || links[i].lastUsedMs < links[oldest].lastUsedMs) oldest = i;
+  }
+  if (oldest == links.size()) return false;
+  service->takenBack = TakenBackLink{links[oldest].id, links[oldest].owner};
+  links.erase(links.begin() + static_cast<std::ptrdiff_t>(oldest));
+  return true;
 }
 
 struct LinkHold {
@@ -86,17 +88,17 @@ bool goOnWriting(Vxi11Service* service, Vxi11Link* link) {
 
 // The results of a core procedure.
 RpcOutcome coreCall(void* context, int owner, uint32_t procedure, XdrReader* args, std::string* out) {
-  if (procedure < kFirstCoreProcedure || procedure > kLastCoreProcedure) return RpcOutcome::NoSuchProcedure;
+  if (procedure < kVxi11FirstProcedure || procedure > kVxi11LastProcedure) return RpcOutcome::NoSuchProcedure;
   Vxi11Service* service = static_cast<Vxi11Service*>(context);
   switch (procedure) {
-    case kCreateLink: {
+    case kVxi11CreateLink: {
       args->i32();  // client id
       args->u32();  // lock device
       args->u32();  // lock timeout
       args->opaque(kMostDeviceName);
       if (!args->ok()) return RpcOutcome::GarbageArguments;
-      if (service->links.size() >= kMostLinks) {
-        putXdrU32(out, kErrOutOfResources);
+      if (linksOf(*service, owner) >= kMostLinksPerConnection || !roomForALink(service)) {
+        putXdrU32(out, kVxi11ErrOutOfResources);
         putXdrU32(out, 0);
         putXdrU32(out, 0);
         putXdrU32(out, 0);
@@ -106,16 +108,17 @@ RpcOutcome coreCall(void* context, int owner, uint32_t procedure, XdrReader* arg
       link.id = service->nextLinkId++;
       if (service->nextLinkId <= 0) service->nextLinkId = 1;
       link.owner = owner;
+      link.lastUsedMs = service->nowMs;
       resetScpiClient(&link.scpi);
       link.run = std::make_unique<ScpiMessageRun>();
       service->links.push_back(std::move(link));
-      putXdrU32(out, kErrNone);
+      putXdrU32(out, kVxi11ErrNone);
       putXdrU32(out, static_cast<uint32_t>(service->links.back().id));
       putXdrU32(out, 0);  // no abort channel
       putXdrU32(out, kVxi11MaxWrite);
       return RpcOutcome::Done;
     }
-    case kDeviceWrite: {
+    case kVxi11DeviceWrite: {
       const int32_t id = args->i32();
       args->u32();  // io timeout
       args->u32();  // lock timeout
@@ -124,20 +127,20 @@ RpcOutcome coreCall(void* context, int owner, uint32_t procedure, XdrReader* arg
       if (!args->ok()) return RpcOutcome::GarbageArguments;
       Vxi11Link* link = findLink(service, owner, id);
       if (link == nullptr) {
-        putXdrU32(out, kErrInvalidLink);
+        putXdrU32(out, kVxi11ErrInvalidLink);
         putXdrU32(out, 0);
         return RpcOutcome::Done;
       }
       // Its reply goes back once its frames have left the driver.
       const bool done =
-          link->writing ? goOnWriting(service, link) : runMessages(service, link, data, (flags & kOpFlagEnd) != 0);
+          link->writing ? goOnWriting(service, link) : runMessages(service, link, data, (flags & kVxi11FlagEnd) != 0);
       link->writing = !done;
       if (!done) return RpcOutcome::Later;
-      putXdrU32(out, kErrNone);
+      putXdrU32(out, kVxi11ErrNone);
       putXdrU32(out, static_cast<uint32_t>(data.size()));
       return RpcOutcome::Done;
     }
-    case kDeviceRead: {
+    case kVxi11DeviceRead: {
       const int32_t id = args->i32();
       const uint32_t requestSize = args->u32();
       args->u32();  // io timeout
@@ -150,47 +153,47 @@ RpcOutcome coreCall(void* context, int owner, uint32_t procedure, XdrReader* arg
         // Every answer is made when its query is written, so one that is not
         // here now never comes: a timeout at once, not after io_timeout.
         if (link != nullptr) reportScpiError(&link->scpi, kScpiQueryUnterminated);
-        putXdrU32(out, link == nullptr ? kErrInvalidLink : kErrIoTimeout);
+        putXdrU32(out, link == nullptr ? kVxi11ErrInvalidLink : kVxi11ErrIoTimeout);
         putXdrU32(out, 0);
         putXdrOpaque(out, {});
         return RpcOutcome::Done;
       }
       // One answer message at most, up to its LF: that ends it (END).
       std::size_t take = link->answers.find('\n') + 1;
-      int32_t reason = kReasonEnd;
-      if ((flags & kOpFlagTermChar) != 0) {
+      int32_t reason = kVxi11ReasonEnd;
+      if ((flags & kVxi11FlagTermChar) != 0) {
         const std::size_t term = link->answers.find(static_cast<char>(termChar & 0xFF));
         if (term != std::string::npos && term + 1 <= take) {
           if (term + 1 < take) reason = 0;
           take = term + 1;
-          reason |= kReasonTermChar;
+          reason |= kVxi11ReasonTermChar;
         }
       }
       if (requestSize < take) {
         take = requestSize;
-        reason = kReasonRequestCount;
+        reason = kVxi11ReasonRequestCount;
       }
-      putXdrU32(out, kErrNone);
+      putXdrU32(out, kVxi11ErrNone);
       putXdrU32(out, static_cast<uint32_t>(reason));
       putXdrOpaque(out, std::string_view(link->answers).substr(0, take));
       link->answers.erase(0, take);
       return RpcOutcome::Done;
     }
-    case kDestroyLink: {
+    case kVxi11DestroyLink: {
       const int32_t id = args->i32();
       if (!args->ok()) return RpcOutcome::GarbageArguments;
       Vxi11Link* link = findLink(service, owner, id);
       if (link != nullptr) service->links.erase(service->links.begin() + (link - service->links.data()));
-      putXdrU32(out, link == nullptr ? kErrInvalidLink : kErrNone);
+      putXdrU32(out, link == nullptr ? kVxi11ErrInvalidLink : kVxi11ErrNone);
       return RpcOutcome::Done;
     }
     default:
       // Trigger, clear, remote, local, locks, service requests, interrupt
       // channels: not offered. Each answers with its error and the rest of
       // its result in zeros.
-      putXdrU32(out, kErrNotSupported);
-      if (procedure == kDeviceReadStb) putXdrU32(out, 0);
-      if (procedure == kDeviceDocmd) putXdrOpaque(out, {});
+      putXdrU32(out, kVxi11ErrNotSupported);
+      if (procedure == kVxi11DeviceReadStb) putXdrU32(out, 0);
+      if (procedure == kVxi11DeviceDocmd) putXdrOpaque(out, {});
       return RpcOutcome::Done;
   }
 }

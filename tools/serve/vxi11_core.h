@@ -7,21 +7,22 @@
 #include <string>
 #include <vector>
 
+#include "tools/rpc/rpc_numbers.h"
 #include "tools/rpc/rpc_record.h"
 #include "tools/scpi/scpi_engine.h"
 #include "tools/scpi/scpi_line_input.h"
 #include "tools/scpi/scpi_status.h"
 #include "tools/serve/line_wait.h"
+#include "tools/serve/idle_peers.h"
 #include "tools/serve/onc_rpc.h"
 
-constexpr uint32_t kVxi11CoreProgram = 0x0607AF;
-constexpr uint32_t kVxi11CoreVersion = 1;
-
 // What a peer can make the server hold: the largest write a link offers
-// (what leaves room for its RPC headers in one record), links at once, and
+// (what leaves room for its RPC headers in one record), links at once (half
+// of them at most on one connection, so that one cannot hold them all), and
 // unread answers per link.
 constexpr uint32_t kVxi11MaxWrite = kMostRecordBytes - 1024;
 constexpr std::size_t kMostLinks = 16;
+constexpr std::size_t kMostLinksPerConnection = kMostLinks / 2;
 constexpr std::size_t kMostUnreadAnswerBytes = 256 * 1024;
 
 struct Vxi11Link {
@@ -39,6 +40,13 @@ struct Vxi11Link {
   std::string rest;  // the write's data after the held message
   bool restEnds;     // the write was marked END
   LineWait wait;
+  int64_t lastUsedMs;   // its last call
+};
+
+// A link taken back for a new one, for the server to say whose it was.
+struct TakenBackLink {
+  int32_t id;  // 0: none
+  int owner;
 };
 
 struct CorePortPool;
@@ -52,6 +60,11 @@ struct Vxi11Service {
   // Whether a link's message is held after a unit (nullptr: never).
   bool (*holdLink)(void* context, Vxi11Link* link, std::size_t answersHeld);
   void* holdContext;
+  // With every link made, a new one takes back the link unused longest, if
+  // one has been unused for the idle time and has no unread answer.
+  IdleRule idle = kDefaultIdleRule;
+  int64_t nowMs = 0;  // the server's clock at the call
+  TakenBackLink takenBack{};  // the last one, until the server clears it
 };
 
 // The core channel's program over the service's links.

@@ -1,7 +1,8 @@
 """wavedesk-send serve as the tests run it: started on a port the system
 chooses, its start-up lines read for where it listens, stopped with a
-signal; a free loopback address for VXI-11's port 111; and a small raw
-RPC client for what a VISA library never sends."""
+signal; a free loopback address and port for VXI-11's portmapper (port
+111 only for clients that cannot be told another, as pyvisa); and a small
+raw RPC client for what a VISA library never sends."""
 import random
 import re
 import signal
@@ -13,7 +14,7 @@ from pathlib import Path
 from .util import HarnessError, tail, wait_until
 
 LISTENING = re.compile(r"^listening on (\S+):(\d+) \(SCPI over a raw socket\)$")
-VXI11 = re.compile(r"^VXI-11 on (\S+):111 \((TCP and UDP|TCP)\), core channel on port (\d+)$")
+VXI11 = re.compile(r"^VXI-11 on (\S+):(\d+) \((TCP and UDP|TCP)\), core channel on port (\d+)$")
 
 PORTMAPPER = 100000
 CORE = 0x0607AF
@@ -21,18 +22,23 @@ CORE = 0x0607AF
 
 class Server:
     """`command` (a list: the program and its arguments up to and without
-    serve's own) run with `serve --listen HOST:0 [--vxi11]`; its stdout and
-    stderr go to files beside `log`."""
+    serve's own) run with `serve --listen HOST:0 [--vxi11 [--portmapper-port
+    N]]` (`listen` instead of HOST:0 when given); its stdout and stderr go to
+    files beside `log`."""
 
-    def __init__(self, command, host, log: Path, *, vxi11=False, cwd=None, env=None):
+    def __init__(self, command, host, log: Path, *, vxi11=False, portmapper_port=None, listen=None, cwd=None,
+                 env=None):
         self.command, self.host, self.vxi11, self.cwd, self.env = command, host, vxi11, cwd, env
+        self.portmapper_port, self.listen = portmapper_port, listen
         self.out, self.err = Path(str(log) + ".out"), Path(str(log) + ".err")
         self.process = None
         self.port = self.core_port = None
 
     def start(self, timeout=20):
-        listen = f"[{self.host}]:0" if ":" in self.host else f"{self.host}:0"
+        listen = self.listen or (f"[{self.host}]:0" if ":" in self.host else f"{self.host}:0")
         args = [*self.command, "serve", "--listen", listen] + (["--vxi11"] if self.vxi11 else [])
+        if self.portmapper_port is not None:
+            args += ["--portmapper-port", str(self.portmapper_port)]
         with open(self.out, "wb") as out, open(self.err, "wb") as err:
             self.process = subprocess.Popen(args, cwd=self.cwd, env=self.env, stdin=subprocess.DEVNULL,
                                             stdout=out, stderr=err)
@@ -49,7 +55,7 @@ class Server:
             raise HarnessError(f"serve ended at start with code {self.process.returncode}:\n{tail(self.err)}")
         self.port = int(next(LISTENING.match(l) for l in self.lines() if LISTENING.match(l)).group(2))
         core = [VXI11.match(l) for l in self.lines() if VXI11.match(l)]
-        self.core_port = int(core[0].group(3)) if core else None
+        self.core_port = int(core[0].group(4)) if core else None
         return self
 
     def lines(self):
@@ -98,6 +104,23 @@ def free_loopback_for_port_111(tries=20):
     return None, reason
 
 
+def free_portmapper_address(tries=20):
+    """A random address in 127.0.0.0/8 and a port on which TCP and UDP were
+    both free just now, for `serve --vxi11 --portmapper-port`: the project's
+    own VXI-11 cases need no port 111."""
+    for _ in range(tries):
+        host = f"127.{random.randint(1, 254)}.{random.randint(0, 255)}.{random.randint(1, 254)}"
+        with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as tcp, \
+                socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as udp:
+            tcp.bind((host, 0))
+            try:
+                udp.bind((host, tcp.getsockname()[1]))
+            except OSError:
+                continue
+            return host, tcp.getsockname()[1]
+    raise HarnessError("no loopback port free for both TCP and UDP")
+
+
 def connect(host, port, timeout=5):
     s = socket.create_connection((host, port), timeout=timeout)
     s.settimeout(timeout)
@@ -115,6 +138,20 @@ def ask(sock, text, timeout=5):
             raise HarnessError(f"the server closed the connection after {text!r}")
         data += chunk
     return data[:-1].decode("latin-1")
+
+
+def keepalive_seconds(server_host, server_port, client):
+    """The keepalive timer of the server's end of `client`'s connection, in
+    seconds, as `ss` shows it (timer:(keepalive,59sec,0)); None without one."""
+    client_host, client_port = client.getsockname()[:2]
+    shown = subprocess.run(["ss", "-tnoH", "state", "established", "src", f"{server_host}:{server_port}",
+                            "dst", f"{client_host}:{client_port}"], capture_output=True, text=True,
+                           check=True).stdout
+    found = re.search(r"timer:\(keepalive,(\d+)(?:\.\d+)?(min|sec|ms)?", shown)
+    if not found:
+        return None
+    value = int(found.group(1))
+    return value * 60 if found.group(2) == "min" else value
 
 
 def closed_by_peer(sock, timeout=5):

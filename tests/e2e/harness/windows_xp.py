@@ -32,12 +32,13 @@ XP_SP3_EXPORTS = {
         AddVectoredExceptionHandler ClearCommError CloseHandle CreateEventA CreateEventW CreateFileA
         CreateProcessA CreateSemaphoreA DeleteCriticalSection DuplicateHandle EnterCriticalSection
         EscapeCommFunction ExitProcess FlushFileBuffers FormatMessageA FreeLibrary GetCommState
-        GetCurrentProcess GetCurrentProcessId GetCurrentThread GetCurrentThreadId
+        GetConsoleMode GetCurrentProcess GetCurrentProcessId GetCurrentThread GetCurrentThreadId
         GetEnvironmentVariableA GetExitCodeProcess GetFileAttributesA GetFileSizeEx GetFileType
         GetHandleInformation GetLastError GetModuleFileNameA GetModuleHandleA GetModuleHandleW GetProcAddress
-        GetProcessAffinityMask GetStartupInfoA GetStartupInfoW GetSystemTimeAsFileTime GetThreadContext
+        GetProcessAffinityMask GetStartupInfoA GetStartupInfoW GetStdHandle GetSystemTimeAsFileTime
+        GetThreadContext
         GetThreadPriority GetTickCount InitializeCriticalSection IsDBCSLeadByteEx IsDebuggerPresent
-        LeaveCriticalSection LoadLibraryA LoadLibraryExW LoadLibraryW LocalFree MulDiv
+        LeaveCriticalSection LoadLibraryA LoadLibraryExW LoadLibraryW LocalFree MoveFileExA MulDiv
         MultiByteToWideChar OpenProcess OutputDebugStringA PurgeComm QueryPerformanceCounter
         QueryPerformanceFrequency RaiseException ReadFile ReleaseSemaphore
         RemoveVectoredExceptionHandler ResetEvent ResumeThread SetCommState SetCommTimeouts
@@ -58,14 +59,15 @@ XP_SP3_EXPORTS = {
     "COMCTL32.DLL": _names("InitCommonControlsEx"),
     "WINMM.DLL": _names("timeBeginPeriod"),
     "WS2_32.DLL": _names("""
-        __WSAFDIsSet accept bind closesocket freeaddrinfo getaddrinfo getnameinfo getsockname htonl htons
+        __WSAFDIsSet accept bind closesocket connect freeaddrinfo getaddrinfo getnameinfo getsockname getsockopt
+        htonl htons
         ioctlsocket listen ntohs recv recvfrom select send sendto setsockopt socket WSACleanup WSAGetLastError
-        WSAStartup"""),
+        WSAIoctl WSAStartup"""),
     "MSVCRT.DLL": _names("""
         abort _amsg_exit _assert atoi _beginthreadex calloc _cexit _close _endthreadex _errno exit
         fclose ferror fflush fopen fprintf fputc fputs fread free fwrite getc __getmainargs __initenv
-        _initterm _iob localeconv _lock longjmp malloc __mb_cur_max memchr memcmp memcpy memmove memset
-        _onexit __p__acmdln __p__commode __p__fmode __p__wcmdln printf _read realloc __set_app_type
+        _initterm _iob localeconv _lock log10 longjmp malloc __mb_cur_max memchr memcmp memcpy memmove memset
+        _onexit __p__acmdln __p__commode __p__fmode __p__wcmdln printf _read realloc remove __set_app_type
         _setjmp3 setlocale __setusermatherr signal _stat strchr strcmp _strdup strerror strlen strncmp
         _ultoa _unlock vfprintf wcslen __wgetmainargs __winitenv"""),
 }

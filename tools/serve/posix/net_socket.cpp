@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -46,6 +47,33 @@ NetSocket bound(const NetAddress& address, int type, std::string* reason) {
   return fd;
 }
 
+// Keepalive, no Nagle delay, and the immediate acknowledgement where the
+// system has it; a failure of any leaves the connection as it is.
+void tuneConnection(int fd) {
+  const int one = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one);
+#ifdef TCP_KEEPIDLE
+  const int idle = kKeepaliveIdleSeconds, interval = kKeepaliveIntervalSeconds, probes = kKeepaliveProbes;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
+#endif
+}
+
+// Linux delays the acknowledgement of what arrives by up to 40 ms, hoping
+// to send it with an answer; a command with no answer then holds back the
+// client's next one as long as the client's Nagle waits for it. The
+// setting does not last, so it is set again after each read.
+void acknowledgeAtOnce(int fd) {
+#ifdef TCP_QUICKACK
+  const int one = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
+#else
+  (void)fd;
+#endif
+}
+
 }  // namespace
 
 bool netStart() {
@@ -62,22 +90,6 @@ bool netStart() {
 }
 
 void netStop() {}
-
-bool netNumericAddress(const std::string& host, uint16_t port, NetAddress* address) {
-  addrinfo hints{};
-  hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV | AI_PASSIVE;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return false;
-  const bool fits = found->ai_addrlen <= sizeof address->bytes;
-  if (fits) {
-    std::memset(address, 0, sizeof *address);
-    std::memcpy(address->bytes, found->ai_addr, found->ai_addrlen);
-    address->length = static_cast<int>(found->ai_addrlen);
-  }
-  ::freeaddrinfo(found);
-  return fits;
-}
 
 NetSocket netListenTcp(const NetAddress& address, std::string* reason) { return bound(address, SOCK_STREAM, reason); }
 NetSocket netBindUdp(const NetAddress& address, std::string* reason) { return bound(address, SOCK_DGRAM, reason); }
@@ -101,6 +113,8 @@ NetSocket netAccept(NetSocket listener, NetAddress* peer) {
     ::close(fd);
     return kNoSocket;
   }
+  tuneConnection(fd);
+  acknowledgeAtOnce(fd);
   std::memset(peer, 0, sizeof *peer);
   std::memcpy(peer->bytes, &storage, length);
   peer->length = static_cast<int>(length);
@@ -109,7 +123,10 @@ NetSocket netAccept(NetSocket listener, NetAddress* peer) {
 
 int netReceive(NetSocket socket, void* buffer, int size) {
   const ssize_t got = ::recv(fdOf(socket), buffer, static_cast<size_t>(size), 0);
-  if (got > 0) return static_cast<int>(got);
+  if (got > 0) {
+    acknowledgeAtOnce(fdOf(socket));
+    return static_cast<int>(got);
+  }
   if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return 0;
   return -1;
 }

@@ -1,10 +1,15 @@
 // Winsock as Windows XP SP3 has it: select() for the wait (no WSAPoll),
 // getaddrinfo and getnameinfo for numeric addresses (no inet_pton or
-// inet_ntop), IPv6 only where the system's stack has it.
+// inet_ntop), IPv6 only where the system's stack has it; keepalive's times
+// by SIO_KEEPALIVE_VALS (Windows 2000 on). The immediate acknowledgement is
+// asked for with SIO_TCP_SET_ACK_FREQUENCY, which Windows has from 8 on: on
+// XP and 7 the call fails and there is no per-socket way (only the
+// machine-wide TcpAckFrequency in the registry).
 #define FD_SETSIZE 256
 #define WIN32_LEAN_AND_MEAN
 #include <winsock2.h>
 #include <ws2tcpip.h>
+#include <mstcpip.h>
 #include <windows.h>
 
 #include <cstring>
@@ -72,6 +77,27 @@ void copyAddress(const void* from, int length, NetAddress* to) {
   to->length = length;
 }
 
+#ifndef SIO_TCP_SET_ACK_FREQUENCY
+#define SIO_TCP_SET_ACK_FREQUENCY _WSAIOW(IOC_VENDOR, 23)
+#endif
+
+// Keepalive, no Nagle delay, and the immediate acknowledgement where the
+// system has it; a failure of any leaves the connection as it is.
+void tuneConnection(SOCKET s) {
+  BOOL yes = TRUE;
+  setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&yes), sizeof yes);
+  setsockopt(s, SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<const char*>(&yes), sizeof yes);
+  tcp_keepalive times;
+  times.onoff = 1;
+  times.keepalivetime = kKeepaliveIdleSeconds * 1000u;
+  times.keepaliveinterval = kKeepaliveIntervalSeconds * 1000u;
+  DWORD returned = 0;
+  WSAIoctl(s, SIO_KEEPALIVE_VALS, &times, sizeof times, nullptr, 0, &returned, nullptr, nullptr);
+  DWORD everySegment = 1;
+  WSAIoctl(s, SIO_TCP_SET_ACK_FREQUENCY, &everySegment, sizeof everySegment, nullptr, 0, &returned, nullptr,
+           nullptr);
+}
+
 }  // namespace
 
 bool netStart() {
@@ -99,19 +125,6 @@ void netStop() {
   WSACleanup();
 }
 
-bool netNumericAddress(const std::string& host, uint16_t port, NetAddress* address) {
-  addrinfo hints;
-  std::memset(&hints, 0, sizeof hints);
-  hints.ai_flags = AI_NUMERICHOST | AI_PASSIVE;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return false;
-  const bool fits = found->ai_addrlen <= sizeof address->bytes;
-  if (fits) copyAddress(found->ai_addr, static_cast<int>(found->ai_addrlen), address);
-  freeaddrinfo(found);
-  return fits;
-}
-
 NetSocket netListenTcp(const NetAddress& address, std::string* reason) { return bound(address, SOCK_STREAM, reason); }
 NetSocket netBindUdp(const NetAddress& address, std::string* reason) { return bound(address, SOCK_DGRAM, reason); }
 
@@ -133,6 +146,7 @@ NetSocket netAccept(NetSocket listener, NetAddress* peer) {
     closesocket(s);
     return kNoSocket;
   }
+  tuneConnection(s);
   copyAddress(&storage, length, peer);
   return static_cast<NetSocket>(s);
 }

@@ -1,0 +1,169 @@
+#include "tools/send/response_options.h"
+
+#include "tools/common/option_argument.h"
+#include "tools/send/frequency_text.h"
+
+namespace {
+
+bool wholeNumber(const std::string& text, uint64_t minimum, uint64_t maximum, uint64_t* value) {
+  if (text.empty() || text.size() > 10) return false;
+  uint64_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (v < minimum || v > maximum) return false;
+  *value = v;
+  return true;
+}
+
+bool scopeChannel(OptionArgument& option, int* channel) {
+  uint64_t number = 0;
+  if (!option.takeValue()) return false;
+  if (!wholeNumber(option.value(), 1, 8, &number)) return option.bad("expected a scope channel, 1 to 8");
+  *channel = static_cast<int>(number);
+  return true;
+}
+
+}  // namespace
+
+bool parseResponseOptions(int argc, const char* const* argv, int first, ResponseOptions* options, bool* json,
+                          std::string* error) {
+  *options = ResponseOptions{};
+  bool scopeGiven = false, fromGiven = false, toGiven = false;
+  for (int i = first; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (word == "-h") {
+      options->help = true;
+      continue;
+    }
+    if (word.compare(0, 2, "--") != 0) {
+      *error = "response takes options only, not '" + word + "'";
+      return false;
+    }
+    OptionArgument option(argc, argv, &i, error);
+    const std::string& name = option.name();
+    const std::string& value = option.value();
+    uint64_t number = 0;
+    if (name == "--help") {
+      options->help = true;
+    } else if (name == "--json" || name == "--lin") {
+      if (option.hasInlineValue()) return option.bad("takes no value");
+      (name == "--json" ? *json : options->lin) = true;
+    } else if (name == "--scope") {
+      if (!option.takeValue()) return false;
+      if (!parseScopeAddress(value, &options->scope, error)) return false;
+      scopeGiven = true;
+    } else if (name == "--family" || name == "--family-file" || name == "--csv" || name == "--svg") {
+      if (!option.takeValue()) return false;
+      if (value.empty()) return option.bad(name == "--family" ? "expected a family's name" : "expected a file name");
+      std::string* field = name == "--family" ? &options->family
+                           : name == "--family-file" ? &options->familyFile
+                           : name == "--csv" ? &options->csv : &options->svg;
+      *field = value;
+    } else if (name == "--channel") {
+      if (!option.takeValue()) return false;
+      if (value != "1" && value != "2") return option.bad("the generator has channels 1 and 2");
+      options->channel = value[0] - '0';
+    } else if (name == "--in") {
+      if (!scopeChannel(option, &options->in)) return false;
+    } else if (name == "--out") {
+      if (!scopeChannel(option, &options->out)) return false;
+    } else if (name == "--from" || name == "--to") {
+      if (!option.takeValue()) return false;
+      double hz = 0;
+      std::string why;
+      if (!readFrequencyHz(value, &hz, &why)) {
+        *error = name + " '" + value + "' is not understood: " + why;
+        return false;
+      }
+      (name == "--from" ? options->from : options->to) = hz;
+      (name == "--from" ? fromGiven : toGiven) = true;
+    } else if (name == "--points") {
+      if (!option.takeValue()) return false;
+      if (!wholeNumber(value, 1, 10000, &number)) return option.bad("expected a number of points, 1 to 10000");
+      options->points = static_cast<uint32_t>(number);
+    } else if (name == "--per-decade" || name == "--log") {
+      if (!option.takeValue()) return false;
+      if (!wholeNumber(value, 1, 1000, &number)) return option.bad("expected points per decade, 1 to 1000");
+      options->perDecade = static_cast<uint32_t>(number);
+    } else if (name == "--settle") {
+      if (!option.takeValue()) return false;
+      if (!wholeNumber(value, 0, 600000, &number)) return option.bad("expected milliseconds, 0 to 600000");
+      options->settleMillis = static_cast<int32_t>(number);
+    } else if (name == "--periods") {
+      if (!option.takeValue()) return false;
+      if (!wholeNumber(value, 1, 100, &number)) return option.bad("expected periods across the screen, 1 to 100");
+      options->periods = static_cast<uint32_t>(number);
+    } else if (name == "--average") {
+      if (!option.takeValue()) return false;
+      if (!wholeNumber(value, 1, 100, &number)) return option.bad("expected readings a point, 1 to 100");
+      options->average = static_cast<uint32_t>(number);
+    } else {
+      *error = "unknown option " + name + " for response";
+      return false;
+    }
+  }
+  if (options->help) return true;
+  if (!scopeGiven || !fromGiven || !toGiven) {
+    *error = "response needs --scope ADDRESS, --from F and --to F";
+    return false;
+  }
+  if (options->points != 0 && options->perDecade != 0) {
+    *error = "--points and --per-decade are two ways of saying the same: give one";
+    return false;
+  }
+  if (options->lin && options->perDecade != 0) {
+    *error = "--lin spaces --points evenly; --per-decade is always logarithmic";
+    return false;
+  }
+  if (options->lin && options->points == 0) {
+    *error = "--lin needs --points N";
+    return false;
+  }
+  if (options->in == options->out) {
+    *error = "--in and --out are the same scope channel";
+    return false;
+  }
+  if (options->points == 0 && options->perDecade == 0) options->perDecade = kDefaultPerDecade;
+  return true;
+}
+
+const char* responseUsageText() {
+  return "Usage: wavedesk-send [OPTIONS] response --scope ADDRESS --from F --to F\n"
+         "         [--points N [--lin] | --per-decade N] [--channel 1|2] [--in N]\n"
+         "         [--out N] [--family NAME] [--family-file FILE] [--settle MS]\n"
+         "         [--periods N] [--average N] [--csv FILE] [--svg FILE] [--json]\n"
+         "\n"
+         "Sweeps the generator's channel through the points and, at each, reads the\n"
+         "circuit's input and output amplitudes and the phase from an oscilloscope\n"
+         "over SCPI; draws the Bode plot.\n"
+         "\n"
+         "  --scope ADDRESS  HOST:PORT (raw SCPI socket, e.g. 192.168.1.50:5555), HOST or\n"
+         "                   vxi11://HOST (VXI-11), on Linux /dev/usbtmc0 (USBTMC), on\n"
+         "                   Windows a VISA resource (USB0::...::INSTR) through an\n"
+         "                   installed visa32.dll\n"
+         "  --family NAME    the scope's commands: rigol, siglent or keysight (default:\n"
+         "                   from its *IDN? answer)\n"
+         "  --family-file FILE  another family, from a small text file (see the README)\n"
+         "  --channel 1|2    the generator's channel on the circuit (default 1)\n"
+         "  --in N, --out N  the scope's channels on the circuit's input and output\n"
+         "                   (default 1 and 2)\n"
+         "  --from F         the first frequency\n"
+         "  --to F           the last frequency\n"
+         "  --points N       N points, log-spaced (with --lin: evenly spaced)\n"
+         "  --per-decade N   N points a decade (also --log N; default 10)\n"
+         "  --settle MS      the wait after each change (default: two screens of\n"
+         "                   --periods periods, at least the scope's update)\n"
+         "  --periods N      periods across the screen (default 4)\n"
+         "  --average N      readings of each value a point, the median kept\n"
+         "  --csv FILE       hz,vin_vpp,vout_vpp,gain_db,phase_deg, a row a point\n"
+         "  --svg FILE       the Bode plot: gain and phase over a log frequency axis\n"
+         "  --json           one JSON object a point on standard output\n"
+         "\n"
+         "A channel that is clipped, or uses under a fifth of the screen, gets\n"
+         "another volts per division and is read again; at the end the timebase\n"
+         "and both scales are put back. A reading the scope calls invalid is a gap,\n"
+         "never a number. Ctrl+C ends after the point in flight and writes what\n"
+         "there is (exit 130). Files are written whole or not at all.\n";
+}
