@@ -106,15 +106,57 @@ void sendFrequency(int channel, int32_t Freq) {
   }
 }
 
-FrameOutcome writeFrame(PortHandle port, const CommandFrame& frame, int32_t BaudRate) {
-  FrameOutcome outcome{true, false};
+bool writeFrameBytes(PortHandle port, const CommandFrame& frame) {
   for (uint8_t byte : frame) {
     if (portWriteByte(port, byte)) continue;
     // The frame has no marker and no length: the generator would take the
     // next frame's first bytes for this one's missing ones. So a frame goes
     // whole or not at all, as far as the driver still has it.
-    outcome.written = false;
     portPurgeOutput(port);
+    return false;
+  }
+  return true;
+}
+
+std::string frameTrouble(const FrameOutcome& outcome, int32_t BaudRate) {
+  if (!outcome.written) return "the port did not take every byte of the frame (" + portFailureText() + ")";
+  return "the frame did not leave the driver within " + std::to_string(drainDeadlineMillis(BaudRate)) +
+         " ms (the line is held or gone)";
+}
+
+FrameWriting startFrameWriting(const CommandFrame& frame) { return FrameWriting{frame, 0, false, 0}; }
+
+uint32_t byteWriteTimeoutMillis() {
+  return kLinkTimeouts.WriteTotalTimeoutMultiplier + kLinkTimeouts.WriteTotalTimeoutConstant;
+}
+
+FrameWriteStep stepFrameWriting(PortHandle port, FrameWriting* writing) {
+  while (writing->next < writing->frame.size()) {
+    const PortWriteNow result = portWriteByteNow(port, writing->frame[writing->next]);
+    if (result == PortWriteNow::Taken) {
+      ++writing->next;
+      writing->waitingForRoom = false;
+      continue;
+    }
+    const uint32_t now = monotonicMillis();
+    if (result == PortWriteNow::NoRoom && !writing->waitingForRoom) {
+      writing->waitingForRoom = true;
+      writing->roomSince = now;
+    }
+    if (result == PortWriteNow::NoRoom && static_cast<uint32_t>(now - writing->roomSince) < byteWriteTimeoutMillis())
+      return FrameWriteStep::Later;
+    portPurgeOutput(port);  // as writeFrameBytes: whole or not at all
+    return FrameWriteStep::Failed;
+  }
+  return FrameWriteStep::Written;
+}
+
+bool portOutputDrained(PortHandle port) { return portOutputQueueCount(port) <= 0; }
+
+FrameOutcome writeFrame(PortHandle port, const CommandFrame& frame, int32_t BaudRate) {
+  FrameOutcome outcome{true, false};
+  if (!writeFrameBytes(port, frame)) {
+    outcome.written = false;
     return outcome;
   }
 
@@ -126,7 +168,7 @@ FrameOutcome writeFrame(PortHandle port, const CommandFrame& frame, int32_t Baud
   const uint32_t start = monotonicMillis();
   const uint32_t deadline = drainDeadlineMillis(BaudRate);
   for (;;) {
-    if (portOutputQueueCount(port) <= 0) {
+    if (portOutputDrained(port)) {
       outcome.drained = true;
       break;
     }

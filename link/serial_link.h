@@ -1,5 +1,6 @@
 #pragma once
 // The one-way line to the generator.
+#include <cstddef>
 #include <cstdint>
 
 #include <string>
@@ -54,6 +55,42 @@ struct FrameOutcome {
 // frame is neither written nor drained. The command-line sender reports the
 // outcome.
 FrameOutcome writeFrame(PortHandle port, const CommandFrame& frame, int32_t BaudRate);
+
+// writeFrame's two halves, for a caller that waits for the drain itself (the
+// server, between its clients' requests): the bytes written, none after the
+// first the driver does not take and the driver's queue purged then (false);
+// and whether the driver has sent all it took (an output queue that is
+// empty, or cannot be asked).
+bool writeFrameBytes(PortHandle port, const CommandFrame& frame);
+bool portOutputDrained(PortHandle port);
+
+// writeFrameBytes in steps that never wait, for the server's event loop: each
+// step writes the bytes the driver takes now. A byte that finds no room is
+// tried again at later steps for as long as writeFrameBytes would wait for it
+// (the link's write time-out); after that, or at a byte that fails, the rest
+// is not written and the driver's queue is purged, as there.
+struct FrameWriting {
+  CommandFrame frame;
+  std::size_t next;      // the next byte to write
+  bool waitingForRoom;   // since roomSince
+  uint32_t roomSince;
+};
+enum class FrameWriteStep { Written, Later, Failed };
+FrameWriting startFrameWriting(const CommandFrame& frame);
+// How long a one-byte write waits for room: the link's write time-out.
+uint32_t byteWriteTimeoutMillis();
+FrameWriteStep stepFrameWriting(PortHandle port, FrameWriting* writing);
+
+// What went wrong with a frame (not written whole, or not drained in time),
+// with the system's reason where it gave one.
+std::string frameTrouble(const FrameOutcome& outcome, int32_t BaudRate);
+
+// What a frame that did not go out whole may leave behind, for the tools'
+// error texts: the frame has no marker and no length, so bytes of it that
+// reached the generator before the line stuck are read with the next frame.
+constexpr const char kCutFrameNote[] =
+    "the generator may hold part of this frame and misread the next one until it is reset or, if it drops a "
+    "partial frame after a pause, until that pause has passed";
 
 // Releases the port, if one is open.
 void closeSerialLink();

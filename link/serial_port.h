@@ -42,6 +42,10 @@ bool portSetTimeouts(PortHandle port, const PortTimeouts& timeouts);
 bool portClearDtr(PortHandle port);
 // One synchronous one-byte write.
 bool portWriteByte(PortHandle port, uint8_t byte);
+// One one-byte write that does not wait for room (on Windows, no longer than
+// the system's shortest write time-out): taken, no room now, or failed.
+enum class PortWriteNow { Taken, NoRoom, Failed };
+PortWriteNow portWriteByteNow(PortHandle port, uint8_t byte);
 // Bytes still in the driver's output queue; a failed query gives -1 (which the
 // drain wait, like an empty queue, does not wait on).
 int32_t portOutputQueueCount(PortHandle port);

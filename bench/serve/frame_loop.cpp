@@ -1,10 +1,12 @@
 // The baseline of serve's round trips: the same frames put on the line by the
-// server's own hand on the line (generator_line: the panel's write-and-drain),
-// one after another, with no network and no SCPI.
+// server's own hand on the line (generator_line's paced line: the panel's
+// write, and the drain looked at until the frame has left), one after
+// another, with no network and no SCPI.
 //   frame_loop DEVICE FRAMES       prints "FRAMES frames in SECONDS s"
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "base/app_state.h"
 #include "link/frequency_range.h"
@@ -24,11 +26,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "frame_loop: cannot open %s\n", argv[1]);
     return 1;
   }
-  const ScpiInstrument line = generatorOnLine();
+  ServedLine served{};
+  generatorOnLine(&served);
+  std::vector<LineFrameEnd> ended;
   const auto start = std::chrono::steady_clock::now();
   for (long k = 0; k < frames; ++k) {
     const int64_t word = computeTuningWordHz(1000.0 + static_cast<double>(k % 1000), step);
-    line.sendFrame(line.context, 1, word);
+    const uint64_t ticket = askLineFrame(&served.line, 1, word);
+    while (served.line.lastEnded < ticket) stepPacedLine(&served.line, &ended);
+    ended.clear();
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   closeSerialLink();

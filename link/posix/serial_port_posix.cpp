@@ -237,6 +237,19 @@ bool portWriteByte(PortHandle port, uint8_t byte) {
   }
 }
 
+PortWriteNow portWriteByteNow(PortHandle port, uint8_t byte) {
+  for (;;) {
+    const ssize_t n = ::write(descriptorOf(port), &byte, 1);
+    if (n == 1) return PortWriteNow::Taken;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) {
+      failWithErrno(errno);
+      return PortWriteNow::Failed;
+    }
+    return PortWriteNow::NoRoom;
+  }
+}
+
 int32_t portOutputQueueCount(PortHandle port) {
   int count = 0;
   if (::ioctl(descriptorOf(port), TIOCOUTQ, &count) != 0) return -1;

@@ -108,8 +108,11 @@ bool portSetLineSettings(PortHandle port, const LineSettings& settings) {
   return SetCommState(toHandle(port), &dcb) != 0 || fail(": the driver does not take these line settings");
 }
 
+// The time-outs the link set, put back after a write that does not wait.
+static COMMTIMEOUTS linkTimeouts = {};
+
 bool portSetTimeouts(PortHandle port, const PortTimeouts& t) {
-  COMMTIMEOUTS timeouts;
+  COMMTIMEOUTS& timeouts = linkTimeouts;
   timeouts.ReadIntervalTimeout = t.ReadIntervalTimeout;
   timeouts.ReadTotalTimeoutMultiplier = t.ReadTotalTimeoutMultiplier;
   timeouts.ReadTotalTimeoutConstant = t.ReadTotalTimeoutConstant;
@@ -128,6 +131,25 @@ bool portWriteByte(PortHandle port, uint8_t byte) {
     return fail(": the byte was not taken in time");
   }
   return true;
+}
+
+// The port's writes are synchronous, so a write that does not wait is one
+// with a write time-out of 1 ms (a tick of the system's timer, in practice),
+// the link's own time-outs put back after it.
+PortWriteNow portWriteByteNow(PortHandle port, uint8_t byte) {
+  COMMTIMEOUTS brief = linkTimeouts;
+  brief.WriteTotalTimeoutMultiplier = 0;
+  brief.WriteTotalTimeoutConstant = 1;
+  if (!SetCommTimeouts(toHandle(port), &brief)) {
+    fail();
+    return PortWriteNow::Failed;
+  }
+  DWORD written = 0;
+  const BOOL wrote = WriteFile(toHandle(port), &byte, 1, &written, nullptr);
+  if (!wrote) fail();
+  SetCommTimeouts(toHandle(port), &linkTimeouts);
+  if (!wrote) return PortWriteNow::Failed;
+  return written == 1 ? PortWriteNow::Taken : PortWriteNow::NoRoom;
 }
 
 int32_t portOutputQueueCount(PortHandle port) {

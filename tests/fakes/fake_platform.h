@@ -75,6 +75,7 @@ struct FakePlatform {
   std::vector<uint8_t> bytesWritten;
   int failWriteNumber = 0;  // the n-th byte write (from 1) fails and writes nothing; 0: none fails
   bool purgeFails = false;   // portPurgeOutput answers false
+  int noRoomWrites = 0;      // the next writes that do not wait find no room (and do not count as writes)
   int writeCalls = 0;
   // Answers of successive output-queue queries; once used up, `queueForever`.
   std::deque<int32_t> queueAnswers;

@@ -46,6 +46,19 @@ bool portWriteByte(PortHandle port, uint8_t byte) {
   return true;
 }
 
+PortWriteNow portWriteByteNow(PortHandle port, uint8_t byte) {
+  char text[40];
+  std::snprintf(text, sizeof text, "portWriteByteNow %02X", byte);
+  fake.calls.push_back(text);
+  if (fake.noRoomWrites > 0) {
+    --fake.noRoomWrites;
+    return PortWriteNow::NoRoom;
+  }
+  if (++fake.writeCalls == fake.failWriteNumber) return PortWriteNow::Failed;
+  if (port == kFakePort) fake.bytesWritten.push_back(byte);
+  return PortWriteNow::Taken;
+}
+
 int32_t portOutputQueueCount(PortHandle) {
   ++fake.queueQueries;
   if (!fake.queueAnswers.empty()) {

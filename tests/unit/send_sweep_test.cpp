@@ -339,6 +339,8 @@ TEST_F(SweepRunTest, AFrameThatDoesNotGetOutWholeIsPrintedAsFailedAndEndsTheSwee
   EXPECT_NE(lines()[2].find(" failed: the port did not take every byte of the frame (Input/output error)"),
             std::string::npos)
       << lines()[2];
+  // The line also says what the generator may have made of the cut frame.
+  EXPECT_NE(lines()[2].find(std::string("; ") + kCutFrameNote), std::string::npos) << lines()[2];
 }
 
 TEST_F(SweepRunTest, AClosedOutputEndsTheSweepAfterTheFrameInFlight) {

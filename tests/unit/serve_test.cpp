@@ -120,6 +120,35 @@ TEST(ScpiLineInput, AMessagePastTheBoundIsDroppedWholeAndReportedOnce) {
   EXPECT_EQ(fed.messages.size(), 2u);
 }
 
+TEST(ScpiLineInput, TheTerminatorIsNotPartOfTheBound) {
+  const std::string exact(kMostMessageBytes, 'A');
+  // (the bytes, as the reads bring them; whether the message is kept)
+  const struct {
+    std::vector<std::string> reads;
+    bool kept;
+  } cases[] = {
+      {{exact + "\r\n"}, true},
+      {{exact + "\r", "\n"}, true},            // the CR in one read, its LF in the next
+      {{exact, "\r", "\n"}, true},
+      {{exact + "B\r\n"}, false},
+      {{exact + "\rB\n"}, false},              // a CR inside the message counts
+      {{exact + "\r", "B\n"}, false},
+      {{exact + "\r\r\n"}, false},
+  };
+  for (const auto& c : cases) {
+    ScpiLineInput input{};
+    Fed fed;
+    for (const std::string& r : c.reads) feed(&input, &fed, r);
+    feed(&input, &fed, "OUTP?\n");
+    ASSERT_EQ(fed.messages.size(), c.kept ? 2u : 1u) << c.reads.size();
+    EXPECT_EQ(fed.overruns, c.kept ? 0 : 1);
+    if (c.kept) {
+      EXPECT_EQ(fed.messages[0], exact);
+    }
+    EXPECT_EQ(fed.messages.back(), "OUTP?");
+  }
+}
+
 // ---- RPC record marking --------------------------------------------------------
 
 std::string u32(uint32_t v) {

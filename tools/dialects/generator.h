@@ -4,6 +4,7 @@
 // the frames it is sent.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tools/scpi/scpi_call.h"
 #include "tools/scpi/scpi_status.h"
@@ -31,6 +32,18 @@ struct ScpiChannel {
   int32_t shape;  // 1 sine, 2 triangle, 3 ramp, 4 square (remembered, never sent)
   ScpiAskedLevels levels;
   ScpiSweepTally sweep;
+  // What the generator was really given: the frequency of the last frame
+  // that went out whole, and the frame that switches the channel on while
+  // it is under way (0: none). A channel is on once that frame went out whole.
+  double sentFreq;
+  uint64_t switchingOn;
+};
+
+// A frame queued by the server, until it has ended.
+struct ScpiFrameUnderWay {
+  uint64_t ticket;
+  int channel;
+  double hz;
 };
 
 struct ScpiInstrument {
@@ -48,6 +61,13 @@ struct ScpiInstrument {
   // nullptr: none.
   void (*say)(void* context, const std::string& line);
   void* context;
+  // A server that does not wait for its frames: queueFrame puts one in line
+  // and gives its ticket (generatorFrameEnded tells how it went), and
+  // awaitFrames is *OPC?'s, *OPC's and *WAI's "wait for every frame asked
+  // for". nullptr: sendFrame returns once the frame has left.
+  uint64_t (*queueFrame)(void* context, int channel, int64_t tuningWord);
+  void (*awaitFrames)(void* context);
+  std::vector<ScpiFrameUnderWay> underWay;
   std::string lanModel;  // the model the LAN generators' command set answers as
 };
 
@@ -75,8 +95,25 @@ bool generatorFrequencyInRange(const ScpiInstrument& instrument, double hz);
 double generatorOutputFrequency(const ScpiInstrument& instrument, double hz);
 
 // Sends the channel the word for `hz`; kScpiHardwareError when the frame did
-// not leave the driver whole.
+// not leave the driver whole. A queued frame counts once it has ended.
 ScpiError sendGeneratorFrequency(ScpiInstrument* instrument, int channel, double hz);
 
+// Switches the channel on: sends its frequency, and the channel is on once
+// that frame went out whole (a failed one leaves it off).
+ScpiError switchGeneratorOn(ScpiInstrument* instrument, int channel);
+
+// Whether a frequency asked for goes to the generator now: the channel is on,
+// or its switching on is under way.
+bool generatorChannelSends(const ScpiChannel& channel);
+
+// The frequency FREQuency? answers: for a channel that is on, the last one
+// that went out whole (the generator's), never one still under way or
+// failed; for one that is off, the one it gets when switched on.
+double generatorChannelFrequency(const ScpiInstrument& instrument, int channel);
+
+// A queued frame has ended: whole, it is what the generator has (and a
+// channel it switched on is on); else nothing changes but that a switching
+// on is no longer under way.
+void generatorFrameEnded(ScpiInstrument* instrument, uint64_t ticket, bool whole);
 // Passes the line to instrument->say, if the server gave one.
 void sayToUser(const ScpiInstrument& instrument, const std::string& line);

@@ -125,7 +125,7 @@ ScpiError setBasicWave(ScpiCall* call) {
   }
   if (!ask.frequency) return kScpiNoError;
   channel.freq = ask.hz;
-  if (!channel.on) return kScpiNoError;
+  if (!generatorChannelSends(channel)) return kScpiNoError;
   const ScpiError sent = sendGeneratorFrequency(&instrument, call->suffix, ask.hz);
   if (sent != kScpiNoError) return sent;
   ScpiSweepTally& sweep = channel.sweep;
@@ -141,7 +141,7 @@ ScpiError basicWaveQuery(ScpiCall* call) {
   const ScpiInstrument& instrument = *instrumentOf(call);
   const ScpiChannel& channel = channelOf(call);
   answerScpi(call, channelName(call) + ":BSWV WVTP," + waveWord(channel.shape) + ",FRQ," +
-                       text(generatorOutputFrequency(instrument, channel.freq)) + "HZ,AMP," +
+                       text(generatorChannelFrequency(instrument, call->suffix)) + "HZ,AMP," +
                        text(channel.levels.amplitude) + "V,OFST," + text(channel.levels.offset) + "V,PHSE," +
                        text(channel.levels.phase));
   return kScpiNoError;
@@ -184,18 +184,18 @@ ScpiError setOutput(ScpiCall* call) {
                                                          " Hz"));
     }
     channel.on = false;  // the generator keeps its last frequency
+    channel.switchingOn = 0;
     return kScpiNoError;
   }
   if (state != 1) return kScpiNoError;
-  const bool wasOn = channel.on;
-  channel.on = true;
+  const bool wasOn = generatorChannelSends(channel);
   channel.sweep = ScpiSweepTally{};
   if (!wasOn) {
     sayToUser(instrument, channelName(call) + " on at " + text(channel.freq) + " Hz (" + waveWord(channel.shape) +
                               ", amplitude " + text(channel.levels.amplitude) + " V, offset " +
                               text(channel.levels.offset) + " V, load " + loadText(channel.levels.load) + ")");
   }
-  return sendGeneratorFrequency(&instrument, call->suffix, channel.freq);
+  return switchGeneratorOn(&instrument, call->suffix);
 }
 
 ScpiError outputQuery(ScpiCall* call) {

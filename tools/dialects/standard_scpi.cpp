@@ -17,11 +17,10 @@ const char* const kShapeForms[] = {"SINusoid", "TRIangle", "RAMP", "SQUare"};
 ScpiError frequencyQuery(ScpiCall* call) {
   const ScpiUnit& unit = *call->unit;
   ScpiInstrument& instrument = *instrumentOf(call);
-  const ScpiChannel& channel = instrument.channels[call->suffix - 1];
   const double reset = static_cast<double>(instrument.resetFreq[call->suffix - 1]);
   if (unit.params.size() > 1) return kScpiParameterNotAllowed;
   if (unit.params.empty()) {
-    answerScpi(call, formatHertz(generatorOutputFrequency(instrument, channel.freq)));
+    answerScpi(call, formatHertz(generatorChannelFrequency(instrument, call->suffix)));
     return kScpiNoError;
   }
   const ScpiNumber bound = parseScpiNumber(unit.params[0], ScpiUnits::Hertz);
@@ -53,7 +52,7 @@ ScpiError setFrequency(ScpiCall* call) {
   }
   if (!generatorFrequencyInRange(instrument, hz)) return kScpiDataOutOfRange;  // nothing stored, nothing sent
   channel.freq = hz;
-  return channel.on ? sendGeneratorFrequency(&instrument, call->suffix, hz) : kScpiNoError;
+  return generatorChannelSends(channel) ? sendGeneratorFrequency(&instrument, call->suffix, hz) : kScpiNoError;
 }
 
 ScpiError outputQuery(ScpiCall* call) {
@@ -81,12 +80,12 @@ ScpiError setOutput(ScpiCall* call) {
   }
   if (!on) {
     channel.on = false;  // the generator keeps its last frequency
+    channel.switchingOn = 0;
     return kScpiNoError;
   }
   // A frequency from the settings that no word carries stays off.
   if (!generatorFrequencyInRange(instrument, channel.freq)) return kScpiSettingsConflict;
-  channel.on = true;
-  return sendGeneratorFrequency(&instrument, call->suffix, channel.freq);
+  return switchGeneratorOn(&instrument, call->suffix);
 }
 
 ScpiError shapeQuery(ScpiCall* call) {

@@ -1,7 +1,7 @@
 #include "tools/scpi/scpi_call.h"
 
 void answerScpi(ScpiCall* call, const std::string& text) {
-  if (!call->answers.empty()) call->answers += ';';
+  if (!call->answers.empty() || call->answeredBefore) call->answers += ';';
   call->answers += text;
 }
 

@@ -28,6 +28,7 @@ struct ScpiCall {
   const ScpiTables* tables;  // the engine's, for the list of its headers
   bool answerWaiting;        // an answer of an earlier message is still unread
   std::string answers;       // this message's answers so far, joined by ";"
+  bool answeredBefore;       // answers of the message went out before these (it was held and went on)
 };
 
 // Runs the unit's command or query; kScpiNoError when done.

@@ -1,7 +1,5 @@
 #include "tools/scpi/scpi_engine.h"
 
-#include <vector>
-
 #include "tools/scpi/scpi_program.h"
 
 namespace {
@@ -52,33 +50,64 @@ ScpiError findHandler(const ScpiEngine& engine, const ScpiUnit& unit, std::vecto
 
 }  // namespace
 
-void runScpiMessage(const ScpiEngine& engine, ScpiClient* client, std::string_view message, bool answerWaiting,
-                    std::string* reply) {
-  std::vector<ScpiUnit> units;
-  const ScpiError syntax = parseScpiMessage(message, &units, ScpiHeaderOwner{tablesOwn, &engine});
-  if (syntax != kScpiNoError) {
-    reportScpiError(client, syntax);
-    return;
-  }
-  ScpiCall call{};
-  call.client = client;
-  call.device = &engine.device;
-  call.tables = &engine.tables;
-  call.answerWaiting = answerWaiting;
-  std::vector<std::string_view> path;
-  for (const ScpiUnit& unit : units) {
+namespace {
+
+// Runs the units from run->next on; false when `hold` stops the message.
+bool runUnits(const ScpiEngine& engine, ScpiMessageRun* run, ScpiHold hold, std::string* reply) {
+  ScpiCall& call = run->call;
+  while (run->next < run->units.size()) {
+    const ScpiUnit& unit = run->units[run->next++];
     call.unit = &unit;
     call.suffix = 1;
     ScpiHandler handler = nullptr;
-    ScpiError error = findHandler(engine, unit, &path, &call.suffix, &handler, &client->tablesSpoken);
+    ScpiError error = findHandler(engine, unit, &run->path, &call.suffix, &handler, &call.client->tablesSpoken);
     if (error == kScpiNoError) error = handler(&call);
-    if (error == kScpiNoError) continue;
-    reportScpiError(client, error);
-    // A command error ends the message; an execution error only its unit.
-    if (-error < 200) break;
+    if (error != kScpiNoError) {
+      reportScpiError(call.client, error);
+      // A command error ends the message; an execution error only its unit.
+      if (-error < 200) break;
+    }
+    if (hold.now != nullptr && hold.now(hold.context, call.answers.size())) {
+      if (!call.answers.empty()) call.answeredBefore = true;
+      *reply += call.answers;
+      call.answers.clear();
+      return false;
+    }
   }
-  if (!call.answers.empty()) {
+  if (!call.answers.empty() || call.answeredBefore) {
     *reply += call.answers;
     *reply += '\n';
   }
+  return true;
+}
+
+}  // namespace
+
+bool startScpiMessage(const ScpiEngine& engine, ScpiClient* client, std::string_view message, bool answerWaiting,
+                      ScpiHold hold, ScpiMessageRun* run, std::string* reply) {
+  run->text.assign(message.data(), message.size());
+  run->next = 0;
+  run->path.clear();
+  run->call = ScpiCall{};
+  const ScpiError syntax = parseScpiMessage(run->text, &run->units, ScpiHeaderOwner{tablesOwn, &engine});
+  if (syntax != kScpiNoError) {
+    reportScpiError(client, syntax);
+    return true;
+  }
+  return resumeScpiMessage(engine, client, run, answerWaiting, hold, reply);
+}
+
+bool resumeScpiMessage(const ScpiEngine& engine, ScpiClient* client, ScpiMessageRun* run, bool answerWaiting,
+                       ScpiHold hold, std::string* reply) {
+  run->call.client = client;
+  run->call.device = &engine.device;
+  run->call.tables = &engine.tables;
+  run->call.answerWaiting = answerWaiting;
+  return runUnits(engine, run, hold, reply);
+}
+
+void runScpiMessage(const ScpiEngine& engine, ScpiClient* client, std::string_view message, bool answerWaiting,
+                    std::string* reply) {
+  ScpiMessageRun run;
+  startScpiMessage(engine, client, message, answerWaiting, ScpiHold{nullptr, nullptr}, &run, reply);
 }

@@ -2,7 +2,8 @@
 // Cuts a client's byte stream into program messages: LF ends one (a CR just
 // before it is dropped), and on VXI-11 so does a write marked END. A message
 // longer than kMostMessageBytes is dropped whole, up to its LF, and reported
-// once as an overrun; the bytes held stay within that bound.
+// once as an overrun; the bytes held stay within that bound. The bound is the
+// message's: the LF that ends it and a CR just before that LF do not count.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -23,7 +24,10 @@ void feedScpiLines(ScpiLineInput* input, std::string_view bytes, bool endOfMessa
     const std::size_t lf = bytes.find('\n');
     const std::string_view part = bytes.substr(0, lf);
     if (!input->dropping) {
-      if (input->pending.size() + part.size() > kMostMessageBytes) {
+      // A CR at the end of what is held may be the first half of a CR LF.
+      const bool endsInCr =
+          part.empty() ? !input->pending.empty() && input->pending.back() == '\r' : part.back() == '\r';
+      if (input->pending.size() + part.size() - (endsInCr ? 1 : 0) > kMostMessageBytes) {
         input->pending.clear();
         input->pending.shrink_to_fit();
         input->dropping = true;

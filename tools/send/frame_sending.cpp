@@ -5,9 +5,7 @@
 #include "tools/common/sweep_clock.h"
 
 std::string lineTrouble(const FrameOutcome& outcome, int32_t BaudRate) {
-  if (!outcome.written) return "the port did not take every byte of the frame (" + portFailureText() + ")";
-  return "the frame did not leave the driver within " + std::to_string(drainDeadlineMillis(BaudRate)) +
-         " ms (the line is held or gone)";
+  return frameTrouble(outcome, BaudRate) + "; " + kCutFrameNote;
 }
 
 SweepResult runSweep(const SweepRun& run) {

@@ -49,5 +49,6 @@ struct SweepRun {
 // times are the planned ones.
 SweepResult runSweep(const SweepRun& run);
 
-// What went wrong with a frame, with the system's reason where it gave one.
+// What went wrong with a frame, with the system's reason where it gave one,
+// and what the generator may have made of it (kCutFrameNote).
 std::string lineTrouble(const FrameOutcome& outcome, int32_t BaudRate);

@@ -1,9 +1,36 @@
 #pragma once
 // The server's line to the generator: the open port of AppState's
-// SerialLink, the settings it was read with, and the frames written on it
-// one at a time with the panel's own write-and-drain.
-#include "tools/dialects/generator.h"
+// SerialLink, the settings it was read with, and the frames its clients ask
+// for, put on it one at a time (paced_line.h) while the clients go on being
+// answered; a client's message is held after a unit that put a frame in
+// line, or asked for *OPC?, until those frames have ended.
+#include <cstdint>
+#include <string>
 
-// The generator as the settings describe it, in its *RST state, its hands
-// on the line.
-ScpiInstrument generatorOnLine();
+#include "tools/dialects/generator.h"
+#include "tools/serve/line_wait.h"
+#include "tools/serve/paced_line.h"
+
+struct ServedLine {
+  PacedLine line;
+  // What the unit that just ran asked of the line: a frame (its ticket), a
+  // wait for every frame asked for (*OPC?, *OPC, *WAI).
+  uint64_t unitFrame;
+  bool unitAwaits;
+};
+
+// The generator as the settings describe it, in its *RST state, its frames
+// queued on `served`'s line (which it readies on AppState's port).
+ScpiInstrument generatorOnLine(ServedLine* served);
+
+// After a unit of a client's message: true when the message is to be held
+// for the line, with what it waits for in `wait`.
+bool holdForLine(ServedLine* served, LineWait* wait);
+
+// Whether a client held for the line may go on.
+bool lineWaitOver(const ServedLine& served, const LineWait& wait);
+
+// A frame has ended: the instrument and AppState's TuningWord1/2 learn what
+// the generator has. Gives the line the server says about a frame that did
+// not go out whole ("" for one that did).
+std::string lineFrameEnded(ServedLine* served, ScpiInstrument* instrument, const LineFrameEnd& end);

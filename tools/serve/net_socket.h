@@ -74,6 +74,8 @@ struct NetWaitItem {
   bool writable;
 };
 
-// Blocks, using no CPU, until one of the items is ready or a stop (Ctrl+C,
-// SIGTERM) is asked for. False once a stop has been asked for.
-bool netWait(NetWaitItem* items, int count);
+// Blocks, using no CPU, until one of the items is ready, a stop (Ctrl+C,
+// SIGTERM) is asked for or, unless it is -1, timeoutMicros has passed (a
+// frame on the generator's line to look at again; Windows counts in its
+// scheduler's ticks). False once a stop has been asked for.
+bool netWait(NetWaitItem* items, int count, long timeoutMicros);

@@ -68,6 +68,7 @@ bool answerOncRpcCall(const RpcProgramEntry* programs, std::size_t count, int ow
       acceptedHeader(reply, xid, kRpcSuccess);
       *reply += results;
       break;
+    case RpcOutcome::Later: break;
   }
   return true;
 }

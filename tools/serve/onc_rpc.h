@@ -9,7 +9,10 @@
 
 #include "tools/rpc/xdr.h"
 
-enum class RpcOutcome { Done, NoSuchProcedure, GarbageArguments };
+// Later: the procedure's results are not ready (a VXI-11 write waiting for
+// the generator's line); the reply is left empty, and the same call is
+// answered again when they may be.
+enum class RpcOutcome { Done, NoSuchProcedure, GarbageArguments, Later };
 
 // One program a server offers, registered by its module (portmapper.h,
 // vxi11_core.h). call() reads the procedure's arguments from `args` and

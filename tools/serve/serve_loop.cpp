@@ -34,6 +34,9 @@ struct Connection {
   std::size_t sent;
   RawScpiSession raw;       // Scpi
   RpcRecordInput records;   // Portmapper, Core
+  LineWait wait;            // Scpi: what a held message waits for on the line
+  std::string laterCall;    // Core: a call whose reply waits for the line
+  std::string laterBytes;   // Core: what came after it
   bool closing;
   const char* why;          // the reason for closing, when the server closes it
   bool announced;           // its "connected" line is out (a core one's waits for what it speaks)
@@ -68,6 +71,9 @@ class Server {
     initInstrument();
     while (serveOnce()) {
     }
+    std::vector<LineFrameEnd> ended;
+    finishPacedLine(&served_.line, &ended);
+    noteEnded(ended);
     for (Connection& c : connections_) netClose(c.socket);
     for (NetSocket s : {scpiListener_, portmapperListener_, portmapperUdp_}) netClose(s);
     closeCorePortPool(&corePorts_);
@@ -107,11 +113,82 @@ class Server {
   }
 
   void initInstrument() {
-    instrument_ = generatorOnLine();
+    instrument_ = generatorOnLine(&served_);
     instrument_.say = [](void*, const std::string& line) { say(line); };
     instrument_.lanModel = request_.lanModel;
     engine_ = servedEngine(&instrument_);
     vxi11_.engine = engine_;
+    vxi11_.holdLink = holdLink;
+    vxi11_.holdContext = this;
+  }
+
+  // A client's message is held for the line, and a raw client's also while
+  // its answers wait unread past the bound.
+  struct HoldOf {
+    Server* server;
+    Connection* c;
+  };
+  static bool holdRaw(void* context, std::size_t answersHeld) {
+    HoldOf* h = static_cast<HoldOf*>(context);
+    const std::size_t unread = h->c->output.size() - h->c->sent + answersHeld;
+    return holdForLine(&h->server->served_, &h->c->wait) || unread > kMostUnreadBytes;
+  }
+  static bool holdLink(void* context, Vxi11Link* link, std::size_t) {
+    return holdForLine(&static_cast<Server*>(context)->served_, &link->wait);
+  }
+
+  // The frames that ended; then the clients held for them, or for their
+  // answers to be read, go on.
+  void advanceLine() {
+    std::vector<LineFrameEnd> ended;
+    stepPacedLine(&served_.line, &ended);
+    noteEnded(ended);
+    for (Connection& c : connections_) {
+      if (c.closing) continue;
+      if (c.kind == Kind::Scpi && c.raw.holding && mayGoOn(&c.wait, &c.raw.scpi) &&
+          (c.wait.waitTicket != 0 || c.output.size() - c.sent < kMostUnreadBytes / 2)) {
+        c.wait.waitTicket = 0;
+        HoldOf hold{this, &c};
+        goOnRawScpi(engine_, &c.raw, &c.output, c.sent, ScpiHold{holdRaw, &hold});
+      }
+      if (c.kind == Kind::Core && !c.laterCall.empty() && linksMayGoOn(c.id)) {
+        std::string call;
+        call.swap(c.laterCall);
+        std::string bytes;
+        bytes.swap(c.laterBytes);
+        answerCall(&c, call);
+        if (c.laterCall.empty()) runRpcBytes(&c, bytes);
+        else c.laterBytes = bytes;
+      }
+    }
+  }
+
+  void noteEnded(const std::vector<LineFrameEnd>& ended) {
+    for (const LineFrameEnd& end : ended) {
+      const std::string trouble = lineFrameEnded(&served_, &instrument_, end);
+      if (trouble.empty()) continue;
+      warn(trouble);
+      for (Connection& c : connections_) c.wait.ownFailed |= c.wait.ownTicket == end.frame.ticket;
+      for (Vxi11Link& link : vxi11_.links) link.wait.ownFailed |= link.wait.ownTicket == end.frame.ticket;
+    }
+  }
+
+  // Whether a client held for the line may go on; the -240 of its own
+  // frame that failed is queued first.
+  bool mayGoOn(LineWait* wait, ScpiClient* client) {
+    if (!lineWaitOver(served_, *wait)) return false;
+    if (wait->waitTicket != 0 && wait->ownFailed) reportScpiError(client, kScpiHardwareError);
+    if (wait->waitTicket != 0) wait->ownFailed = false;
+    return true;
+  }
+
+  bool linksMayGoOn(int owner) {
+    for (Vxi11Link& link : vxi11_.links) {
+      if (link.owner != owner || !link.writing) continue;
+      if (!mayGoOn(&link.wait, &link.scpi)) return false;
+      link.wait.waitTicket = 0;
+    }
+    return true;
   }
 
   int countOf(Kind a, Kind b) const {
@@ -184,8 +261,34 @@ class Server {
   }
 
   void runScpiBytes(Connection* c, std::string_view bytes) {
-    takeRawScpiBytes(engine_, &c->raw, bytes, &c->output, c->sent);
-    if (c->output.size() - c->sent > kMostUnreadBytes) close(c, "it does not read its answers");
+    HoldOf hold{this, c};
+    takeRawScpiBytes(engine_, &c->raw, bytes, &c->output, c->sent, ScpiHold{holdRaw, &hold});
+    // Held for its answers, it goes on sending and reads nothing.
+    if (c->raw.waiting.size() > kMostMessageBytes && c->wait.waitTicket == 0) close(c, "it does not read its answers");
+  }
+
+  // What a client may send while its message is held: a line's worth.
+  static bool takesBytes(const Connection& c) {
+    return c.raw.waiting.size() <= kMostMessageBytes && c.laterBytes.size() <= kMostMessageBytes;
+  }
+
+  void answerCall(Connection* c, const std::string& call) {
+    const RpcProgram program = c->kind == Kind::Portmapper ? RpcProgram::Portmapper : RpcProgram::Core;
+    std::string reply;
+    vxi11_.nowMs = nowMs();
+    if (!answerRpcCall(&vxi11_, program, c->id, call, &reply)) {
+      close(c, "a malformed RPC call");
+      return;
+    }
+    if (vxi11_.takenBack.id != 0) sayLinkTakenBack(*c);
+    if (c->kind == Kind::Core) noteWhatItSpeaks(c);
+    if (reply.empty()) {  // its reply waits for the line
+      c->laterCall = call;
+      return;
+    }
+    c->output += markRpcRecord(reply);
+    if (vxi11AnswersOverflow(vxi11_, c->id) || c->output.size() - c->sent > kMostUnreadBytes)
+      close(c, "it does not read its answers");
   }
 
   void sayLinkTakenBack(const Connection& newcomer) {
@@ -199,8 +302,11 @@ class Server {
   }
 
   void runRpcBytes(Connection* c, std::string_view bytes) {
-    const RpcProgram program = c->kind == Kind::Portmapper ? RpcProgram::Portmapper : RpcProgram::Core;
     while (!c->closing) {
+      if (!c->laterCall.empty()) {
+        c->laterBytes.append(bytes.data(), bytes.size());
+        return;
+      }
       const RpcFeed feed = feedRpcRecord(&c->records, &bytes);
       if (feed == RpcFeed::More) return;
       if (feed == RpcFeed::Broken) {
@@ -210,17 +316,7 @@ class Server {
       c->recordEnded = true;
       std::string call;
       call.swap(c->records.record);
-      std::string reply;
-      vxi11_.nowMs = nowMs();
-      if (!answerRpcCall(&vxi11_, program, c->id, call, &reply)) {
-        close(c, "a malformed RPC call");
-        return;
-      }
-      if (vxi11_.takenBack.id != 0) sayLinkTakenBack(*c);
-      if (c->kind == Kind::Core) noteWhatItSpeaks(c);
-      c->output += markRpcRecord(reply);
-      if (vxi11AnswersOverflow(vxi11_, c->id) || c->output.size() - c->sent > kMostUnreadBytes)
-        close(c, "it does not read its answers");
+      answerCall(c, call);
     }
   }
 
@@ -304,9 +400,9 @@ class Server {
     if (portmapperUdp_ != kNoSocket) items.push_back(NetWaitItem{portmapperUdp_, true, false, false, false});
     const std::size_t firstConnection = items.size();
     for (const Connection& c : connections_) {
-      items.push_back(NetWaitItem{c.socket, true, c.sent < c.output.size(), false, false});
+      items.push_back(NetWaitItem{c.socket, takesBytes(c), c.sent < c.output.size(), false, false});
     }
-    if (!netWait(items.data(), static_cast<int>(items.size()))) return false;
+    if (!netWait(items.data(), static_cast<int>(items.size()), pacedLineWaitMicros(served_.line))) return false;
 
     std::size_t at = 0;
     for (const Listener& l : listeners) {
@@ -321,6 +417,7 @@ class Server {
       if (item.readable) receive(&c);
       if (!c.closing && (item.writable || c.sent < c.output.size())) flush(&c);
     }
+    advanceLine();
     sweep();
     return true;
   }
@@ -340,6 +437,7 @@ class Server {
   }
 
   ServeRequest request_;
+  ServedLine served_{};
   ScpiInstrument instrument_{};
   ScpiEngine engine_{};
   Vxi11Service vxi11_{};

@@ -36,13 +36,54 @@ bool roomForALink(Vxi11Service* service) {
   return true;
 }
 
-void runMessages(Vxi11Service* service, Vxi11Link* link, std::string_view data, bool end) {
-  feedScpiLines(
-      &link->input, data, end,
-      [&](std::string_view message) {
-        runScpiMessage(service->engine, &link->scpi, message, !link->answers.empty(), &link->answers);
-      },
-      [&] { reportScpiError(&link->scpi, kScpiInputBufferOverrun); });
+struct LinkHold {
+  Vxi11Service* service;
+  Vxi11Link* link;
+};
+
+bool holdMessage(void* context, std::size_t answersHeld) {
+  const LinkHold* hold = static_cast<const LinkHold*>(context);
+  return hold->service->holdLink != nullptr &&
+         hold->service->holdLink(hold->service->holdContext, hold->link, answersHeld);
+}
+
+// Runs the write's messages, a line at a time; false when one is held (the
+// rest of the write waits in the link).
+bool runMessages(Vxi11Service* service, Vxi11Link* link, std::string_view data, bool end) {
+  LinkHold context{service, link};
+  const ScpiHold hold{holdMessage, &context};
+  const auto emit = [&](std::string_view message) {
+    link->holding = !startScpiMessage(service->engine, &link->scpi, message, !link->answers.empty(), hold,
+                                      link->run.get(), &link->answers);
+  };
+  const auto overrun = [&] { reportScpiError(&link->scpi, kScpiInputBufferOverrun); };
+  if (data.empty()) feedScpiLines(&link->input, data, end, emit, overrun);
+  while (!data.empty()) {
+    const std::size_t lf = data.find('\n');
+    const std::size_t take = lf == std::string_view::npos ? data.size() : lf + 1;
+    feedScpiLines(&link->input, data.substr(0, take), end && take == data.size(), emit, overrun);
+    data.remove_prefix(take);
+    if (link->holding) {
+      link->rest.assign(data.data(), data.size());
+      link->restEnds = end;
+      return false;
+    }
+  }
+  return true;
+}
+
+// The same write given again: goes on with its held message and its rest.
+bool goOnWriting(Vxi11Service* service, Vxi11Link* link) {
+  LinkHold context{service, link};
+  if (link->holding) {
+    if (!resumeScpiMessage(service->engine, &link->scpi, link->run.get(), !link->answers.empty(),
+                           ScpiHold{holdMessage, &context}, &link->answers))
+      return false;
+    link->holding = false;
+  }
+  std::string rest;
+  rest.swap(link->rest);
+  return rest.empty() || runMessages(service, link, rest, link->restEnds);
 }
 
 // The results of a core procedure.
@@ -69,6 +110,7 @@ RpcOutcome coreCall(void* context, int owner, uint32_t procedure, XdrReader* arg
       link.owner = owner;
       link.lastUsedMs = service->nowMs;
       resetScpiClient(&link.scpi);
+      link.run = std::make_unique<ScpiMessageRun>();
       service->links.push_back(std::move(link));
       putXdrU32(out, kVxi11ErrNone);
       putXdrU32(out, static_cast<uint32_t>(service->links.back().id));
@@ -89,7 +131,11 @@ RpcOutcome coreCall(void* context, int owner, uint32_t procedure, XdrReader* arg
         putXdrU32(out, 0);
         return RpcOutcome::Done;
       }
-      runMessages(service, link, data, (flags & kVxi11FlagEnd) != 0);
+      // Its reply goes back once its frames have left the driver.
+      const bool done =
+          link->writing ? goOnWriting(service, link) : runMessages(service, link, data, (flags & kVxi11FlagEnd) != 0);
+      link->writing = !done;
+      if (!done) return RpcOutcome::Later;
       putXdrU32(out, kVxi11ErrNone);
       putXdrU32(out, static_cast<uint32_t>(data.size()));
       return RpcOutcome::Done;

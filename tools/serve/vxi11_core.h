@@ -3,6 +3,7 @@
 // and destroyed, each an SCPI client of its own over the engine the server
 // holds. One RPC program; bytes in, bytes out.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "tools/scpi/scpi_engine.h"
 #include "tools/scpi/scpi_line_input.h"
 #include "tools/scpi/scpi_status.h"
+#include "tools/serve/line_wait.h"
 #include "tools/serve/idle_peers.h"
 #include "tools/serve/onc_rpc.h"
 
@@ -29,6 +31,15 @@ struct Vxi11Link {
   ScpiClient scpi;
   ScpiLineInput input;
   std::string answers;  // unread, ended by LF each
+  // A DEVICE_WRITE whose message is held for the generator's line: its
+  // reply waits, and the same call, given again, goes on with the message
+  // and the rest of the write.
+  std::unique_ptr<ScpiMessageRun> run;
+  bool writing;
+  bool holding;      // run is held
+  std::string rest;  // the write's data after the held message
+  bool restEnds;     // the write was marked END
+  LineWait wait;
   int64_t lastUsedMs;   // its last call
 };
 
@@ -46,6 +57,9 @@ struct Vxi11Service {
   CorePortPool* corePorts;  // handed out in turn over UDP (core_port_pool.h); nullptr: corePort always
   std::vector<Vxi11Link> links;
   int32_t nextLinkId;
+  // Whether a link's message is held after a unit (nullptr: never).
+  bool (*holdLink)(void* context, Vxi11Link* link, std::size_t answersHeld);
+  void* holdContext;
   // With every link made, a new one takes back the link unused longest, if
   // one has been unused for the idle time and has no unread answer.
   IdleRule idle = kDefaultIdleRule;

@@ -157,16 +157,17 @@ void netClose(NetSocket socket) {
   if (socket != kNoSocket) ::close(fdOf(socket));
 }
 
-bool netWait(NetWaitItem* items, int count) {
+bool netWait(NetWaitItem* items, int count, long timeoutMicros) {
   std::vector<pollfd> polls(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
     polls[i].fd = fdOf(items[i].socket);
     polls[i].events = static_cast<short>((items[i].wantRead ? POLLIN : 0) | (items[i].wantWrite ? POLLOUT : 0));
     items[i].readable = items[i].writable = false;
   }
+  const timespec timeout{timeoutMicros / 1000000, (timeoutMicros % 1000000) * 1000};
   for (;;) {
     if (stopRequested()) return false;
-    const int ready = ::ppoll(polls.data(), polls.size(), nullptr, &waitMask);
+    const int ready = ::ppoll(polls.data(), polls.size(), timeoutMicros < 0 ? nullptr : &timeout, &waitMask);
     if (ready < 0) {
       if (errno == EINTR) continue;
       return false;

@@ -182,7 +182,8 @@ void netClose(NetSocket s) {
   if (s != kNoSocket) closesocket(sockOf(s));
 }
 
-bool netWait(NetWaitItem* items, int count) {
+bool netWait(NetWaitItem* items, int count, long timeoutMicros) {
+  timeval timeout{timeoutMicros / 1000000, timeoutMicros % 1000000};
   for (;;) {
     if (InterlockedCompareExchange(&stopAsked, 0, 0) != 0) return false;
     fd_set reads, writes, errors;
@@ -196,7 +197,9 @@ bool netWait(NetWaitItem* items, int count) {
       if (items[i].wantWrite) FD_SET(sockOf(items[i].socket), &writes);
       FD_SET(sockOf(items[i].socket), &errors);
     }
-    if (select(0, &reads, &writes, &errors, nullptr) == SOCKET_ERROR) return false;
+    const int ready = select(0, &reads, &writes, &errors, timeoutMicros < 0 ? nullptr : &timeout);
+    if (ready == SOCKET_ERROR) return false;
+    if (ready == 0) return InterlockedCompareExchange(&stopAsked, 0, 0) == 0;  // the time-out
     if (FD_ISSET(wakeSocket, &reads)) {
       char byte;
       while (recv(wakeSocket, &byte, 1, 0) > 0) {

@@ -1,0 +1,193 @@
+// The server's line to the generator over the fake port: frames in the order
+// asked, each waited for as steps that never block; messages held between
+// their units and going on; and what FREQuency? says the generator has.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/app_state.h"
+#include "link/serial_link.h"
+#include "link/frequency_range.h"
+#include "link/tuning_word.h"
+#include "tests/fakes/fake_platform.h"
+#include "tools/dialects/served_dialects.h"
+#include "tools/serve/generator_line.h"
+#include "tools/serve/raw_socket.h"
+#include "tools/serve/vxi11_service.h"
+
+namespace {
+
+class ServedLineTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    resetFakePlatform();
+    resetAppState();
+    appState.SerialLink = kFakePort;
+    appState.BaudRate = 9600;
+    appState.AccumLen = 32;
+    appState.FreqStep = computeFreqStep(20000000, 10, 32);
+    appState.Channel1.Freq = 1000;
+    appState.Channel2.Freq = 2000;
+    instrument = generatorOnLine(&served);
+    engine = servedEngine(&instrument);
+    startRawScpiSession(&session);
+  }
+
+  // What the server does for a raw client: hold its message after a unit
+  // that asked for the line.
+  static bool hold(void* context, std::size_t) {
+    ServedLineTest* t = static_cast<ServedLineTest*>(context);
+    return holdForLine(&t->served, &t->wait);
+  }
+
+  void send(const std::string& bytes) {
+    takeRawScpiBytes(engine, &session, bytes, &output, 0, ScpiHold{hold, this});
+  }
+
+  // One step of the event loop: the line, then the held client.
+  void step() {
+    std::vector<LineFrameEnd> ended;
+    stepPacedLine(&served.line, &ended);
+    for (const LineFrameEnd& end : ended) {
+      troubles.push_back(lineFrameEnded(&served, &instrument, end));
+      if (!troubles.back().empty() && wait.ownTicket == end.frame.ticket) wait.ownFailed = true;
+    }
+    if (session.holding && lineWaitOver(served, wait)) {
+      if (wait.ownFailed) reportScpiError(&session.scpi, kScpiHardwareError);
+      wait = LineWait{};
+      goOnRawScpi(engine, &session, &output, 0, ScpiHold{hold, this});
+    }
+  }
+
+  std::string ask(const std::string& line) {
+    output.clear();
+    send(line + "\n");
+    for (int i = 0; i < 10000 && (session.holding || output.empty()); ++i) step();
+    return output;
+  }
+
+  ServedLine served{};
+  ScpiInstrument instrument{};
+  ScpiEngine engine{};
+  RawScpiSession session{};
+  LineWait wait{};
+  std::string output;
+  std::vector<std::string> troubles;
+};
+
+TEST_F(ServedLineTest, AFrameIsAskedForHeldForAndWrittenInOrderAsStepsThatNeverWait) {
+  send("OUTP1 ON;OUTP1?;SOUR1:FREQ 1500\nOUTP1?;*OPC?\n");
+  // Nothing is written yet, and the message waits after its first unit.
+  EXPECT_TRUE(fake.bytesWritten.empty());
+  EXPECT_TRUE(session.holding);
+  EXPECT_EQ(output, "");
+  // The driver holds the bytes a while: each step only looks.
+  fake.queueAnswers = {5, 5, 5, 0, 5, 0};
+  step();
+  EXPECT_EQ(fake.bytesWritten.size(), 5u);  // the first frame, whole
+  EXPECT_TRUE(session.holding);
+  for (int i = 0; i < 6; ++i) step();
+  EXPECT_EQ(fake.bytesWritten.size(), 10u);
+  for (int i = 0; i < 3; ++i) step();
+  EXPECT_FALSE(session.holding);
+  // OUTP1? ran once the frame had gone out: the channel was on then. The
+  // second message waited behind the first, its *OPC? for both frames.
+  EXPECT_EQ(output, "1\n1;1\n");
+  const std::vector<uint8_t> expected = [] {
+    std::vector<uint8_t> bytes;
+    for (double hz : {1000.0, 1500.0}) {
+      const CommandFrame f = buildCommandFrame(1, computeTuningWordHz(hz, appState.FreqStep));
+      bytes.insert(bytes.end(), f.begin(), f.end());
+    }
+    return bytes;
+  }();
+  EXPECT_EQ(fake.bytesWritten, expected);
+  EXPECT_EQ(appState.TuningWord1, computeTuningWordHz(1500, appState.FreqStep));
+}
+
+TEST_F(ServedLineTest, AFrameThatFindsNoRoomIsTriedAgainWithinTheWriteTimeOutThenTakenBack) {
+  EXPECT_EQ(ask("OUTP1 ON;*OPC?"), "1\n");
+  const std::size_t before = fake.bytesWritten.size();
+  fake.noRoomWrites = 1000000;  // the line is stuck
+  output.clear();
+  send("SOUR1:FREQ 1234;*OPC?\n");
+  int steps = 0;
+  while (session.holding && steps < 100000) {
+    const uint32_t start = fake.clockMillis;
+    step();
+    EXPECT_LE(fake.clockMillis - start, 3u * fake.clockStepMillis + 3);  // a step never waits
+    ++steps;
+  }
+  EXPECT_FALSE(session.holding);
+  EXPECT_EQ(output, "1\n");
+  EXPECT_GE(fake.clockMillis, byteWriteTimeoutMillis());
+  EXPECT_EQ(fake.bytesWritten.size(), before);
+  EXPECT_NE(std::find(fake.calls.begin(), fake.calls.end(), "portPurgeOutput"), fake.calls.end());
+  // -240 for the client whose frame it was; FREQ? says the frame before.
+  fake.noRoomWrites = 0;
+  EXPECT_EQ(ask("SYST:ERR?;:SOUR1:FREQ?"), "-240,\"Hardware error\";1000.0001639127731\n");
+  ASSERT_EQ(troubles.size(), 2u);
+  EXPECT_NE(troubles[1].find("no room in the driver's queue within 110 ms"), std::string::npos) << troubles[1];
+  EXPECT_NE(troubles[1].find(kCutFrameNote), std::string::npos);
+  EXPECT_EQ(appState.TuningWord1, computeTuningWordHz(1000, appState.FreqStep));
+}
+
+TEST_F(ServedLineTest, FrequencyAnswersTheLastFrameThatWentOutWholeAlsoWhileOneDrains) {
+  EXPECT_EQ(ask("OUTP1 ON;*OPC?"), "1\n");
+  // A frame that does not drain within the bound ends as failed.
+  fake.queueForever = 5;
+  send("SOUR1:FREQ 1500\n");
+  step();
+  ASSERT_TRUE(session.holding);
+  // Another client, meanwhile: the generator still has 1000 Hz.
+  ScpiClient other{};
+  resetScpiClient(&other);
+  std::string reply;
+  runScpiMessage(engine, &other, "SOUR1:FREQ?;:OUTP1?", false, &reply);
+  EXPECT_EQ(reply, "1000.0001639127731;1\n");
+  while (session.holding) step();
+  EXPECT_GE(fake.clockMillis, drainDeadlineMillis(9600));
+  fake.queueForever = 0;
+  EXPECT_EQ(ask("SOUR1:FREQ?;SYST:ERR?"), "1000.0001639127731;-240,\"Hardware error\"\n");
+  // A switching on that fails leaves the channel off, and FREQ? then says
+  // what it gets when switched on.
+  fake.failWriteNumber = fake.writeCalls + 1;
+  EXPECT_EQ(ask("OUTP2 ON;OUTP2?;SOUR2:FREQ?"), "0;1999.999862164259\n");
+  EXPECT_EQ(ask("SYST:ERR?"), "-240,\"Hardware error\"\n");
+}
+
+TEST(HeldMessage, GoesOnWhereItStoppedWithTheSameAnswersAndPath) {
+  ScpiInstrument instrument{};
+  instrument.AccumLen = 32;
+  instrument.FreqStep = computeFreqStep(20000000, 10, 32);
+  instrument.resetFreq[0] = 1000;
+  instrument.resetFreq[1] = 2000;
+  resetScpiInstrument(&instrument);
+  const ScpiEngine engine = servedEngine(&instrument);
+  const std::string message = "*IDN?;SOUR2:FREQ?;FUNC?;FREQ 1e12;FREQ?;*STB?";
+  ScpiClient whole{};
+  resetScpiClient(&whole);
+  std::string expected;
+  runScpiMessage(engine, &whole, message, false, &expected);
+  // Held after every unit, moved between the holds.
+  ScpiClient client{};
+  resetScpiClient(&client);
+  int holds = 0;
+  const ScpiHold always{[](void* n, std::size_t) { return ++*static_cast<int*>(n) > 0; }, &holds};
+  std::string reply;
+  auto run = std::make_unique<ScpiMessageRun>();
+  bool done = startScpiMessage(engine, &client, message, false, always, run.get(), &reply);
+  while (!done) {
+    ScpiClient moved = client;
+    done = resumeScpiMessage(engine, &moved, run.get(), !reply.empty(), always, &reply);
+    client = moved;
+  }
+  EXPECT_EQ(holds, 6);
+  EXPECT_EQ(reply, expected);
+  EXPECT_EQ(formatScpiError(takeScpiError(&client)), "-222,\"Data out of range\"");
+}
+
+}  // namespace

@@ -1,0 +1,11 @@
+#pragma once
+// What a client whose message is held waits for on the generator's line: the
+// ticket of a frame (its own, or the last one asked for when it asked for
+// *OPC?), and whether its own last frame failed, for the -240 it is owed.
+#include <cstdint>
+
+struct LineWait {
+  uint64_t waitTicket;  // held until every frame up to this one has ended; 0: not held for the line
+  uint64_t ownTicket;   // the client's own last frame
+  bool ownFailed;       // that frame ended without going out whole
+};
