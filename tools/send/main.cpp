@@ -15,8 +15,10 @@
 #include "tools/send/frequency_check.h"
 #include "tools/send/frequency_list.h"
 #include "tools/send/frequency_text.h"
+#include "tools/send/port_description.h"
 #include "tools/send/response_command.h"
 #include "tools/send/send_options.h"
+#include "tools/send/send_usage.h"
 #include "tools/send/sender_environment.h"
 #include "tools/serve/serve_loop.h"
 #include "tools/send/settings_reading.h"
@@ -45,36 +47,6 @@ int fail(int code, const std::string& message) {
 }
 
 void note(const std::string& message) { std::fprintf(stderr, "wavedesk-send: %s\n", message.c_str()); }
-
-// The name the port is opened by, and the device path it becomes. A name in
-// the settings too long to open shows what is held of it, and that it went on.
-std::string portName(const SendOptions& options) {
-  if (!options.port.empty()) return options.port;
-  return serialPortName() + (serialPortNameTooLong() ? "..." : "");
-}
-std::string devicePathOf(const SendOptions& options) {
-  return options.port.empty() ? serialDevicePath(serialPortName()) : devicePathFor(options.port);
-}
-
-// Where the name came from, where that is not the command line.
-std::string portSource(const SendOptions& options) {
-  switch (options.portSource) {
-    case PortSource::Option: return std::string();
-    case PortSource::Environment: return kPortVariable;
-    case PortSource::Settings: break;
-  }
-  return options.settingsFile.empty() ? "the default Port without a settings file" : "Port in " + options.settingsFile;
-}
-
-// "COM1 (Port in wavedesk.ini, the device /dev/ttyS0)", "/dev/ttyUSB0": the
-// device is named where it is not the name itself or its \\.\ form.
-std::string portDescription(const SendOptions& options, const std::string& device) {
-  const std::string name = portName(options);
-  std::string notes = portSource(options);
-  if (!device.empty() && device != name && device != "\\\\.\\" + name)
-    notes += (notes.empty() ? "" : ", ") + std::string("the device ") + device;
-  return notes.empty() ? name : name + " (" + notes + ")";
-}
 
 // Which settings file was read: always when it is not the one in this
 // folder or the one named, so that the panel's own file is never a surprise;

@@ -56,5 +56,3 @@ bool parseSendOptions(int argc, const char* const* argv, SendOptions* options, s
 // named none; an empty value names none.
 void takePortFromEnvironment(const std::string& value, SendOptions* options);
 
-// The --help text.
-const char* sendUsageText();

@@ -1,0 +1,4 @@
+#pragma once
+// The --help text of wavedesk-send, its commands and options in short.
+
+const char* sendUsageText();
