@@ -24,3 +24,15 @@ bool OptionArgument::bad(const char* what) {
   *error_ = name_ + ": " + what + ", not '" + value_ + "'";
   return false;
 }
+
+bool wholeNumber(const std::string& text, uint64_t minimum, uint64_t maximum, uint64_t* value) {
+  if (text.empty() || text.size() > 10) return false;
+  uint64_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (v < minimum || v > maximum) return false;
+  *value = v;
+  return true;
+}

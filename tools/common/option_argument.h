@@ -2,6 +2,7 @@
 // One option of a tool's command line, "--name" or "--name=value": the value
 // is split off at "=", or taken from the next argument when the option wants
 // one, and the errors read alike in every tool.
+#include <cstdint>
 #include <string>
 
 class OptionArgument {
@@ -30,3 +31,7 @@ class OptionArgument {
   std::string value_;
   bool hasInlineValue_ = false;
 };
+
+// A whole number of plain decimal digits (at most ten), from `minimum` to
+// `maximum`, as the tools' numeric options take them.
+bool wholeNumber(const std::string& text, uint64_t minimum, uint64_t maximum, uint64_t* value);

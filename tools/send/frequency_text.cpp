@@ -164,3 +164,10 @@ std::string frequencyText(double hz) {
   const std::to_chars_result r = std::to_chars(text, text + sizeof text, hz, std::chars_format::fixed);
   return std::string(text, r.ptr);
 }
+
+bool frequencyArgument(const char* name, const std::string& text, double* hz, std::string* error) {
+  std::string why;
+  if (readFrequencyHz(text, hz, &why)) return true;
+  *error = std::string(name) + " '" + text + "' is not understood: " + why;
+  return false;
+}

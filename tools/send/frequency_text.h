@@ -31,3 +31,7 @@ bool readFrequencyHz(const std::string& text, double* hz, std::string* why);
 // `hz` ("1000000", "0.1", "1.2589254117941673"), "-0" written "0"; also a
 // JSON number, for a finite `hz`.
 std::string frequencyText(double hz);
+
+// readFrequencyHz for the argument `name` of the command line: false with
+// "NAME 'TEXT' is not understood: WHY" in `error`.
+bool frequencyArgument(const char* name, const std::string& text, double* hz, std::string* error);

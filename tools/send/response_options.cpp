@@ -5,18 +5,6 @@
 
 namespace {
 
-bool wholeNumber(const std::string& text, uint64_t minimum, uint64_t maximum, uint64_t* value) {
-  if (text.empty() || text.size() > 10) return false;
-  uint64_t v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + static_cast<uint64_t>(c - '0');
-  }
-  if (v < minimum || v > maximum) return false;
-  *value = v;
-  return true;
-}
-
 bool scopeChannel(OptionArgument& option, int* channel) {
   uint64_t number = 0;
   if (!option.takeValue()) return false;
@@ -72,11 +60,7 @@ bool parseResponseOptions(int argc, const char* const* argv, int first, Response
     } else if (name == "--from" || name == "--to") {
       if (!option.takeValue()) return false;
       double hz = 0;
-      std::string why;
-      if (!readFrequencyHz(value, &hz, &why)) {
-        *error = name + " '" + value + "' is not understood: " + why;
-        return false;
-      }
+      if (!frequencyArgument(name.c_str(), value, &hz, error)) return false;
       (name == "--from" ? options->from : options->to) = hz;
       (name == "--from" ? fromGiven : toGiven) = true;
     } else if (name == "--points") {

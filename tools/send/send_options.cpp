@@ -9,26 +9,6 @@
 
 namespace {
 
-// Plain decimal digits only, from `minimum` to `maximum`.
-bool wholeNumber(const std::string& text, uint64_t minimum, uint64_t maximum, uint64_t* value) {
-  if (text.empty() || text.size() > 10) return false;
-  uint64_t v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + static_cast<uint64_t>(c - '0');
-  }
-  if (v < minimum || v > maximum) return false;
-  *value = v;
-  return true;
-}
-
-bool frequencyArgument(const char* name, const std::string& text, double* hz, std::string* error) {
-  std::string why;
-  if (readFrequencyHz(text, hz, &why)) return true;
-  *error = std::string(name) + " '" + text + "' is not understood: " + why;
-  return false;
-}
-
 // The options that take no value: the field each sets.
 bool* flagOf(const std::string& name, SendOptions* options) {
   if (name == "--dry-run") return &options->dryRun;
