@@ -26,23 +26,12 @@ from pathlib import Path
 REPO = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(REPO / "tests" / "e2e"))
 
-from harness.line_reader import LineReader  # noqa: E402
-from harness.private_line import open_raw_pty  # noqa: E402
 from harness.scope_emulator import ScopeEmulator, last_frame_hz  # noqa: E402
+from far_end import FarEnd  # noqa: E402
 
 SENDER = REPO / "build" / "host" / "wavedesk-send"
 STEP = 20_000_000 / 10 / 2**32   # the defaults' step
 TIMEBASE = ":TIMEBASE:MAIN:SCALE "
-
-
-class FarEnd:
-    def __init__(self):
-        master, self.keeper, self.path = open_raw_pty()
-        self.reader = LineReader(master, "far-end")
-
-    def close(self):
-        self.reader.close()
-        os.close(self.keeper)
 
 
 def emulator(line):

@@ -30,26 +30,12 @@ REPO = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(REPO / "tests" / "e2e"))
 
 from harness.bode_scope import Scope, free_portmapper_port, vxi11_ports  # noqa: E402
-from harness.line_reader import LineReader  # noqa: E402
-from harness.private_line import open_raw_pty  # noqa: E402
 from harness.scpi_server import Server  # noqa: E402
 from harness.util import wait_until  # noqa: E402
+from far_end import FarEnd  # noqa: E402
 
 SENDER = REPO / "build" / "host" / "wavedesk-send"
 ECHO = REPO / "build" / "host" / "bench" / "echo"
-
-
-class FarEnd:
-    def __init__(self):
-        master, self.keeper, self.path = open_raw_pty()
-        self.reader = LineReader(master, "far-end")
-
-    def frames(self):
-        return len(self.reader.received()) // 5
-
-    def close(self):
-        self.reader.close()
-        os.close(self.keeper)
 
 
 def sessions_run(family, sessions, work):

@@ -33,28 +33,14 @@ from pathlib import Path
 REPO = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(REPO / "tests" / "e2e"))
 
-from harness.line_reader import LineReader  # noqa: E402
-from harness.private_line import open_raw_pty  # noqa: E402
 from harness.scpi_server import Server, ask  # noqa: E402
 from harness.util import wait_until  # noqa: E402
+from far_end import FarEnd  # noqa: E402
 
 SENDER = Path(os.environ.get("WAVEDESK_SEND", REPO / "build" / "host" / "wavedesk-send"))
 FRAME_LOOP = REPO / "build" / "host" / "bench" / "frame_loop"
 ECHO_SERVER = REPO / "build" / "host" / "bench" / "echo"
 ROUND_TRIP = "SOUR1:FREQ {};*OPC?"
-
-
-class FarEnd:
-    def __init__(self):
-        master, self.keeper, self.path = open_raw_pty()
-        self.reader = LineReader(master, "far-end")
-
-    def frames(self):
-        return len(self.reader.received()) // 5
-
-    def close(self):
-        self.reader.close()
-        os.close(self.keeper)
 
 
 def serve_run(frames, work):
