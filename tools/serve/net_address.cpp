@@ -1,4 +1,4 @@
-// The part of the socket seam that the BSD sockets of POSIX and Winsock
+// The piece of the socket seam that the BSD sockets of POSIX and Winsock
 // spell alike: the address to listen on, an address's text and its port. Linked into the program with
 // either layer (posix/, win32/).
 #ifdef _WIN32

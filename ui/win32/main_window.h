@@ -1,7 +1,7 @@
 #pragma once
 // The main window record: the window, its controls, the field colours and
 // the events that wait to be handed to the event loop. The main window hands
-// its helpers the parts of the record each needs; only the view's operations
+// its helpers the fields of the record each needs; only the view's operations
 // (controls.cpp, event_wait.cpp, error_box.cpp), which the controller calls
 // without a window of its own, read the record itself.
 #include <windows.h>

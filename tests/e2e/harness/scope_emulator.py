@@ -10,7 +10,7 @@ traces clipped at the screen's edge when the volts per division are too
 small (Keysight and Siglent then call the reading invalid), invalid readings
 at frequencies of the test's choosing. Served on a raw SCPI socket (one line
 a command) and on VXI-11 (portmapper and core channel, from RFC 5531 / 1833
-and the VXI-11 specification).
+and the VXI-11 standard of the VXIbus Consortium).
 
 Run alone: scope_emulator.py --family rigol --frames vgen.out [--listen 127.0.0.1:5555]
 """

@@ -1,6 +1,6 @@
 // A stand-in visa32.dll for the tests of wavedesk-send.exe response under
 // Wine, where no VISA library is installed: the few functions of the VISA
-// Library specification (VPP-4.3) the sender calls, __stdcall and exported by
+// Library standard (VPP-4.3) the sender calls, __stdcall and exported by
 // their plain names as VISA's DLL exports them, for SOCKET resources only
 // (TCPIP[0]::HOST::PORT::SOCKET), reads ending at the line end. Any other
 // resource is "not found".

@@ -197,7 +197,7 @@ TEST(WholeFile, ReplacesTheFileAndLeavesNoPart) {
   ASSERT_TRUE(writeWholeFile(path, "new\n", &reason)) << reason;
   EXPECT_EQ(readFile(path), "new\n");
   EXPECT_FALSE(exists(path + ".part"));
-  // A folder in the part file's place: the write fails, the file stays.
+  // A folder where FILE.part would go: the write fails, the file stays.
   ASSERT_TRUE(makeFolder(path + ".part"));
   EXPECT_FALSE(writeWholeFile(path, "newer\n", &reason));
   EXPECT_FALSE(reason.empty());

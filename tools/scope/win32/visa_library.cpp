@@ -1,5 +1,5 @@
 // VISA through visa32.dll, looked up while the program runs (the VISA
-// Library specification, VPP-4.3: viOpenDefaultRM, viOpen, viSetAttribute,
+// Library standard, VPP-4.3: viOpenDefaultRM, viOpen, viSetAttribute,
 // viWrite, viRead, viStatusDesc, viClose, all __stdcall; a status below 0 is
 // an error). Whatever VISA the user installed (NI-VISA, Keysight IO
 // Libraries, R&S VISA) provides the DLL; without one the program still runs.
@@ -69,7 +69,7 @@ bool loadVisa(std::string* reason) {
 }
 
 std::string statusText(ViSession session, ViStatus status) {
-  char text[512] = {0};  // the specification asks for at least 256
+  char text[512] = {0};  // VPP-4.3 asks for at least 256
   if (visa.statusDesc(session, status, text) < 0 || text[0] == '\0')
     return "VISA status " + std::to_string(status);
   return text;
