@@ -14,6 +14,7 @@ from harness import line_settings, win32_helpers
 from harness.inspector import Inspector
 from harness.panel import Panel
 from harness.screenshots import take_screenshot
+from harness.sender import win32_sender
 from harness.util import HarnessError
 from harness.wine_session import WineSession
 
@@ -121,3 +122,12 @@ def panel(wine_session, inspector, gen, app_line, request):
                 pass
         panel.cleanup()
         wine_session.ports.reset()
+
+
+@pytest.fixture
+def sender_exe():
+    """The Windows build of wavedesk-send; the test fails where it is not built."""
+    path = win32_sender()
+    if not path.is_file():
+        pytest.fail(f"{path} does not exist: build the win32 preset (scripts/build.sh win32)", pytrace=False)
+    return path

@@ -11,7 +11,7 @@ import pytest
 from harness.bode_scope import FAMILIES, Scope, free_portmapper_port, log_sweep, random_loopback, vxi11_ports
 from harness.line_reader import settled
 from harness.scpi_server import LISTENING, ask, connect
-from harness.sender import win32_sender, win32_sender_in
+from harness.sender import win32_sender_in
 from harness.util import wait_until
 from test_sender_serve_bode import output_hz, vanish
 
@@ -23,15 +23,7 @@ def frame(channel, hz):
 
 
 @pytest.fixture
-def exe():
-    path = win32_sender()
-    if not path.is_file():
-        pytest.fail(f"{path} does not exist: build the win32 preset (scripts/build.sh win32)", pytrace=False)
-    return path
-
-
-@pytest.fixture
-def wine_bode(panel, exe):
+def wine_bode(panel, sender_exe):
     """Starts `wavedesk-send.exe serve --vxi11` in the panel's folder (Port
     from the settings: COM1) with the portmapper on a free port; stops it with
     Ctrl+C at the end and checks exit 0."""

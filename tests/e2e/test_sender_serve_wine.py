@@ -14,7 +14,7 @@ import pytest
 from harness.line_reader import settled
 from harness.scpi_server import (LISTENING, VXI11, ask, connect, free_loopback_for_port_111, free_portmapper_address,
                                  keepalive_seconds)
-from harness.sender import win32_sender, win32_sender_in
+from harness.sender import win32_sender_in
 from harness.util import wait_until
 from harness.vxi11_client import Link
 from harness.windows_xp import LATER_THAN_XP, XP_SP3_EXPORTS
@@ -28,15 +28,7 @@ def hex_of(data):
 
 
 @pytest.fixture
-def exe():
-    path = win32_sender()
-    if not path.is_file():
-        pytest.fail(f"{path} does not exist: build the win32 preset (scripts/build.sh win32)", pytrace=False)
-    return path
-
-
-@pytest.fixture
-def wine_server(panel, exe):
+def wine_server(panel, sender_exe):
     """Starts `wavedesk-send.exe serve` in the panel's folder (Port from the
     settings: COM1); stops it with Ctrl+C at the end and checks exit 0."""
     started = []
@@ -152,10 +144,10 @@ def test_the_windows_build_bounds_a_long_line_and_refuses_a_flood(panel, gen, wi
     assert gen.received() == b""
 
 
-def test_wavedesk_send_exe_takes_its_winsock_functions_from_xps_list(exe):
+def test_wavedesk_send_exe_takes_its_winsock_functions_from_xps_list(sender_exe):
     # The program file test holds every import to the list; this one says
     # that the server does take them from ws2_32.dll, and nothing later.
-    headers = subprocess.run(["i686-w64-mingw32-objdump", "-p", str(exe)], capture_output=True, text=True,
+    headers = subprocess.run(["i686-w64-mingw32-objdump", "-p", str(sender_exe)], capture_output=True, text=True,
                              check=True).stdout
     winsock = imports(headers).get("WS2_32.DLL", set())
     assert {"select", "getaddrinfo", "recv"} <= winsock, sorted(winsock)
