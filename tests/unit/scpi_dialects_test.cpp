@@ -11,6 +11,7 @@
 #include "link/tuning_word.h"
 #include "tests/unit/scpi_probe_tables.h"
 #include "tools/dialects/generator.h"
+#include "tools/dialects/generator_device.h"
 #include "tools/dialects/standard_scpi.h"
 #include "tools/scpi/required_commands.h"
 #include "tools/scpi/scpi_engine.h"

@@ -5,16 +5,6 @@
 
 namespace {
 
-ScpiInstrument* instrumentOf(void* context) { return static_cast<ScpiInstrument*>(context); }
-
-void reset(void* context) { resetScpiInstrument(instrumentOf(context)); }
-bool selfTest(void* context) { return instrumentOf(context)->portAnswers(instrumentOf(context)->context); }
-std::string identity(void*) { return scpiIdentity(); }
-void completeOperations(void* context) {
-  ScpiInstrument* instrument = instrumentOf(context);
-  if (instrument->awaitFrames != nullptr) instrument->awaitFrames(instrument->context);
-}
-
 bool usableStep(const ScpiInstrument& instrument) { return isUsableFreqStep(instrument.FreqStep); }
 int64_t wordOf(const ScpiInstrument& instrument, double hz) { return computeTuningWordHz(hz, instrument.FreqStep); }
 
@@ -30,14 +20,13 @@ void resetScpiInstrument(ScpiInstrument* instrument) {
     channel.shape = shape >= 1 && shape <= 4 ? shape : 1;
     channel.levels = ScpiAskedLevels{4.0, 0.0, 0.0, 0.0, false};
     channel.sweep = ScpiSweepTally{};
+    channel.setup = defaultSweepSetup();
+    channel.run = ChannelRun{};
   }
+  instrument->operationCondition = 0;
 }
 
 std::string scpiIdentity() { return std::string("wavedesk,wavedesk-send,0,") + WAVEDESK_VERSION_TEXT; }
-
-ScpiDevice generatorDevice(ScpiInstrument* instrument) {
-  return ScpiDevice{reset, selfTest, identity, completeOperations, instrument};
-}
 
 double highestGeneratorFrequency(const ScpiInstrument& instrument) {
   return usableStep(instrument) ? highestFrequency(instrument.AccumLen, instrument.FreqStep) : 0.0;
@@ -60,7 +49,7 @@ ScpiError sendFrequency(ScpiInstrument* instrument, int channel, double hz, uint
   *ticket = 0;
   if (instrument->queueFrame != nullptr) {
     *ticket = instrument->queueFrame(instrument->context, channel, word);
-    instrument->underWay.push_back(ScpiFrameUnderWay{*ticket, channel, hz});
+    instrument->underWay.push_back(ScpiFrameUnderWay{*ticket, channel, hz, false, 0});
     return kScpiNoError;
   }
   if (!instrument->sendFrame(instrument->context, channel, word)) return kScpiHardwareError;
@@ -73,6 +62,18 @@ ScpiError sendFrequency(ScpiInstrument* instrument, int channel, double hz, uint
 ScpiError sendGeneratorFrequency(ScpiInstrument* instrument, int channel, double hz) {
   uint64_t ticket = 0;
   return sendFrequency(instrument, channel, hz, &ticket);
+}
+
+void sendGeneratorStep(ScpiInstrument* instrument, int channel, double hz, uint32_t owner) {
+  const int64_t word = wordOf(*instrument, hz);
+  if (instrument->queueStepFrame != nullptr) {
+    const uint64_t ticket = instrument->queueStepFrame(instrument->context, channel, word);
+    instrument->underWay.push_back(ScpiFrameUnderWay{ticket, channel, hz, true, owner});
+    return;
+  }
+  // Sent and ended at once: ended as a queued one would be.
+  instrument->underWay.push_back(ScpiFrameUnderWay{0, channel, hz, true, owner});
+  generatorFrameEnded(instrument, 0, instrument->sendFrame(instrument->context, channel, word));
 }
 
 ScpiError switchGeneratorOn(ScpiInstrument* instrument, int channel) {
@@ -103,13 +104,23 @@ void generatorFrameEnded(ScpiInstrument* instrument, uint64_t ticket, bool whole
   std::vector<ScpiFrameUnderWay>& underWay = instrument->underWay;
   for (std::size_t i = 0; i < underWay.size(); ++i) {
     if (underWay[i].ticket != ticket) continue;
-    ScpiChannel& c = instrument->channels[underWay[i].channel - 1];
-    if (whole) c.sentFreq = underWay[i].hz;
+    const ScpiFrameUnderWay frame = underWay[i];
+    underWay.erase(underWay.begin() + static_cast<std::ptrdiff_t>(i));
+    ScpiChannel& c = instrument->channels[frame.channel - 1];
+    if (whole) c.sentFreq = frame.hz;
     if (c.switchingOn == ticket) {
       c.switchingOn = 0;
       c.on = whole;
     }
-    underWay.erase(underWay.begin() + static_cast<std::ptrdiff_t>(i));
+    if (!frame.step) return;
+    if (whole) {
+      c.freq = frame.hz;
+      return;
+    }
+    if (instrument->reportLater != nullptr)
+      instrument->reportLater(instrument->context, frame.owner, kScpiHardwareError,
+                              "a step of channel " + std::to_string(frame.channel) + "'s sweep did not go out whole");
+    if (c.run.state != RunState::Idle) c.run.lineFailed = true;
     return;
   }
 }

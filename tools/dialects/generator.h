@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/dialects/channel_run.h"
+#include "tools/dialects/sweep_setup.h"
 #include "tools/scpi/scpi_call.h"
 #include "tools/scpi/scpi_status.h"
 
@@ -37,6 +39,8 @@ struct ScpiChannel {
   // it is under way (0: none). A channel is on once that frame went out whole.
   double sentFreq;
   uint64_t switchingOn;
+  SweepSetup setup;  // its sweep, list and trigger settings
+  ChannelRun run;    // its sweep or list as it runs
 };
 
 // A frame queued by the server, until it has ended.
@@ -44,6 +48,8 @@ struct ScpiFrameUnderWay {
   uint64_t ticket;
   int channel;
   double hz;
+  bool step;       // a step of a sweep or list
+  uint32_t owner;  // a step's: the client that started its run
 };
 
 struct ScpiInstrument {
@@ -69,6 +75,24 @@ struct ScpiInstrument {
   void (*awaitFrames)(void* context);
   std::vector<ScpiFrameUnderWay> underWay;
   std::string lanModel;  // the model the LAN generators' command set answers as
+
+  // Sweeps and lists (sweep_runs.h). The line's speed, for the shortest
+  // dwell; the clock their steps keep time by (microseconds, never jumping;
+  // nullptr: always 0); a step's frame put in line without holding anyone
+  // (nullptr: sent with sendFrame); a frame taken out of line before it is
+  // written (false once it is written, or with no hook).
+  int32_t BaudRate;
+  uint64_t (*nowMicros)(void* context);
+  uint64_t (*queueStepFrame)(void* context, int channel, int64_t tuningWord);
+  bool (*withdrawFrame)(void* context, uint64_t ticket);
+  // An error owed to a client later, outside its commands (a step of its run
+  // that failed), by ScpiClient::id; and bits of the operation status
+  // condition that rose, for every client's event register. nullptr: dropped.
+  void (*reportLater)(void* context, uint32_t client, ScpiError error, const std::string& detail);
+  void (*operationRose)(void* context, uint16_t bits);
+  uint16_t operationCondition;  // as last told (sweep_runs.h)
+  // The file *SAV and *RCL keep their set-ups in; empty: none (-250).
+  std::string setupsPath;
 };
 
 // The channels a header's number names: 1 and 2.
@@ -76,16 +100,13 @@ constexpr int kGeneratorChannels = 2;
 
 // The *RST state: both channels off, frequencies and shapes from the
 // settings, the asked-for levels those of the LAN generators' reset (4 V,
-// 0 V, 0 degrees, high impedance). Sends nothing.
+// 0 V, 0 degrees, high impedance), the sweep settings' defaults, nothing
+// running. Sends nothing, and stops no run that is under way (*RST does, in
+// generator_device.h).
 void resetScpiInstrument(ScpiInstrument* instrument);
 
 // "wavedesk,wavedesk-send,0,VERSION", the *IDN? answer.
 std::string scpiIdentity();
-
-// The generator as the required commands see it: *RST, *TST? (the port
-// answers), *IDN?, and operations that are complete as soon as they return
-// (each frame is written and drained before the next command runs).
-ScpiDevice generatorDevice(ScpiInstrument* instrument);
 
 // What the settings allow: the highest frequency a word carries (0 with an
 // unusable step), whether one is in range, and the frequency that a word for
@@ -97,6 +118,10 @@ double generatorOutputFrequency(const ScpiInstrument& instrument, double hz);
 // Sends the channel the word for `hz`; kScpiHardwareError when the frame did
 // not leave the driver whole. A queued frame counts once it has ended.
 ScpiError sendGeneratorFrequency(ScpiInstrument* instrument, int channel, double hz);
+
+// Sends the channel a step of its run (queueStepFrame, which holds no
+// client; else sendFrame), owed to client `owner` should it fail.
+void sendGeneratorStep(ScpiInstrument* instrument, int channel, double hz, uint32_t owner);
 
 // Switches the channel on: sends its frequency, and the channel is on once
 // that frame went out whole (a failed one leaves it off).
@@ -112,8 +137,9 @@ bool generatorChannelSends(const ScpiChannel& channel);
 double generatorChannelFrequency(const ScpiInstrument& instrument, int channel);
 
 // A queued frame has ended: whole, it is what the generator has (and a
-// channel it switched on is on); else nothing changes but that a switching
-// on is no longer under way.
+// channel it switched on is on, and a step's frequency is its channel's);
+// else nothing changes but that a switching on is no longer under way, and
+// a failed step owes its run's starter -240 and marks the run for stopping.
 void generatorFrameEnded(ScpiInstrument* instrument, uint64_t ticket, bool whole);
 // Passes the line to instrument->say, if the server gave one.
 void sayToUser(const ScpiInstrument& instrument, const std::string& line);

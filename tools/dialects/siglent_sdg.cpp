@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "tools/dialects/generator.h"
+#include "tools/dialects/sweep_runs.h"
 
 namespace {
 
@@ -124,6 +125,7 @@ ScpiError setBasicWave(ScpiCall* call) {
                               text(channel.levels.offset) + " V asked for: set the board's knob to match");
   }
   if (!ask.frequency) return kScpiNoError;
+  stopRun(&instrument, call->suffix, "BSWV");
   channel.freq = ask.hz;
   if (!generatorChannelSends(channel)) return kScpiNoError;
   const ScpiError sent = sendGeneratorFrequency(&instrument, call->suffix, ask.hz);
@@ -175,6 +177,7 @@ ScpiError setOutput(ScpiCall* call) {
   if (state == 1 && !generatorFrequencyInRange(instrument, channel.freq)) return kScpiSettingsConflict;
   channel.levels.load = load;
   if (state == 0) {
+    stopRun(&instrument, call->suffix, "OUTPut OFF");
     if (channel.on) {
       const ScpiSweepTally& sweep = channel.sweep;
       sayToUser(instrument, channelName(call) + " off" +
@@ -188,6 +191,7 @@ ScpiError setOutput(ScpiCall* call) {
     return kScpiNoError;
   }
   if (state != 1) return kScpiNoError;
+  stopRun(&instrument, call->suffix, "OUTPut ON");
   const bool wasOn = generatorChannelSends(channel);
   channel.sweep = ScpiSweepTally{};
   if (!wasOn) {

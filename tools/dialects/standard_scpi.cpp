@@ -1,9 +1,10 @@
 #include "tools/dialects/standard_scpi.h"
 
-#include <cmath>
 #include <string>
 
 #include "tools/dialects/generator.h"
+#include "tools/dialects/scpi_values.h"
+#include "tools/dialects/sweep_runs.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ ScpiError setFrequency(ScpiCall* call) {
     default: return scpiNumberError(number.kind);
   }
   if (!generatorFrequencyInRange(instrument, hz)) return kScpiDataOutOfRange;  // nothing stored, nothing sent
+  stopRun(&instrument, call->suffix, "FREQuency");
   channel.freq = hz;
   return generatorChannelSends(channel) ? sendGeneratorFrequency(&instrument, call->suffix, hz) : kScpiNoError;
 }
@@ -66,25 +68,18 @@ ScpiError setOutput(ScpiCall* call) {
   ScpiChannel& channel = instrument.channels[call->suffix - 1];
   const ScpiError error = scpiOneParam(*call->unit);
   if (error != kScpiNoError) return error;
-  const std::string_view param = call->unit->params[0];
   bool on = false;
-  if (sameScpiWord(param, "ON")) {
-    on = true;
-  } else if (sameScpiWord(param, "OFF")) {
-    on = false;
-  } else {
-    const ScpiNumber number = parseScpiNumber(param, ScpiUnits::None);
-    if (number.kind == ScpiNumberKind::NotANumber) return kScpiIllegalParameterValue;
-    if (number.kind != ScpiNumberKind::Value) return scpiNumberError(number.kind);
-    on = std::nearbyint(number.value) != 0.0;  // a boolean as a number: nonzero is ON
-  }
+  const ScpiError param = readScpiSwitch(call->unit->params[0], &on);
+  if (param != kScpiNoError) return param;
   if (!on) {
+    stopRun(&instrument, call->suffix, "OUTPut OFF");  // an output that is off is sent nothing
     channel.on = false;  // the generator keeps its last frequency
     channel.switchingOn = 0;
     return kScpiNoError;
   }
   // A frequency from the settings that no word carries stays off.
   if (!generatorFrequencyInRange(instrument, channel.freq)) return kScpiSettingsConflict;
+  stopRun(&instrument, call->suffix, "OUTPut ON");
   return switchGeneratorOn(&instrument, call->suffix);
 }
 
@@ -117,14 +112,12 @@ constexpr ScpiRow kRows[] = {
     // Standard headers of a function generator that this one lacks: refused
     // as missing hardware, never taken as done.
     {2,
-     {kSource, {"VOLTage|CURRent|POWer|AM|FM|PM|PWM|FSKey|BURSt|SWEep|LIST|PHASe|MARKer|APPLy", false,
-                kGeneratorChannels}},
+     {kSource, {"VOLTage|CURRent|POWer|AM|FM|PM|PWM|FSKey|BURSt|PHASe|MARKer|APPLy", false, kGeneratorChannels}},
      true, true, kRefuse, kRefuse},
-    {3, {kSource, {"FREQuency", false, 0}, {"STARt|STOP|CENTer|SPAN|MODE|DEViation", false, 0}}, true, true, kRefuse,
-     kRefuse},
+    {3, {kSource, {"FREQuency", false, 0}, {"DEViation", false, 0}}, true, true, kRefuse, kRefuse},
     {2, {{"OUTPut", false, kGeneratorChannels}, {"LOAD|IMPedance|POLarity|SYNC|TRIGger", false, kGeneratorChannels}},
      true, true, kRefuse, kRefuse},
-    {1, {{"TRIGger|INITiate|ABORt|APPLy", false, kGeneratorChannels}}, true, true, kRefuse, kRefuse},
+    {1, {{"APPLy", false, kGeneratorChannels}}, true, true, kRefuse, kRefuse},
 };
 
 }  // namespace

@@ -21,7 +21,7 @@ struct ScpiNode {
 };
 
 // No row has more nodes than this.
-constexpr int kMostRowNodes = 3;
+constexpr int kMostRowNodes = 4;
 
 struct ScpiRow {
   int count;

@@ -1,0 +1,10 @@
+#pragma once
+// The generator as the required commands see it.
+#include "tools/dialects/generator.h"
+#include "tools/scpi/scpi_call.h"
+
+// *RST (every run stopped, then resetScpiInstrument), *TST? (the port
+// answers), *IDN?, operations complete as the server's awaitFrames says (as
+// soon as they return when it gives none), and the operation status
+// condition of the runs.
+ScpiDevice generatorDevice(ScpiInstrument* instrument);
