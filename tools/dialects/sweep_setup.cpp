@@ -20,6 +20,7 @@ SweepSetup defaultSweepSetup() {
   setup.time = 1.0;
   setup.down = false;
   setup.trigger = TriggerSource::Immediate;
+  setup.listFrequencies = {1000.0};
   setup.listDwells = {0.1};
   return setup;
 }

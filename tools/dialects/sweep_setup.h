@@ -24,8 +24,8 @@ struct SweepSetup {
 };
 
 // The *RST values: mode FIXed; 100 Hz to 1 kHz in 10 linear points, up, in
-// 1 s (a dwell of 0.1 s); an empty list with a dwell of 0.1 s; trigger
-// IMMediate.
+// 1 s (a dwell of 0.1 s); a list of one point, 1 kHz, with a dwell of
+// 0.1 s; trigger IMMediate.
 SweepSetup defaultSweepSetup();
 
 // The bounds of the settings (a dwell's lower bound is the line's: see

@@ -1,0 +1,119 @@
+#include "tests/unit/sweep_bench.h"
+
+#include <algorithm>
+
+#include "link/frequency_range.h"
+#include "link/tuning_word.h"
+#include "tools/dialects/sweep_runs.h"
+
+namespace {
+
+SweepBench* benchOf(void* context) { return static_cast<SweepBench*>(context); }
+
+}  // namespace
+
+SweepBench::SweepBench() {
+  instrument.AccumLen = 32;
+  instrument.FreqStep = computeFreqStep(20000000, 10, 32);
+  instrument.BaudRate = 9600;
+  instrument.resetFreq[0] = 1000;
+  instrument.resetFreq[1] = 2000;
+  instrument.resetShape[0] = 1;
+  instrument.resetShape[1] = 4;
+  instrument.portAnswers = [](void*) { return true; };
+  instrument.queueFrame = [](void* c, int channel, int64_t word) { return benchOf(c)->ask(channel, word, false); };
+  instrument.queueStepFrame = [](void* c, int channel, int64_t word) { return benchOf(c)->ask(channel, word, true); };
+  instrument.withdrawFrame = [](void* c, uint64_t ticket) {
+    std::deque<AskedFrame>& pending = benchOf(c)->pending;
+    for (std::size_t i = 1; i < pending.size(); ++i) {  // the first is on the line
+      if (pending[i].ticket != ticket) continue;
+      pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
+      benchOf(c)->withdrawn.push_back(ticket);
+      return true;
+    }
+    return false;
+  };
+  instrument.awaitFrames = [](void* c) { benchOf(c)->awaited = true; };
+  instrument.nowMicros = [](void* c) { return benchOf(c)->clock; };
+  instrument.reportLater = [](void* c, uint32_t client, ScpiError error, const std::string&) {
+    benchOf(c)->owed.emplace_back(client, static_cast<int>(error));
+  };
+  instrument.operationRose = [](void* c, uint16_t bits) {
+    benchOf(c)->client.operationEvent |= bits;
+    benchOf(c)->other.operationEvent |= bits;
+  };
+  instrument.say = [](void* c, const std::string& line) { benchOf(c)->said.push_back(line); };
+  instrument.context = this;
+  resetScpiInstrument(&instrument);
+  resetScpiClient(&client);
+  resetScpiClient(&other);
+  client.id = 7;
+  other.id = 8;
+}
+
+uint64_t SweepBench::ask(int channel, int64_t word, bool step) {
+  const AskedFrame frame{nextTicket_++, channel, word, clock, step};
+  asked.push_back(frame);
+  pending.push_back(frame);
+  return frame.ticket;
+}
+
+std::string SweepBench::run(const std::string& message, ScpiClient* who) {
+  std::string reply;
+  runScpiMessage(&instrument, who != nullptr ? who : &client, message, false, &reply);
+  if (fastLine) endFrames(true);
+  return reply;
+}
+
+std::vector<int> SweepBench::errors(ScpiClient* who) {
+  ScpiClient* c = who != nullptr ? who : &client;
+  std::vector<int> codes;
+  while (c->errorCount > 0) codes.push_back(takeScpiError(c));
+  return codes;
+}
+
+std::vector<std::string> SweepBench::errorTexts(ScpiClient* who) {
+  ScpiClient* c = who != nullptr ? who : &client;
+  std::vector<std::string> texts;
+  while (c->errorCount > 0) {
+    std::string detail;
+    const ScpiError error = takeScpiError(c, &detail);
+    texts.push_back(formatScpiError(error, detail));
+  }
+  return texts;
+}
+
+void SweepBench::runUntil(uint64_t until) {
+  uint64_t due = 0;
+  while (nextRunDeadline(instrument, &due) && due <= until) {
+    clock = std::max(clock, due);
+    stepRuns(&instrument);
+    if (fastLine) endFrames(true);
+  }
+  clock = std::max(clock, until);
+  stepRuns(&instrument);
+  if (fastLine) endFrames(true);
+}
+
+void SweepBench::endFrames(bool whole) {
+  while (!pending.empty()) endFirstFrame(whole);
+}
+
+void SweepBench::endFirstFrame(bool whole) {
+  if (pending.empty()) return;
+  const AskedFrame frame = pending.front();
+  pending.pop_front();
+  generatorFrameEnded(&instrument, frame.ticket, whole);
+}
+
+std::vector<AskedFrame> SweepBench::steps(int channel) const {
+  std::vector<AskedFrame> found;
+  for (const AskedFrame& frame : asked) {
+    if (frame.step && frame.channel == channel) found.push_back(frame);
+  }
+  return found;
+}
+
+int64_t SweepBench::wordOf(double hz) const { return computeTuningWordHz(hz, instrument.FreqStep); }
+
+std::string SweepBench::answerOf(double hz) const { return formatScpiDecimal(generatorOutputFrequency(instrument, hz)); }
