@@ -23,7 +23,7 @@ from pathlib import Path
 import pytest
 
 from harness.scope_emulator import RcLowPass, ScopeEmulator
-from harness.scpi_server import free_loopback_for_port_111
+from harness.loopback import free_loopback_for_port_111
 from harness.sender import native_sender, run_native
 from harness.util import wait_until
 from harness.virtual_generator import vgen_exe

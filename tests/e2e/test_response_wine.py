@@ -14,7 +14,7 @@ import xml.etree.ElementTree as ET
 import pytest
 
 from harness.scope_emulator import RcLowPass, ScopeEmulator, last_frame_hz
-from harness.scpi_server import free_loopback_for_port_111
+from harness.loopback import free_loopback_for_port_111
 from harness.sender import win32_sender
 from harness.util import wait_until
 from test_sender_wine import sender  # noqa: F401 (fixture)
