@@ -16,7 +16,8 @@ bool writeWholeFile(const std::string& path, const std::string& content, std::st
     return false;
   }
   errno = 0;
-  const bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size() && std::fflush(file) == 0;
+  const bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size() &&
+                       std::fflush(file) == 0 && flushFileToDisk(file);
   const int writeError = errno;
   const bool closed = std::fclose(file) == 0;
   if (!written || !closed) {

@@ -1,7 +1,7 @@
 #pragma once
 // Files written whole or not at all: the text goes to a file beside the
-// target first (the target's name and ".part"), which then takes the
-// target's name in one step; and files read whole.
+// target first (the target's name and ".part"), put on the disk, which then
+// takes the target's name in one step; and files read whole.
 #include <cstddef>
 #include <string>
 

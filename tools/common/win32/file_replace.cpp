@@ -3,6 +3,13 @@
 
 #include "tools/common/file_replace.h"
 
+#include <io.h>
+
+bool flushFileToDisk(std::FILE* file) {
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  return handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle) != 0;
+}
+
 bool replaceFile(const std::string& from, const std::string& to, std::string* reason) {
   if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
   const DWORD error = GetLastError();
