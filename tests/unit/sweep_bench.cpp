@@ -35,13 +35,6 @@ SweepBench::SweepBench() {
   };
   instrument.awaitFrames = [](void* c) { benchOf(c)->awaited = true; };
   instrument.nowMicros = [](void* c) { return benchOf(c)->clock; };
-  instrument.reportLater = [](void* c, uint32_t client, ScpiError error, const std::string&) {
-    benchOf(c)->owed.emplace_back(client, static_cast<int>(error));
-  };
-  instrument.operationRose = [](void* c, uint16_t bits) {
-    benchOf(c)->client.operationEvent |= bits;
-    benchOf(c)->other.operationEvent |= bits;
-  };
   instrument.say = [](void* c, const std::string& line) { benchOf(c)->said.push_back(line); };
   instrument.context = this;
   resetScpiInstrument(&instrument);

@@ -56,7 +56,6 @@ class SweepBench {
   std::vector<AskedFrame> asked;
   std::deque<AskedFrame> pending;  // not yet ended; the first is on the line
   std::vector<uint64_t> withdrawn;
-  std::vector<std::pair<uint32_t, int>> owed;  // client id, error: what reportLater was given
   std::vector<std::string> said;
   bool awaited = false;
 

@@ -421,8 +421,11 @@ TEST(SweepRun, AStuckLineStopsTheRunAndOwesItsStarter240) {
   bench.endFirstFrame(false);  // the second step did not go out whole
   bench.runUntil(start + 500000);
   EXPECT_EQ(bench.steps(1).size(), 2u);
-  EXPECT_EQ(bench.owed, (std::vector<std::pair<uint32_t, int>>{{8, -240}}));
   EXPECT_EQ(bench.run("STAT:OPER:COND?;:FREQ?"), "0;" + bench.answerOf(100) + "\n");
+  EXPECT_EQ(bench.errors(), std::vector<int>{}) << "owed to the client that started it only";
+  bench.run("*OPC", &bench.other);
+  EXPECT_EQ(bench.errorTexts(&bench.other),
+            std::vector<std::string>{"-240,\"Hardware error;a step of channel 1's sweep did not go out whole\""});
   EXPECT_NE(bench.said.back().find("stopped after 2 points, 0.010 s: a step did not go out whole"), std::string::npos)
       << bench.said.back();
 }
@@ -451,7 +454,7 @@ TEST(SweepRun, TheOperationRegisterLatchesRisingBitsForEveryClient) {
   EXPECT_EQ(bench.run("*STB?"), "192\n") << "bit 7 summarises the enabled events, and asks for service";
   EXPECT_EQ(bench.run("STAT:OPER:COND?;EVEN?;EVEN?"), "0;40;0\n");
   EXPECT_EQ(bench.run("*STB?"), "0\n");
-  EXPECT_EQ(bench.run("STAT:OPER:EVEN?;ENAB?", &bench.other), "40;0\n");
+  EXPECT_EQ(bench.run("STAT:OPER:EVEN?;ENAB?", &bench.other), "8;0\n") << "what rose before its first message is not its";
   bench.run("TRIG:SOUR IMM;:INIT;*CLS");
   EXPECT_EQ(bench.run("STAT:OPER?"), "0\n");
   bench.run("STAT:PRES");

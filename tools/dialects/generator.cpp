@@ -117,9 +117,10 @@ void generatorFrameEnded(ScpiInstrument* instrument, uint64_t ticket, bool whole
       c.freq = frame.hz;
       return;
     }
-    if (instrument->reportLater != nullptr)
-      instrument->reportLater(instrument->context, frame.owner, kScpiHardwareError,
-                              "a step of channel " + std::to_string(frame.channel) + "'s sweep did not go out whole");
+    std::vector<OwedError>& owed = instrument->owed;
+    if (owed.size() == kMostOwedErrors) owed.erase(owed.begin());
+    owed.push_back(OwedError{frame.owner, kScpiHardwareError,
+                             "a step of channel " + std::to_string(frame.channel) + "'s sweep did not go out whole"});
     if (c.run.state != RunState::Idle) c.run.lineFailed = true;
     return;
   }

@@ -43,6 +43,15 @@ struct ScpiChannel {
   ChannelRun run;    // its sweep or list as it runs
 };
 
+// An error owed to a client outside its commands (a step of the run it
+// started that failed), given it before its next message (ScpiClient::id).
+struct OwedError {
+  uint32_t client;
+  ScpiError error;
+  std::string detail;
+};
+constexpr std::size_t kMostOwedErrors = 64;  // past it, the oldest go: a client long gone never takes them
+
 // A frame queued by the server, until it has ended.
 struct ScpiFrameUnderWay {
   uint64_t ticket;
@@ -85,12 +94,12 @@ struct ScpiInstrument {
   uint64_t (*nowMicros)(void* context);
   uint64_t (*queueStepFrame)(void* context, int channel, int64_t tuningWord);
   bool (*withdrawFrame)(void* context, uint64_t ticket);
-  // An error owed to a client later, outside its commands (a step of its run
-  // that failed), by ScpiClient::id; and bits of the operation status
-  // condition that rose, for every client's event register. nullptr: dropped.
-  void (*reportLater)(void* context, uint32_t client, ScpiError error, const std::string& detail);
-  void (*operationRose)(void* context, uint16_t bits);
-  uint16_t operationCondition;  // as last told (sweep_runs.h)
+  // What clients are owed at their next message (generator_device.h): the
+  // errors, and how often each bit of the operation status condition rose
+  // (each client latches the bits that rose since it last looked).
+  std::vector<OwedError> owed;
+  uint32_t operationRises[16];
+  uint16_t operationCondition;  // as last seen (sweep_runs.h)
   // The file *SAV and *RCL keep their set-ups in; empty: none (-250).
   std::string setupsPath;
 };

@@ -25,13 +25,13 @@ std::string passName(int channel, const PassPlan& plan) {
   return "channel " + std::to_string(channel) + ": " + (plan.list ? "list of " : "sweep of ") + passSpanText(plan);
 }
 
-// The operation status condition as it now is; the bits that rose go to
-// every client's event register.
+// The operation status condition as it now is; each bit that rose is
+// counted, for every client's event register.
 void noteOperation(ScpiInstrument* instrument) {
   const uint16_t condition = runsCondition(*instrument);
   const uint16_t rose = static_cast<uint16_t>(condition & ~instrument->operationCondition);
   instrument->operationCondition = condition;
-  if (rose != 0 && instrument->operationRose != nullptr) instrument->operationRose(instrument->context, rose);
+  for (int bit = 0; bit < 16; ++bit) instrument->operationRises[bit] += (rose >> bit) & 1u;
 }
 
 void startPass(ScpiInstrument* instrument, int channel, uint64_t at) {

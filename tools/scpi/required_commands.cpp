@@ -9,6 +9,11 @@ namespace {
 
 void* deviceOf(const ScpiCall* call) { return call->device->context; }
 
+// What the device owes the client, before its registers are read or cleared.
+void catchUp(ScpiCall* call) {
+  if (call->device->catchUp != nullptr) call->device->catchUp(deviceOf(call), call->client);
+}
+
 // A register value: a number that rounds to 0..most.
 ScpiError registerParam(const ScpiUnit& unit, double most, double* value) {
   ScpiError error = scpiOneParam(unit);
@@ -56,6 +61,7 @@ ScpiError reset(ScpiCall* call) {
 ScpiError clearStatus(ScpiCall* call) {
   const ScpiError error = scpiNoParams(*call->unit);
   if (error != kScpiNoError) return error;
+  catchUp(call);
   while (call->client->errorCount > 0) takeScpiError(call->client);
   call->client->esr = 0;
   call->client->operationEvent = 0;
@@ -96,6 +102,7 @@ ScpiError setServiceEnable(ScpiCall* call) { return registerParam(*call->unit, &
 ScpiError serviceEnableQuery(ScpiCall* call) { return answerPlain(call, std::to_string(call->client->sre)); }
 
 ScpiError statusByteQuery(ScpiCall* call) {
+  catchUp(call);
   const bool available = call->answerWaiting || !call->answers.empty();
   return answerPlain(call, std::to_string(scpiStatusByte(*call->client, available)));
 }
@@ -131,6 +138,7 @@ ScpiError helpHeaders(ScpiCall* call) {
 // SCPI-99's operation status register: the condition is the device's, the
 // latched events and their enable mask the client's.
 ScpiError operationEventQuery(ScpiCall* call) {
+  catchUp(call);
   const ScpiError error = answerPlain(call, std::to_string(call->client->operationEvent));
   if (error == kScpiNoError) call->client->operationEvent = 0;
   return error;

@@ -17,6 +17,10 @@ struct ScpiDevice {
   std::string (*identity)(void* context);     // *IDN?: "maker,model,serial,version"
   void (*completeOperations)(void* context);  // *OPC, *OPC?, *WAI: returns once all asked for is done
   uint16_t (*operationCondition)(void* context);  // STATus:OPERation:CONDition?; nullptr: 0
+  // Brings the client up to date with what the device owes it (errors,
+  // events): before each of its messages runs or goes on, and before *CLS,
+  // *STB? and the event registers are read; nullptr: nothing is owed.
+  void (*catchUp)(void* context, ScpiClient* client);
   void* context;
 };
 

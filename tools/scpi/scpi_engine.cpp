@@ -104,6 +104,7 @@ bool resumeScpiMessage(const ScpiEngine& engine, ScpiClient* client, ScpiMessage
   run->call.device = &engine.device;
   run->call.tables = &engine.tables;
   run->call.answerWaiting = answerWaiting;
+  if (engine.device.catchUp != nullptr) engine.device.catchUp(engine.device.context, client);
   return runUnits(engine, run, hold, reply);
 }
 

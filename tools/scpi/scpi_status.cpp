@@ -33,7 +33,8 @@ const char* scpiErrorText(ScpiError error) {
 }
 
 void resetScpiClient(ScpiClient* client) {
-  const uint32_t id = client->id;
+  static uint32_t lastId = 0;
+  const uint32_t id = client->id != 0 ? client->id : ++lastId;
   *client = ScpiClient{};
   client->id = id;
 }

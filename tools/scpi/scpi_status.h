@@ -74,11 +74,14 @@ struct ScpiClient {
   uint8_t sre;     // Service Request Enable
   uint16_t operationEvent;   // the operation status register's events, latched on a rising condition bit
   uint16_t operationEnable;  // which of them make bit 7 of the Status Byte
+  uint32_t operationSeen[16];  // the device's count of each bit's rises when this client last looked
+  bool operationLooked;        // operationSeen holds them: rises before a client's first message are not its
   uint32_t tablesSpoken;  // a bit per table of the engine's list (1 << place) that named one of its headers
-  uint32_t id;            // the server's name for the client, for what the device owes it later; 0: none
+  uint32_t id;            // the client's name, for what the device owes it later (resetScpiClient)
 };
 
-// An empty queue and cleared registers, as at connection; the id is kept.
+// An empty queue and cleared registers, as at connection; a client
+// without an id is given the next one (ids are never used twice in a run).
 void resetScpiClient(ScpiClient* client);
 
 // Queues the error (the oldest first; at the bound the last entry becomes
