@@ -32,3 +32,11 @@ SenderSettings readSenderSettings(const std::string& named, const std::string& h
     return {reading.read, SettingsSource::PanelHome, panelHome, reading.reason};
   return {true, SettingsSource::Defaults, std::string(), std::string()};
 }
+
+bool settingsFolder(const SenderSettings& settings, const std::string& panelHome, std::string* folder) {
+  const std::string& file = settings.source == SettingsSource::Defaults ? panelHome : settings.path;
+  if (file.empty()) return false;
+  const std::size_t separator = file.find_last_of("/\\");
+  *folder = separator == std::string::npos ? std::string() : file.substr(0, separator + 1);
+  return true;
+}

@@ -39,3 +39,10 @@ struct SenderSettings {
 // Something at either place that cannot be read is an error, never passed
 // over for the next place.
 SenderSettings readSenderSettings(const std::string& named, const std::string& here, const std::string& panelHome);
+
+// The folder of the settings, for the files the tools keep beside them
+// (serve's saved set-ups): that of the file read, or, with the panel's
+// defaults, that of the panel's own file (`panelHome`), up to and with its
+// last separator ("" for a name without one: the current folder). False
+// when there is neither (no file read and no panel's place).
+bool settingsFolder(const SenderSettings& settings, const std::string& panelHome, std::string* folder);
