@@ -86,6 +86,9 @@ def test_abort_stops_a_pass_after_the_frame_on_the_line(serve, far):
     with connect("127.0.0.1", server.port) as sock:
         assert ask(sock, "OUTP1 ON;FREQ:MODE SWE;STAR 100;STOP 10000;:SWE:POIN 100;TIME 2;:INIT;:STAT:OPER:COND?") == "8"
         time.sleep(0.5)
+        during = float(ask(sock, "FREQ?"))   # the step that went out whole last
+        time.sleep(0.05)
+        assert round(during / STEP) in [w for _, w, _ in arrivals(far)]
         assert ask(sock, "ABOR;*OPC?;:STAT:OPER:COND?;:INIT:CONT?") == "1;0;0"
         stopped = len(far.received()) // 5
         time.sleep(0.3)
