@@ -20,7 +20,7 @@ namespace {
 struct Line {
   int frames = 0;
   bool badWord = false;
-  const ScpiInstrument* instrument = nullptr;
+  const Generator* instrument = nullptr;
 };
 
 bool onFrame(void* context, int channel, int64_t word) {
@@ -77,9 +77,9 @@ void checkNumber(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Line line;
-  ScpiInstrument instrument{};
-  instrument.AccumLen = 32;
-  instrument.FreqStep = computeFreqStep(20000000, 10, 32);
+  Generator instrument{};
+  instrument.accumLen = 32;
+  instrument.freqStep = computeFreqStep(20000000, 10, 32);
   instrument.resetFreq[0] = 1000;
   instrument.resetFreq[1] = 2000;
   instrument.resetShape[0] = 1;
@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   instrument.portAnswers = portAnswers;
   instrument.context = &line;
   line.instrument = &instrument;
-  resetScpiInstrument(&instrument);
+  resetGenerator(&instrument);
   ScpiClient client;
   resetScpiClient(&client);
 
@@ -109,8 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!reply.empty() && (reply.back() != '\n' || reply.find('\n') != reply.size() - 1))
       fail("an answer is not one line ended by LF", message);
     if (client.errorCount < 0 || client.errorCount > kScpiErrorQueueSize) fail("the error queue left its bound", message);
-    for (const ScpiChannel& channel : instrument.channels) {
-      if (!(channel.freq >= 0.0 && channel.freq <= highestFrequency(32, instrument.FreqStep)))
+    for (const GeneratorChannel& channel : instrument.channels) {
+      if (!(channel.freq >= 0.0 && channel.freq <= highestFrequency(32, instrument.freqStep)))
         fail("a stored frequency is out of range", message);
     }
     checkNumber(message);

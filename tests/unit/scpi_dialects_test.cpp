@@ -45,14 +45,14 @@ class Dialects : public ::testing::Test {
  protected:
   void SetUp() override {
     probeCalls.clear();
-    instrument.AccumLen = 32;
-    instrument.FreqStep = computeFreqStep(20000000, 10, 32);
+    instrument.accumLen = 32;
+    instrument.freqStep = computeFreqStep(20000000, 10, 32);
     instrument.resetFreq[0] = 1000;
     instrument.resetFreq[1] = 2000;
     instrument.sendFrame = recordFrame;
     instrument.portAnswers = answers;
     instrument.context = &frames;
-    resetScpiInstrument(&instrument);
+    resetGenerator(&instrument);
     resetScpiClient(&client);
   }
 
@@ -70,7 +70,7 @@ class Dialects : public ::testing::Test {
   }
 
   Frames frames;
-  ScpiInstrument instrument{};
+  Generator instrument{};
   ScpiClient client;
 };
 

@@ -35,9 +35,9 @@ class Scpi : public ::testing::Test {
  protected:
   void SetUp() override {
     bench = Bench{};
-    instrument = ScpiInstrument{};
-    instrument.AccumLen = 32;
-    instrument.FreqStep = computeFreqStep(20000000, 10, 32);
+    instrument = Generator{};
+    instrument.accumLen = 32;
+    instrument.freqStep = computeFreqStep(20000000, 10, 32);
     instrument.resetFreq[0] = 1000;
     instrument.resetFreq[1] = 2000;
     instrument.resetShape[0] = 1;
@@ -45,7 +45,7 @@ class Scpi : public ::testing::Test {
     instrument.sendFrame = recordFrame;
     instrument.portAnswers = answers;
     instrument.context = &bench;
-    resetScpiInstrument(&instrument);
+    resetGenerator(&instrument);
     resetScpiClient(&client);
   }
 
@@ -63,7 +63,7 @@ class Scpi : public ::testing::Test {
   }
 
   Bench bench;
-  ScpiInstrument instrument;
+  Generator instrument;
   ScpiClient client;
 };
 
@@ -129,7 +129,7 @@ const Case kCases[] = {
                                       "AM:STAT ON", "OUTP:LOAD 50", "APPL:SIN 1000", "TRIG"},
      "", {}, {-241, -241, -241, -241, -241, -241, -241, -241, -241}},
     // The IEEE 488.2 commands.
-    {"identity_and_version", {"*IDN?", "SYST:VERS?"}, scpiIdentity() + "\n1999.0\n", {}, {}},
+    {"identity_and_version", {"*IDN?", "SYST:VERS?"}, generatorIdentity() + "\n1999.0\n", {}, {}},
     {"common_commands_by_their_form", {"*IDN", "*RST?", "*FOO", "*OPC?;*WAI"}, "1\n", {}, {-113, -113, -113}},
     {"reset_turns_off_and_takes_the_settings", {"OUTP ON;OUTP2 ON;FREQ 1500;FUNC TRI", "*RST",
                                                  "OUTP?;OUTP2?;FREQ?;SOUR2:FREQ?;:FUNC?;SOUR2:FUNC?"},
@@ -205,15 +205,15 @@ TEST_F(Scpi, AnUnreadAnswerShowsInTheStatusByte) {
 
 TEST_F(Scpi, ASettingsFrequencyThatNoWordCarriesKeepsTheChannelOff) {
   instrument.resetFreq[0] = -5;
-  resetScpiInstrument(&instrument);
+  resetGenerator(&instrument);
   EXPECT_EQ(run({"OUTP ON", "OUTP?"}), "0\n");
   EXPECT_TRUE(bench.frames.empty());
   EXPECT_EQ(errors(), std::vector<int>{-221});
 }
 
 TEST_F(Scpi, A24BitAccumulatorHasItsOwnHighestFrequency) {
-  instrument.AccumLen = 24;
-  instrument.FreqStep = computeFreqStep(20000000, 10, 24);
+  instrument.accumLen = 24;
+  instrument.freqStep = computeFreqStep(20000000, 10, 24);
   EXPECT_EQ(run({"FREQ? MAX", "OUTP ON;FREQ MAX"}), "1999999.8807907104\n");
   EXPECT_EQ(bench.frames.back(), std::make_pair(1, int64_t{0xFFFFFF}));
   run({"FREQ 1999999.9"});
@@ -221,7 +221,7 @@ TEST_F(Scpi, A24BitAccumulatorHasItsOwnHighestFrequency) {
 }
 
 TEST_F(Scpi, NoUsableStepRefusesEveryFrequency) {
-  instrument.FreqStep = computeFreqStep(20000000, 0, 32);
+  instrument.freqStep = computeFreqStep(20000000, 0, 32);
   run({"OUTP2 ON", "FREQ 0", "FREQ 1000"});
   EXPECT_TRUE(bench.frames.empty());
   EXPECT_EQ(errors(), (std::vector<int>{-221, -222, -222}));
@@ -234,7 +234,7 @@ TEST_F(Scpi, HelpHeadersListsWhatIsServedInADefiniteLengthBlock) {
   ASSERT_EQ(reply.substr(0, 2), "#3") << reply;
   const std::size_t length = std::stoul(reply.substr(2, 3));
   const std::string data = reply.substr(5, length);
-  EXPECT_EQ(reply.substr(5 + length), ";" + scpiIdentity() + "\n") << "the block's length is its data's";
+  EXPECT_EQ(reply.substr(5 + length), ";" + generatorIdentity() + "\n") << "the block's length is its data's";
   EXPECT_EQ(data.back(), '\n');
   for (const char* line : {"*IDN?/qonly/\n", "*RST/nquery/\n", "*ESE\n", "[:SOURce#]:FREQuency[:CW|FIXed]\n",
                            ":OUTPut#[:STATe]\n", ":SYSTem:ERRor[:NEXT]?/qonly/\n", ":SYSTem:HELP:HEADers?/qonly/\n"})

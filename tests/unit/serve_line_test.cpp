@@ -70,7 +70,7 @@ class ServedLineTest : public testing::Test {
   }
 
   ServedLine served{};
-  ScpiInstrument instrument{};
+  Generator instrument{};
   ScpiEngine engine{};
   RawScpiSession session{};
   LineWait wait{};
@@ -160,12 +160,12 @@ TEST_F(ServedLineTest, FrequencyAnswersTheLastFrameThatWentOutWholeAlsoWhileOneD
 }
 
 TEST(HeldMessage, GoesOnWhereItStoppedWithTheSameAnswersAndPath) {
-  ScpiInstrument instrument{};
-  instrument.AccumLen = 32;
-  instrument.FreqStep = computeFreqStep(20000000, 10, 32);
+  Generator instrument{};
+  instrument.accumLen = 32;
+  instrument.freqStep = computeFreqStep(20000000, 10, 32);
   instrument.resetFreq[0] = 1000;
   instrument.resetFreq[1] = 2000;
-  resetScpiInstrument(&instrument);
+  resetGenerator(&instrument);
   const ScpiEngine engine = servedEngine(&instrument);
   const std::string message = "*IDN?;SOUR2:FREQ?;FUNC?;FREQ 1e12;FREQ?;*STB?";
   ScpiClient whole{};

@@ -226,14 +226,14 @@ bool answers(void*) { return true; }
 class Vxi11 : public ::testing::Test {
  protected:
   void SetUp() override {
-    instrument.AccumLen = 32;
-    instrument.FreqStep = computeFreqStep(20000000, 10, 32);
+    instrument.accumLen = 32;
+    instrument.freqStep = computeFreqStep(20000000, 10, 32);
     instrument.resetFreq[0] = 1000;
     instrument.resetFreq[1] = 2000;
     instrument.sendFrame = recordFrame;
     instrument.portAnswers = answers;
     instrument.context = &frames;
-    resetScpiInstrument(&instrument);
+    resetGenerator(&instrument);
     service.engine = servedEngine(&instrument);
     service.corePort = 40123;
     service.nextLinkId = 1;
@@ -254,7 +254,7 @@ class Vxi11 : public ::testing::Test {
   }
 
   std::vector<std::pair<int, int64_t>> frames;
-  ScpiInstrument instrument{};
+  Generator instrument{};
   Vxi11Service service{};
 };
 

@@ -36,10 +36,10 @@ class SiglentSdg : public ::testing::Test {
  protected:
   void SetUp() override { instrument = freshInstrument(&bench); }
 
-  static ScpiInstrument freshInstrument(Bench* bench) {
-    ScpiInstrument made{};
-    made.AccumLen = 32;
-    made.FreqStep = computeFreqStep(20000000, 10, 32);
+  static Generator freshInstrument(Bench* bench) {
+    Generator made{};
+    made.accumLen = 32;
+    made.freqStep = computeFreqStep(20000000, 10, 32);
     made.resetFreq[0] = 1000;
     made.resetFreq[1] = 2000;
     made.resetShape[0] = 1;
@@ -48,7 +48,7 @@ class SiglentSdg : public ::testing::Test {
     made.portAnswers = answers;
     made.say = recordLine;
     made.context = bench;
-    resetScpiInstrument(&made);
+    resetGenerator(&made);
     return made;
   }
 
@@ -65,7 +65,7 @@ class SiglentSdg : public ::testing::Test {
   }
 
   Bench bench;
-  ScpiInstrument instrument{};
+  Generator instrument{};
   ScpiClient client{};
 };
 
@@ -110,7 +110,7 @@ TEST_F(SiglentSdg, ASweepSendsTheWordsOfSourceFrequencyFrameByFrame) {
   run(kSetUp2);
   bench = Bench{};
   Bench standard;
-  ScpiInstrument reference = freshInstrument(&standard);
+  Generator reference = freshInstrument(&standard);
   ScpiClient referenceClient{};
   std::string unused;
   runScpiMessage(&reference, &referenceClient, "OUTP2 ON", false, &unused);
@@ -207,12 +207,12 @@ const Refused kRefused[] = {
 
 TEST_F(SiglentSdg, AnythingElseIsAnErrorInTheQueueAndNothingSent) {
   run("C1:OUTP LOAD,50");
-  const ScpiChannel before = instrument.channels[0];
+  const GeneratorChannel before = instrument.channels[0];
   for (const Refused& refused : kRefused) {
     EXPECT_EQ(run(refused.message), "") << refused.message;
     EXPECT_EQ(errors(), (Codes{refused.error})) << refused.message;
     EXPECT_TRUE(bench.frames.empty()) << refused.message;
-    const ScpiChannel& now = instrument.channels[0];
+    const GeneratorChannel& now = instrument.channels[0];
     EXPECT_EQ(now.on, before.on) << refused.message;
     EXPECT_EQ(now.freq, before.freq) << refused.message;
     EXPECT_EQ(now.levels.amplitude, before.levels.amplitude) << refused.message;
@@ -223,12 +223,12 @@ TEST_F(SiglentSdg, AnythingElseIsAnErrorInTheQueueAndNothingSent) {
                                "C1: 2500000 Hz asked for is out of range (0 to 1999999.9995343387 Hz): nothing sent",
                                "C1: -1 Hz asked for is out of range (0 to 1999999.9995343387 Hz): nothing sent"}));
   // The session goes on: standard SCPI is answered, with no error left behind.
-  EXPECT_EQ(run("*IDN?;SYST:ERR?"), scpiIdentity() + ";0,\"No error\"\n");
+  EXPECT_EQ(run("*IDN?;SYST:ERR?"), generatorIdentity() + ";0,\"No error\"\n");
 }
 
 TEST_F(SiglentSdg, AFrequencyFromTheSettingsThatNoWordCarriesStaysOff) {
   instrument.resetFreq[0] = 5000000;
-  resetScpiInstrument(&instrument);
+  resetGenerator(&instrument);
   run("C1:OUTP ON");
   EXPECT_EQ(errors(), (Codes{-221}));
   EXPECT_FALSE(instrument.channels[0].on);

@@ -87,7 +87,7 @@ class ServeLoop {
 
   ServeRequest request_;
   ServedLine served_{};
-  ScpiInstrument instrument_{};
+  Generator instrument_{};
   ScpiEngine engine_{};
   Vxi11Service vxi11_{};
   NetSocket scpiListener_ = kNoSocket;
