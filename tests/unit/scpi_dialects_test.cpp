@@ -11,6 +11,7 @@
 #include "link/tuning_word.h"
 #include "tests/unit/scpi_probe_tables.h"
 #include "tools/dialects/generator.h"
+#include "tools/dialects/served_dialects.h"
 #include "tools/dialects/standard_scpi.h"
 #include "tools/scpi/required_commands.h"
 #include "tools/scpi/scpi_engine.h"
@@ -117,6 +118,41 @@ TEST_F(Dialects, ATableMayOwnAHeaderThatStandardSyntaxRefuses) {
   EXPECT_EQ(errors(), (std::vector<int>{-102}));
   EXPECT_TRUE(frames.empty());
   EXPECT_EQ(probeCalls, (Calls{"PRB-ID?", "PRB-ID?"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A row's header is its one statement of what it matches: each served one
+// reads, and the list of headers shows it as written.
+TEST(HeaderPatterns, EveryServedHeaderReadsAndIsListedAsWritten) {
+  const std::string list = scpiHeaderList(kServedDialects);
+  for (std::size_t t = 0; t < kServedDialects.count; ++t) {
+    const ScpiTable& table = *kServedDialects.tables[t];
+    for (std::size_t r = 0; r < table.rowCount; ++r) {
+      const ScpiRow& row = table.rows[r];
+      ScpiHeaderNode nodes[kMostHeaderNodes];
+      EXPECT_GT(scpiHeaderNodes(row.header, nodes), 0) << row.header;
+      if (!row.lackedBranch) {
+        EXPECT_NE(list.find(std::string(row.header)), std::string::npos) << row.header;
+      }
+    }
+  }
+}
+
+TEST(HeaderPatterns, ReadNodesOptionalAndNumberedAndRefuseMalformedOnes) {
+  ScpiHeaderNode nodes[kMostHeaderNodes];
+  ASSERT_EQ(scpiHeaderNodes("[:SOURce#]:FREQuency[:CW|FIXed]", nodes), 3);
+  EXPECT_EQ(nodes[0].forms, "SOURce");
+  EXPECT_TRUE(nodes[0].optional && nodes[0].numbered);
+  EXPECT_EQ(nodes[1].forms, "FREQuency");
+  EXPECT_FALSE(nodes[1].optional || nodes[1].numbered);
+  EXPECT_EQ(nodes[2].forms, "CW|FIXed");
+  EXPECT_TRUE(nodes[2].optional && !nodes[2].numbered);
+  EXPECT_EQ(scpiHeaderNodes("IDN-SGLT-PRI", nodes), 1);  // the first ":" may be left out
+  for (const char* bad : {"", ":", "::FREQ", "[:SOUR", "[:SOUR#:FREQ", ":SOUR]", ":A:B:C:D:E:F:G:H:I", ":FREQ#X"})
+    EXPECT_EQ(scpiHeaderNodes(bad, nodes), -1) << bad;
 }
 
 }  // namespace

@@ -215,18 +215,14 @@ ScpiError identityQuery(ScpiCall* call) {
   return kScpiNoError;
 }
 
-constexpr ScpiNode kChannel = {"C", false, kGeneratorChannels};
-constexpr ScpiHandler kRefuse = refuseMissingHardware;
-
 constexpr ScpiRow kRows[] = {
-    {1, {{"IDN-SGLT-PRI", false, 0}}, false, false, nullptr, identityQuery},
-    {2, {kChannel, {"BSWV|BASIC_WAVE", false, 0}}, false, false, setBasicWave, basicWaveQuery},
-    {2, {kChannel, {"OUTPut", false, 0}}, false, false, setOutput, outputQuery},
+    {":IDN-SGLT-PRI", nullptr, identityQuery},
+    {":C#:BSWV|BASIC_WAVE", setBasicWave, basicWaveQuery},
+    {":C#:OUTPut", setOutput, outputQuery},
     // The SDG's other waves and modes: refused as missing hardware.
-    {2, {kChannel, {"MoDulateWaVe|SWeepWaVe|BursTWaVe|ARbWaVe|SampleRATE|HARMonic|CoMBiNe|SYNC|INVerT", false, 0}},
-     true, true, kRefuse, kRefuse},
+    lackedScpiBranch(":C#:MoDulateWaVe|SWeepWaVe|BursTWaVe|ARbWaVe|SampleRATE|HARMonic|CoMBiNe|SYNC|INVerT"),
 };
 
 }  // namespace
 
-const ScpiTable kSiglentSdg = {kRows, sizeof kRows / sizeof kRows[0], nullptr, 0};
+const ScpiTable kSiglentSdg = {kRows, sizeof kRows / sizeof kRows[0], nullptr, 0, kGeneratorChannels};

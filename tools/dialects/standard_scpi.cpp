@@ -107,26 +107,18 @@ ScpiError setShape(ScpiCall* call) {
   return kScpiIllegalParameterValue;
 }
 
-constexpr ScpiNode kSource = {"SOURce", true, kGeneratorChannels};
-constexpr ScpiHandler kRefuse = refuseMissingHardware;
-
 constexpr ScpiRow kRows[] = {
-    {3, {kSource, {"FREQuency", false, 0}, {"CW|FIXed", true, 0}}, false, false, setFrequency, frequencyQuery},
-    {2, {{"OUTPut", false, kGeneratorChannels}, {"STATe", true, 0}}, false, false, setOutput, outputQuery},
-    {3, {kSource, {"FUNCtion", false, 0}, {"SHAPe", true, 0}}, false, false, setShape, shapeQuery},
+    {"[:SOURce#]:FREQuency[:CW|FIXed]", setFrequency, frequencyQuery},
+    {":OUTPut#[:STATe]", setOutput, outputQuery},
+    {"[:SOURce#]:FUNCtion[:SHAPe]", setShape, shapeQuery},
     // Standard headers of a function generator that this one lacks: refused
     // as missing hardware, never taken as done.
-    {2,
-     {kSource, {"VOLTage|CURRent|POWer|AM|FM|PM|PWM|FSKey|BURSt|SWEep|LIST|PHASe|MARKer|APPLy", false,
-                kGeneratorChannels}},
-     true, true, kRefuse, kRefuse},
-    {3, {kSource, {"FREQuency", false, 0}, {"STARt|STOP|CENTer|SPAN|MODE|DEViation", false, 0}}, true, true, kRefuse,
-     kRefuse},
-    {2, {{"OUTPut", false, kGeneratorChannels}, {"LOAD|IMPedance|POLarity|SYNC|TRIGger", false, kGeneratorChannels}},
-     true, true, kRefuse, kRefuse},
-    {1, {{"TRIGger|INITiate|ABORt|APPLy", false, kGeneratorChannels}}, true, true, kRefuse, kRefuse},
+    lackedScpiBranch("[:SOURce#]:VOLTage|CURRent|POWer|AM|FM|PM|PWM|FSKey|BURSt|SWEep|LIST|PHASe|MARKer|APPLy#"),
+    lackedScpiBranch("[:SOURce#]:FREQuency:STARt|STOP|CENTer|SPAN|MODE|DEViation"),
+    lackedScpiBranch(":OUTPut#:LOAD|IMPedance|POLarity|SYNC|TRIGger#"),
+    lackedScpiBranch(":TRIGger|INITiate|ABORt|APPLy#"),
 };
 
 }  // namespace
 
-const ScpiTable kStandardScpi = {kRows, sizeof kRows / sizeof kRows[0], nullptr, 0};
+const ScpiTable kStandardScpi = {kRows, sizeof kRows / sizeof kRows[0], nullptr, 0, kGeneratorChannels};
