@@ -82,58 +82,40 @@ bool parseSendOptions(int argc, const char* const* argv, SendOptions* options, s
     OptionArgument option(argc, argv, &i, error);
     const std::string& value = option.value();
     arg = option.name();
-    uint64_t number = 0;
     if (arg == "--help") {
       options->help = true;
     } else if (bool* flag = flagOf(arg, options)) {
-      if (option.hasInlineValue()) return option.bad("takes no value");
-      *flag = true;
+      if (!option.takeFlag(flag)) return false;
     } else if (arg == "--ini") {
-      if (!option.takeValue()) return false;
-      if (value.empty()) return option.bad("expected a file name");
-      options->ini = value;
+      if (!option.takeText("expected a file name", &options->ini)) return false;
       options->iniGiven = true;
     } else if (arg == "--port") {
-      if (!option.takeValue()) return false;
-      if (value.empty()) return option.bad("expected a device");
-      options->port = value;
+      if (!option.takeText("expected a device", &options->port)) return false;
       options->portSource = PortSource::Option;
     } else if (arg == "--baud") {
-      if (!option.takeValue()) return false;
-      if (!wholeNumber(value, 1, 0x7FFFFFFF, &number)) return option.bad("expected a line speed such as 9600");
-      options->baud = static_cast<int32_t>(number);
+      if (!option.takeWhole(1, 0x7FFFFFFF, "expected a line speed such as 9600", &options->baud)) return false;
     } else if (arg == "--dwell") {
-      if (!option.takeValue()) return false;
-      if (!wholeNumber(value, 1, 86400000, &number)) return option.bad("expected milliseconds, at least 1");
-      options->dwellMillis = static_cast<uint32_t>(number);
+      if (!option.takeWhole(1, 86400000, "expected milliseconds, at least 1", &options->dwellMillis)) return false;
       dwellGiven = true;
     } else if (arg == "--exec") {
-      if (!option.takeValue()) return false;
-      if (value.empty()) return option.bad("expected a command");
-      options->exec = value;
+      if (!option.takeText("expected a command", &options->exec)) return false;
       execGiven = true;
     } else if (arg == "--log") {
-      if (!option.takeValue()) return false;
-      if (!wholeNumber(value, 1, 1000, &number)) return option.bad("expected points per decade, 1 to 1000");
-      options->perDecade = static_cast<uint32_t>(number);
+      if (!option.takeWhole(1, 1000, "expected points per decade, 1 to 1000", &options->perDecade)) return false;
     } else if (arg == "--listen") {
       if (!option.takeValue()) return false;
       listen = value;
       serveOptionGiven = true;
     } else if (arg == "--vxi11") {
-      if (option.hasInlineValue()) return option.bad("takes no value");
-      options->vxi11 = serveOptionGiven = true;
+      if (!option.takeFlag(&options->vxi11)) return false;
+      serveOptionGiven = true;
     } else if (arg == "--portmapper-port") {
-      if (!option.takeValue()) return false;
-      if (!wholeNumber(value, 1, 65535, &number)) return option.bad("expected a port, 1 to 65535");
-      options->portmapperPort = static_cast<uint16_t>(number);
+      if (!option.takeWhole(1, 65535, "expected a port, 1 to 65535", &options->portmapperPort)) return false;
       portmapperPortGiven = serveOptionGiven = true;
     } else if (arg == "--core-ports") {
-      if (!option.takeValue()) return false;
-      if (!wholeNumber(value, 1, 65535 - (kCorePoolPorts - 1), &number))
-        return option.bad(("expected the first of " + std::to_string(kCorePoolPorts) + " ports, 1 to " +
-                          std::to_string(65535 - (kCorePoolPorts - 1))).c_str());
-      options->corePortBase = static_cast<uint16_t>(number);
+      const std::string expected = "expected the first of " + std::to_string(kCorePoolPorts) + " ports, 1 to " +
+                                   std::to_string(65535 - (kCorePoolPorts - 1));
+      if (!option.takeWhole(1, 65535 - (kCorePoolPorts - 1), expected.c_str(), &options->corePortBase)) return false;
       corePortsGiven = serveOptionGiven = true;
     } else if (arg == "--idn-model") {
       if (!option.takeValue()) return false;
