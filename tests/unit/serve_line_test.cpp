@@ -13,6 +13,7 @@
 #include "link/frequency_range.h"
 #include "link/tuning_word.h"
 #include "tests/fakes/fake_platform.h"
+#include "tests/fakes/generator_on_fake_line.h"
 #include "tools/dialects/served_dialects.h"
 #include "tools/serve/generator_line.h"
 #include "tools/serve/raw_socket.h"
@@ -22,19 +23,7 @@ namespace {
 
 class ServedLineTest : public testing::Test {
  protected:
-  void SetUp() override {
-    resetFakePlatform();
-    resetAppState();
-    appState.SerialLink = kFakePort;
-    appState.BaudRate = 9600;
-    appState.AccumLen = 32;
-    appState.FreqStep = computeFreqStep(20000000, 10, 32);
-    appState.Channel1.Freq = 1000;
-    appState.Channel2.Freq = 2000;
-    instrument = generatorOnLine(&served);
-    engine = servedEngine(&instrument);
-    startRawScpiSession(&session);
-  }
+  void SetUp() override { startRawScpiSession(&session); }
 
   // What the server does for a raw client: hold its message after a unit
   // that asked for the line.
@@ -69,9 +58,10 @@ class ServedLineTest : public testing::Test {
     return output;
   }
 
-  ServedLine served{};
-  Generator instrument{};
-  ScpiEngine engine{};
+  GeneratorOnFakeLine line;  // the set-up: AppState, the generator and its line on the fake port
+  ServedLine& served = line.served;
+  Generator& instrument = line.generator;
+  const ScpiEngine& engine = line.engine;
   RawScpiSession session{};
   LineWait wait{};
   std::string output;
@@ -160,13 +150,8 @@ TEST_F(ServedLineTest, FrequencyAnswersTheLastFrameThatWentOutWholeAlsoWhileOneD
 }
 
 TEST(HeldMessage, GoesOnWhereItStoppedWithTheSameAnswersAndPath) {
-  Generator instrument{};
-  instrument.accumLen = 32;
-  instrument.freqStep = computeFreqStep(20000000, 10, 32);
-  instrument.resetFreq[0] = 1000;
-  instrument.resetFreq[1] = 2000;
-  resetGenerator(&instrument);
-  const ScpiEngine engine = servedEngine(&instrument);
+  GeneratorOnFakeLine line;
+  const ScpiEngine& engine = line.engine;
   const std::string message = "*IDN?;SOUR2:FREQ?;FUNC?;FREQ 1e12;FREQ?;*STB?";
   ScpiClient whole{};
   resetScpiClient(&whole);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "link/tuning_word.h"
+#include "tests/fakes/generator_on_fake_line.h"
 #include "tools/dialects/served_dialects.h"
 #include "tools/scpi/scpi_line_input.h"
 #include "tools/send/send_options.h"
@@ -217,32 +217,31 @@ std::vector<uint32_t> words(const std::string& bytes) {
   return out;
 }
 
-bool recordFrame(void* context, int channel, int64_t word) {
-  static_cast<std::vector<std::pair<int, int64_t>>*>(context)->emplace_back(channel, word);
-  return true;
-}
-bool answers(void*) { return true; }
-
 class Vxi11 : public ::testing::Test {
  protected:
   void SetUp() override {
-    instrument.accumLen = 32;
-    instrument.freqStep = computeFreqStep(20000000, 10, 32);
-    instrument.resetFreq[0] = 1000;
-    instrument.resetFreq[1] = 2000;
-    instrument.sendFrame = recordFrame;
-    instrument.portAnswers = answers;
-    instrument.context = &frames;
-    resetGenerator(&instrument);
-    service.engine = servedEngine(&instrument);
+    service.engine = line.engine;
     service.corePort = 40123;
     service.nextLinkId = 1;
+    // A write's message is held for the line, as the server holds it.
+    service.holdLink = [](void* context, Vxi11Link* link, std::size_t) {
+      return GeneratorOnFakeLine::holdFor(static_cast<GeneratorOnFakeLine*>(context), &link->wait);
+    };
+    service.holdContext = &line;
   }
 
   std::vector<uint32_t> core(uint32_t procedure, const std::string& args, int owner = 7) {
+    const std::string message = call(99, kVxi11CoreProgram, 1, procedure, args);
     std::string reply;
-    EXPECT_TRUE(answerRpcCall(&service, RpcProgram::Core, owner, call(99, kVxi11CoreProgram, 1, procedure, args),
-                              &reply));
+    EXPECT_TRUE(answerRpcCall(&service, RpcProgram::Core, owner, message, &reply));
+    // A reply that waits for the line is given once the line lets the link
+    // go on, to the same call again.
+    for (int turn = 0; reply.empty() && turn < 100; ++turn) {
+      for (Vxi11Link& link : service.links) {
+        if (link.owner == owner && link.writing) line.settle(&link.wait, &link.scpi);
+      }
+      EXPECT_TRUE(answerRpcCall(&service, RpcProgram::Core, owner, message, &reply));
+    }
     return words(reply);
   }
 
@@ -253,8 +252,7 @@ class Vxi11 : public ::testing::Test {
     return static_cast<int32_t>(r[7]);
   }
 
-  std::vector<std::pair<int, int64_t>> frames;
-  Generator instrument{};
+  GeneratorOnFakeLine line;
   Vxi11Service service{};
 };
 
@@ -313,7 +311,7 @@ TEST_F(Vxi11, ALinkWritesReadsAndEndsItsAnswers) {
   const int32_t link = createLink();
   std::vector<uint32_t> r = core(11, u32(link) + u32(1000) + u32(0) + u32(8) + opaque("OUTP ON;FREQ 1500;*OPC?\n"));
   EXPECT_EQ(std::vector<uint32_t>(r.begin() + 6, r.end()), (std::vector<uint32_t>{0, 24}));
-  EXPECT_EQ(frames, (std::vector<std::pair<int, int64_t>>{{1, 2147484}, {1, 3221225}}));
+  EXPECT_EQ(line.frames(), (std::vector<std::pair<int, int64_t>>{{1, 2147484}, {1, 3221225}}));
   // A read of two bytes gets "1\n" with END; the next finds nothing.
   r = core(12, u32(link) + u32(100) + u32(1000) + u32(0) + u32(0) + u32(0));
   EXPECT_EQ(std::vector<uint32_t>(r.begin() + 6, r.end()), (std::vector<uint32_t>{0, 4, 2, 0x310A0000}));
@@ -474,7 +472,7 @@ TEST_F(Vxi11, OtherProceduresAreRefusedAndBadCallsGetRpcErrors) {
   for (const std::string& bad : {asReply, std::string("\0\0\0\1", 4), bigAuth, std::string()}) {
     EXPECT_FALSE(answerRpcCall(&service, RpcProgram::Core, 7, bad, &reply));
   }
-  EXPECT_TRUE(frames.empty());
+  EXPECT_TRUE(line.frames().empty());
 }
 
 }  // namespace

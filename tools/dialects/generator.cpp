@@ -54,42 +54,21 @@ double generatorOutputFrequency(const Generator& generator, double hz) {
 
 namespace {
 
-// The frame's ticket when queued; 0 when it was sent and has ended.
-ScpiError sendFrequency(Generator* generator, int channel, double hz, uint64_t* ticket) {
-  const int64_t word = wordOf(*generator, hz);
-  *ticket = 0;
-  if (generator->queueFrame != nullptr) {
-    *ticket = generator->queueFrame(generator->context, channel, word);
-    generator->underWay.push_back(GeneratorFrameUnderWay{*ticket, channel, hz});
-    return kScpiNoError;
-  }
-  if (!generator->sendFrame(generator->context, channel, word)) return kScpiHardwareError;
-  generator->channels[channel - 1].sentFreq = hz;
-  return kScpiNoError;
+// Puts the frame in line; gives its ticket.
+uint64_t queueFrequency(Generator* generator, int channel, double hz) {
+  const uint64_t ticket = generator->queueFrame(generator->context, channel, wordOf(*generator, hz));
+  generator->underWay.push_back(GeneratorFrameUnderWay{ticket, channel, hz});
+  return ticket;
 }
 
 }  // namespace
 
-ScpiError sendGeneratorFrequency(Generator* generator, int channel, double hz) {
-  uint64_t ticket = 0;
-  return sendFrequency(generator, channel, hz, &ticket);
-}
+void sendGeneratorFrequency(Generator* generator, int channel, double hz) { queueFrequency(generator, channel, hz); }
 
-ScpiError switchGeneratorOn(Generator* generator, int channel) {
+void switchGeneratorOn(Generator* generator, int channel) {
   GeneratorChannel& c = generator->channels[channel - 1];
-  uint64_t ticket = 0;
-  if (generator->queueFrame != nullptr) {
-    const ScpiError error = sendFrequency(generator, channel, c.freq, &ticket);
-    if (!c.on) c.switchingOn = ticket;  // one that is on stays on, with what went out whole
-    return error;
-  }
-  // A frame that waits goes to a channel that is on; one that failed to
-  // switch it on leaves it off.
-  const bool wasOn = c.on;
-  c.on = true;
-  const ScpiError error = sendFrequency(generator, channel, c.freq, &ticket);
-  if (error != kScpiNoError) c.on = wasOn;
-  return error;
+  const uint64_t ticket = queueFrequency(generator, channel, c.freq);
+  if (!c.on) c.switchingOn = ticket;  // one that is on stays on, with what went out whole
 }
 
 bool generatorChannelSends(const GeneratorChannel& channel) { return channel.on || channel.switchingOn != 0; }

@@ -53,20 +53,17 @@ struct Generator {
   double freqStep;
   int32_t resetFreq[2];   // CurFreq1, CurFreq2
   int32_t resetShape[2];  // Form1, Form2
-  // The server's hands: put one frame on the line (true when it left the
-  // driver whole), and whether the port is open and answers.
-  bool (*sendFrame)(void* context, int channel, int64_t tuningWord);
+  // The server's hands: whether the port is open and answers; a frame put
+  // in line (queueFrame gives its ticket, and generatorFrameEnded tells how
+  // it went); and *OPC?'s, *OPC's and *WAI's "wait for every frame asked
+  // for" (the server holds the client's message until they have ended).
   bool (*portAnswers)(void* context);
+  uint64_t (*queueFrame)(void* context, int channel, int64_t tuningWord);
+  void (*awaitFrames)(void* context);
   // A line for the server's output (what a command set tells the user);
   // nullptr: none.
   void (*say)(void* context, const std::string& line);
   void* context;
-  // A server that does not wait for its frames: queueFrame puts one in line
-  // and gives its ticket (generatorFrameEnded tells how it went), and
-  // awaitFrames is *OPC?'s, *OPC's and *WAI's "wait for every frame asked
-  // for". nullptr: sendFrame returns once the frame has left.
-  uint64_t (*queueFrame)(void* context, int channel, int64_t tuningWord);
-  void (*awaitFrames)(void* context);
   std::vector<GeneratorFrameUnderWay> underWay;
   std::string lanModel;  // the model the LAN generators' command set answers as
 };
@@ -83,8 +80,8 @@ void resetGenerator(Generator* generator);
 std::string generatorIdentity();
 
 // The generator as the required commands see it: *RST, *TST? (the port
-// answers), *IDN?, and operations that are complete as soon as they return
-// (each frame is written and drained before the next command runs).
+// answers), *IDN?, and *OPC, *OPC? and *WAI waiting for every frame asked
+// for (awaitFrames: the server holds the message until they have ended).
 ScpiDevice generatorDevice(Generator* generator);
 
 // What the settings allow: the highest frequency a word carries (0 with an
@@ -94,13 +91,13 @@ double highestGeneratorFrequency(const Generator& generator);
 bool generatorFrequencyInRange(const Generator& generator, double hz);
 double generatorOutputFrequency(const Generator& generator, double hz);
 
-// Sends the channel the word for `hz`; kScpiHardwareError when the frame did
-// not leave the driver whole. A queued frame counts once it has ended.
-ScpiError sendGeneratorFrequency(Generator* generator, int channel, double hz);
+// Puts the channel's frame for `hz` in line; what the generator has changes
+// once it has ended whole (generatorFrameEnded).
+void sendGeneratorFrequency(Generator* generator, int channel, double hz);
 
 // Switches the channel on: sends its frequency, and the channel is on once
 // that frame went out whole (a failed one leaves it off).
-ScpiError switchGeneratorOn(Generator* generator, int channel);
+void switchGeneratorOn(Generator* generator, int channel);
 
 // Whether a frequency asked for goes to the generator now: the channel is on,
 // or its switching on is under way.

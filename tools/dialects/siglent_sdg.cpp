@@ -126,8 +126,7 @@ ScpiError setBasicWave(ScpiCall* call) {
   if (!ask.frequency) return kScpiNoError;
   channel.freq = ask.hz;
   if (!generatorChannelSends(channel)) return kScpiNoError;
-  const ScpiError sent = sendGeneratorFrequency(&generator, call->suffix, ask.hz);
-  if (sent != kScpiNoError) return sent;
+  sendGeneratorFrequency(&generator, call->suffix, ask.hz);
   GeneratorSweepTally& sweep = channel.sweep;
   sweep.lowest = sweep.points == 0 || ask.hz < sweep.lowest ? ask.hz : sweep.lowest;
   sweep.highest = sweep.points == 0 || ask.hz > sweep.highest ? ask.hz : sweep.highest;
@@ -195,7 +194,8 @@ ScpiError setOutput(ScpiCall* call) {
                               ", amplitude " + text(channel.levels.amplitude) + " V, offset " +
                               text(channel.levels.offset) + " V, load " + loadText(channel.levels.load) + ")");
   }
-  return switchGeneratorOn(&generator, call->suffix);
+  switchGeneratorOn(&generator, call->suffix);
+  return kScpiNoError;
 }
 
 ScpiError outputQuery(ScpiCall* call) {

@@ -52,7 +52,8 @@ ScpiError setFrequency(ScpiCall* call) {
   }
   if (!generatorFrequencyInRange(generator, hz)) return kScpiDataOutOfRange;  // nothing stored, nothing sent
   channel.freq = hz;
-  return generatorChannelSends(channel) ? sendGeneratorFrequency(&generator, call->suffix, hz) : kScpiNoError;
+  if (generatorChannelSends(channel)) sendGeneratorFrequency(&generator, call->suffix, hz);
+  return kScpiNoError;
 }
 
 ScpiError outputQuery(ScpiCall* call) {
@@ -85,7 +86,8 @@ ScpiError setOutput(ScpiCall* call) {
   }
   // A frequency from the settings that no word carries stays off.
   if (!generatorFrequencyInRange(generator, channel.freq)) return kScpiSettingsConflict;
-  return switchGeneratorOn(&generator, call->suffix);
+  switchGeneratorOn(&generator, call->suffix);
+  return kScpiNoError;
 }
 
 ScpiError shapeQuery(ScpiCall* call) {

@@ -16,8 +16,6 @@ uint64_t queueOnLine(void* context, int channel, int64_t word) {
 
 void awaitLine(void* context) { servedOf(context)->unitAwaits = true; }
 
-bool sendNever(void*, int, int64_t) { return false; }  // every frame is queued
-
 bool lineAnswers(void*) { return appState.SerialLink != kNoPort && portOutputQueueCount(appState.SerialLink) >= 0; }
 
 }  // namespace
@@ -32,7 +30,6 @@ Generator generatorOnLine(ServedLine* served) {
   generator.resetFreq[1] = appState.Channel2.Freq;
   generator.resetShape[0] = appState.Channel1.Form;
   generator.resetShape[1] = appState.Channel2.Form;
-  generator.sendFrame = sendNever;
   generator.portAnswers = lineAnswers;
   generator.queueFrame = queueOnLine;
   generator.awaitFrames = awaitLine;
@@ -56,6 +53,18 @@ bool holdForLine(ServedLine* served, LineWait* wait) {
 }
 
 bool lineWaitOver(const ServedLine& served, const LineWait& wait) { return wait.waitTicket <= served.line.lastEnded; }
+
+void noteFailedFrame(LineWait* wait, uint64_t ticket) { wait->ownFailed |= wait->ownTicket == ticket; }
+
+bool lineLetsGoOn(const ServedLine& served, LineWait* wait, ScpiClient* client) {
+  if (!lineWaitOver(served, *wait)) return false;
+  if (wait->waitTicket != 0) {
+    if (wait->ownFailed) reportScpiError(client, kScpiHardwareError);
+    wait->ownFailed = false;
+    wait->waitTicket = 0;
+  }
+  return true;
+}
 
 std::string lineFrameEnded(ServedLine* served, Generator* generator, const LineFrameEnd& end) {
   const bool whole = end.outcome.written && end.outcome.drained;

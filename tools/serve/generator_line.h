@@ -30,6 +30,14 @@ bool holdForLine(ServedLine* served, LineWait* wait);
 // Whether a client held for the line may go on.
 bool lineWaitOver(const ServedLine& served, const LineWait& wait);
 
+// A frame that did not go out whole: the client whose own frame it was is
+// owed -240 when it goes on.
+void noteFailedFrame(LineWait* wait, uint64_t ticket);
+
+// The wait is over (lineWaitOver): the -240 the client is owed is queued
+// first, and the wait is cleared. False while it is not over.
+bool lineLetsGoOn(const ServedLine& served, LineWait* wait, ScpiClient* client);
+
 // A frame has ended: the generator and AppState's TuningWord1/2 learn what
 // the generator has. Gives the line the server says about a frame that did
 // not go out whole ("" for one that did).
