@@ -16,14 +16,14 @@
 #include "tests/fakes/generator_on_fake_line.h"
 #include "tools/dialects/served_dialects.h"
 #include "tools/serve/generator_line.h"
-#include "tools/serve/raw_socket.h"
+#include "tools/serve/scpi_stream.h"
 #include "tools/serve/vxi11_service.h"
 
 namespace {
 
 class ServedLineTest : public testing::Test {
  protected:
-  void SetUp() override { startRawScpiSession(&session); }
+  void SetUp() override { startScpiStream(&session); }
 
   // What the server does for a raw client: hold its message after a unit
   // that asked for the line.
@@ -33,7 +33,7 @@ class ServedLineTest : public testing::Test {
   }
 
   void send(const std::string& bytes) {
-    takeRawScpiBytes(engine, &session, bytes, &output, 0, ScpiHold{hold, this});
+    takeScpiStreamBytes(engine, &session, bytes, &output, 0, ScpiHold{hold, this});
   }
 
   // One step of the event loop: the line, then the held client.
@@ -47,7 +47,7 @@ class ServedLineTest : public testing::Test {
     if (session.holding && lineWaitOver(served, wait)) {
       if (wait.ownFailed) reportScpiError(&session.scpi, kScpiHardwareError);
       wait = LineWait{};
-      goOnRawScpi(engine, &session, &output, 0, ScpiHold{hold, this});
+      goOnScpiStream(engine, &session, &output, 0, ScpiHold{hold, this});
     }
   }
 
@@ -62,7 +62,7 @@ class ServedLineTest : public testing::Test {
   ServedLine& served = line.served;
   Generator& instrument = line.generator;
   const ScpiEngine& engine = line.engine;
-  RawScpiSession session{};
+  ScpiStream session{};
   LineWait wait{};
   std::string output;
   std::vector<std::string> troubles;

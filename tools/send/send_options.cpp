@@ -29,6 +29,43 @@ bool sdgModelText(const std::string& text) {
   return true;
 }
 
+// --listen's default: this machine only, at the raw socket's default port.
+std::string defaultListenText() {
+  for (const ServeListener* row = kServeListeners; row != kServeListeners + kServeListenerCount; ++row) {
+    if (row->takes == ListenerOption::Address) return std::string(kDefaultListenHost) + ":" + std::to_string(row->defaultPort);
+  }
+  return kDefaultListenHost;
+}
+
+// The listener a --NAME [PORT] option of serve's table turns on, or nullptr.
+ListenerAsk* listenerOf(const std::string& name, SendOptions* options) {
+  for (ListenerAsk& ask : options->listeners) {
+    if (ask.listener->takes == ListenerOption::OptionalPort && name == ask.listener->option) return &ask;
+  }
+  return nullptr;
+}
+
+// Its port: NAME=PORT, or the next argument when it is a number; else the
+// default.
+bool takeListenerPort(OptionArgument& option, int argc, const char* const* argv, int i, ListenerAsk* ask) {
+  const bool numberNext = i + 1 < argc && argv[i + 1][0] != '\0' &&
+                          std::string(argv[i + 1]).find_first_not_of("0123456789") == std::string::npos;
+  ask->on = true;
+  if (!option.hasInlineValue() && !numberNext) return true;
+  return option.takeWhole(0, 65535, "expected a port, 0 to 65535 (0: one the system picks)", &ask->port);
+}
+
+// The options that belong to serve, for the error of one given elsewhere.
+std::string serveOptionNames(const SendOptions& options) {
+  std::vector<std::string> names = {"--listen", "--vxi11", "--portmapper-port", "--core-ports", "--idn-model"};
+  for (const ListenerAsk& ask : options.listeners) {
+    if (ask.listener->takes == ListenerOption::OptionalPort) names.push_back(ask.listener->option);
+  }
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+  return text;
+}
+
 bool channelArgument(const std::string& text, int* channel, std::string* error) {
   if (text == "1" || text == "2") {
     *channel = text[0] - '0';
@@ -47,7 +84,7 @@ bool parseSendOptions(int argc, const char* const* argv, SendOptions* options, s
   bool serveOptionGiven = false;
   bool portmapperPortGiven = false;
   bool corePortsGiven = false;
-  std::string listen = kDefaultListen;
+  std::string listen = defaultListenText();
   bool execGiven = false;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
@@ -122,6 +159,9 @@ bool parseSendOptions(int argc, const char* const* argv, SendOptions* options, s
       if (!sdgModelText(value)) return option.bad("expected a model name: up to 32 letters, digits, - and _");
       options->idnModel = value;
       serveOptionGiven = true;
+    } else if (ListenerAsk* listener = listenerOf(arg, options)) {
+      if (!takeListenerPort(option, argc, argv, i, listener)) return false;
+      serveOptionGiven = true;
     } else {
       *error = "unknown option " + arg;
       return false;
@@ -148,10 +188,14 @@ bool parseSendOptions(int argc, const char* const* argv, SendOptions* options, s
       *error = "--listen: " + listenError;
       return false;
     }
+    for (ListenerAsk& ask : options->listeners) {
+      if (ask.listener->takes == ListenerOption::Address) ask.port = options->listenPort;
+      if (ask.listener->takes == ListenerOption::Flag) ask = ListenerAsk{ask.listener, options->vxi11, options->portmapperPort};
+    }
     return true;
   }
   if (serveOptionGiven) {
-    *error = "--listen, --vxi11, --portmapper-port, --core-ports and --idn-model belong to serve";
+    *error = serveOptionNames(*options) + " belong to serve";
     return false;
   }
 
