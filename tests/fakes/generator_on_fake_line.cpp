@@ -85,12 +85,13 @@ bool GeneratorOnFakeLine::holdFor(GeneratorOnFakeLine* line, LineWait* wait) {
 }
 
 void GeneratorOnFakeLine::settle(LineWait* wait, ScpiClient* client) {
-  while (!lineWaitOver(served, *wait)) step();
+  while (!lineWaitOver(served, *wait)) turn();
   for (uint64_t ticket : failed_) noteFailedFrame(wait, ticket);
   lineLetsGoOn(served, wait, client);
 }
 
-void GeneratorOnFakeLine::step() {
+std::vector<uint64_t> GeneratorOnFakeLine::turn() {
+  std::vector<uint64_t> failed;
   std::vector<LineFrameEnd> ended;
   stepPacedLine(&served.line, &ended);
   const std::vector<uint8_t>& bytes = fake.bytesWritten;
@@ -103,7 +104,9 @@ void GeneratorOnFakeLine::step() {
     if (trouble.empty()) continue;
     troubles.push_back(trouble);
     failed_.push_back(end.frame.ticket);
+    failed.push_back(end.frame.ticket);
   }
+  return failed;
 }
 
 LineFrames GeneratorOnFakeLine::frames() const {

@@ -40,6 +40,11 @@ class GeneratorOnFakeLine {
   static bool holdFor(GeneratorOnFakeLine* line, LineWait* wait);
   void settle(LineWait* wait, ScpiClient* client);
 
+  // One turn of the server's line: stepped, the frames that ended noted;
+  // gives the tickets of those that did not go out whole (for a
+  // transport's goOn).
+  std::vector<uint64_t> turn();
+
   // The frames that reached the port so far, in order.
   LineFrames frames() const;
   // Frames from here on count from none.
@@ -62,8 +67,6 @@ class GeneratorOnFakeLine {
   std::vector<std::string> troubles;  // the server's lines of frames that failed
 
  private:
-  void step();
-
   std::vector<uint64_t> failed_;  // tickets of frames that failed
   std::size_t framesSeen_ = 0;   // bytes of fake.bytesWritten already reported to onFrame
   std::size_t framesFrom_ = 0;   // where frames() begins

@@ -80,6 +80,59 @@ TEST(ServeOptions, ListensOnLoopbackUnlessToldAndTakesIpv6InBrackets) {
   }
 }
 
+TEST(ServeOptions, ATableListenersOptionTurnsItOnAtItsDefaultPortOrTheOneGiven) {
+  const auto telnet = [](const SendOptions& o) {
+    for (const ListenerAsk& ask : o.listeners) {
+      if (ask.listener == serveListenerOf("--telnet")) return ask;
+    }
+    return ListenerAsk{};
+  };
+  const struct {
+    std::vector<std::string> words;
+    bool on;
+    uint16_t port;
+  } good[] = {
+      {{"serve"}, false, 5024},
+      {{"serve", "--telnet"}, true, 5024},
+      {{"serve", "--telnet", "0"}, true, 0},
+      {{"serve", "--telnet=6000", "--vxi11"}, true, 6000},
+      {{"--telnet", "serve"}, true, 5024},
+      {{"--telnet", "65535", "serve", "--listen", "0.0.0.0:7"}, true, 65535},
+  };
+  for (const auto& g : good) {
+    SendOptions o;
+    std::string error;
+    ASSERT_TRUE(parse(g.words, &o, &error)) << error;
+    EXPECT_EQ(telnet(o).on, g.on) << g.words.size();
+    EXPECT_EQ(telnet(o).port, g.port) << g.words.size();
+  }
+  // The raw socket and VXI-11 rows take --listen's port and --vxi11.
+  SendOptions o;
+  std::string error;
+  ASSERT_TRUE(parse({"serve", "--listen", "127.0.0.1:7000", "--vxi11", "--portmapper-port", "40111"}, &o, &error));
+  for (const ListenerAsk& ask : o.listeners) {
+    const bool raw = ask.listener == serveListenerOf("--listen"), vxi11 = ask.listener == serveListenerOf("--vxi11");
+    if (raw || vxi11) {
+      EXPECT_TRUE(ask.on);
+      EXPECT_EQ(ask.port, raw ? 7000 : 40111);
+    }
+  }
+  const struct {
+    std::vector<std::string> words;
+    const char* message;
+  } bad[] = {
+      {{"serve", "--telnet", "65536"}, "--telnet: expected a port, 0 to 65535"},
+      {{"serve", "--telnet=x"}, "--telnet: expected a port"},
+      {{"serve", "--telnet", "x"}, "serve takes no arguments"},
+      {{"--telnet", "set", "1", "1000"}, "--telnet belong to serve"},
+  };
+  for (const auto& b : bad) {
+    SendOptions opts;
+    EXPECT_FALSE(parse(b.words, &opts, &error)) << b.message;
+    EXPECT_NE(error.find(b.message), std::string::npos) << error;
+  }
+}
+
 // ---- messages from a byte stream -----------------------------------------------
 
 struct Fed {
