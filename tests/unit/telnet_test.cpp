@@ -155,6 +155,20 @@ TEST_F(Telnet, IdleAndBoundsAreTheRawSockets) {
   EXPECT_EQ(io.close, nullptr) << "held for the line, not for unread answers";
 }
 
+TEST_F(Telnet, APeerThatReadsNothingGetsNoMoreThanTheBoundOfAnswersOrRefusals) {
+  std::string flood;
+  for (int i = 0; i < 200000; ++i) flood += iac({IAC, WILL, i % 256});
+  telnet->receive(nullptr, session, context, flood, &io);
+  EXPECT_LE(io.unread(), kMostUnreadBytes + 3);
+  EXPECT_GT(io.unread(), kMostUnreadBytes - 3);
+  // Lines go on as on the raw socket: held once their answers pass the
+  // bound, the client closed when it sends a line's worth more meanwhile.
+  telnet->receive(nullptr, session, context, "*OPC?\r\n", &io);
+  EXPECT_EQ(io.close, nullptr);
+  telnet->receive(nullptr, session, context, std::string(kMostMessageBytes + 1, 'A'), &io);
+  EXPECT_STREQ(io.close, "it does not read its answers");
+}
+
 TEST_F(Telnet, ItsOptionAndDefaultPortAreInTheHelp) {
   for (std::size_t i = 0; i < kServeListenerCount; ++i) {
     const ServeListener& row = kServeListeners[i];

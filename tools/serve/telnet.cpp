@@ -104,8 +104,9 @@ void takeTelnet(TelnetSession* t, std::string_view bytes, ConnectionIo* io) {
         break;
       case Parse::Option:
         // An offer (WILL) or a request (DO) is refused; a refusal (WONT,
-        // DONT) only agrees with what this side is already in.
-        if (t->verb == kWill || t->verb == kDo) {
+        // DONT) only agrees with what this side is already in. A peer that
+        // asks on while its answers wait unread past the bound gets none.
+        if ((t->verb == kWill || t->verb == kDo) && io->unread() <= kMostUnreadBytes) {
           *io->output += static_cast<char>(kIac);
           *io->output += static_cast<char>(t->verb == kWill ? kDont : kWont);
           *io->output += byte;
@@ -136,10 +137,8 @@ void receive(void*, void* session, const ServeContext& context, std::string_view
   TelnetSession* t = sessionOf(session);
   takeTelnet(t, bytes, io);
   runLines(t, context, io);
-  // Held for its answers, it goes on typing and reads nothing; and what it
-  // is owed for its options is answers too.
-  if ((t->lines.size() > kMostMessageBytes && t->stream.wait.waitTicket == 0) || io->unread() > kMostUnreadBytes)
-    io->close = "it does not read its answers";
+  // Held for its answers, it goes on typing and reads nothing.
+  if (t->lines.size() > kMostMessageBytes && t->stream.wait.waitTicket == 0) io->close = "it does not read its answers";
 }
 
 void goOn(void*, void* session, const ServeContext& context, FailedFrames failed, ConnectionIo* io) {
