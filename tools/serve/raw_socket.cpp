@@ -49,4 +49,4 @@ constexpr Transport rawSocket() {
 
 }  // namespace
 
-extern const Transport kRawSocketTransport = rawSocket();
+extern const Transport kServeRawSocket = rawSocket();

@@ -5,14 +5,14 @@
 #include "tools/rpc/rpc_numbers.h"
 
 // Each transport is defined in a file of its own.
-extern const Transport kRawSocketTransport;  // raw_socket.cpp
-extern const Transport kVxi11Transport;      // vxi11_transport.cpp
-extern const Transport kTelnetTransport;     // telnet.cpp
+extern const Transport kServeRawSocket;  // raw_socket.cpp
+extern const Transport kServeVxi11;      // vxi11_transport.cpp
+extern const Transport kServeTelnet;     // telnet.cpp
 
 const ServeListener kServeListeners[] = {
-    {"--listen", ListenerOption::Address, 5025, "SCPI over a raw socket", &kRawSocketTransport},
-    {"--vxi11", ListenerOption::Flag, kPortmapperPort, "VXI-11", &kVxi11Transport},
-    {"--telnet", ListenerOption::OptionalPort, 5024, "SCPI over telnet", &kTelnetTransport},
+    {"--listen", ListenerOption::Address, 5025, "SCPI over a raw socket", &kServeRawSocket},
+    {"--vxi11", ListenerOption::Flag, kPortmapperPort, "VXI-11", &kServeVxi11},
+    {"--telnet", ListenerOption::OptionalPort, 5024, "SCPI over telnet", &kServeTelnet},
 };
 const std::size_t kServeListenerCount = sizeof kServeListeners / sizeof kServeListeners[0];
 

@@ -179,4 +179,4 @@ constexpr Transport telnet() {
 
 }  // namespace
 
-extern const Transport kTelnetTransport = telnet();
+extern const Transport kServeTelnet = telnet();

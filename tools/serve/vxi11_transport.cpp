@@ -15,7 +15,7 @@
 #include "tools/serve/transport.h"
 #include "tools/serve/vxi11_service.h"
 
-extern const Transport kVxi11Transport;
+extern const Transport kServeVxi11;
 
 namespace {
 
@@ -77,7 +77,7 @@ bool listen(const ServeContext& context, const NetAddress& host, uint16_t port, 
   opened->sockets.push_back(ListeningSocket{tcp, &kPortmapperTransport, false});
   if (udp != kNoSocket) opened->sockets.push_back(ListeningSocket{udp, &kPortmapperTransport, true});
   for (int i = 0; i < shared->pool.count; ++i)
-    opened->sockets.push_back(ListeningSocket{shared->pool.listeners[i], &kVxi11Transport, false});
+    opened->sockets.push_back(ListeningSocket{shared->pool.listeners[i], &kServeVxi11, false});
   say("VXI-11 on " + netAddressText(at) + (udp != kNoSocket ? " (TCP and UDP)" : " (TCP)") +
       ", core channel on port " + std::to_string(service.corePort));
   std::string others;
@@ -241,4 +241,4 @@ const Transport kPortmapperTransport = portmapper();
 
 }  // namespace
 
-extern const Transport kVxi11Transport = coreChannel();
+extern const Transport kServeVxi11 = coreChannel();
