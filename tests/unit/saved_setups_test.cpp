@@ -35,14 +35,14 @@ class SaveRecall : public ::testing::Test {
     fs::remove_all(folder);
     fs::create_directories(folder);
     file = folder / kSetupFileName;
-    bench.instrument.setupsPath = file.string();
+    bench.generator.setupsPath = file.string();
   }
   void TearDown() override { fs::remove_all(folder); }
 
   // A server started again on the same folder.
   std::unique_ptr<SweepBench> restarted() const {
     auto again = std::make_unique<SweepBench>();
-    again->instrument.setupsPath = file.string();
+    again->generator.setupsPath = file.string();
     return again;
   }
 
@@ -121,7 +121,7 @@ TEST_F(SaveRecall, ALostFileHoldsNoSetUpsAndAMissingFolderIsAnError) {
   const std::vector<std::string> texts = bench.errorTexts();
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(texts[0].rfind("-250,\"Mass storage error;cannot write " + file.string() + ": ", 0), 0u) << texts[0];
-  bench.instrument.setupsPath.clear();
+  bench.generator.setupsPath.clear();
   bench.run("*SAV 1;*RCL 1");
   EXPECT_EQ(bench.errors(), (std::vector<int>{-250, -250}));
 }
@@ -169,7 +169,7 @@ TEST_F(SaveRecall, AFileThatIsNoSetUpFileIsNeverWrittenOver) {
 TEST_F(SaveRecall, ARecalledFrequencyTheSettingsNoLongerAllowChangesNothing) {
   bench.run("OUTP ON;FREQ 1500000;*SAV 4");
   const std::unique_ptr<SweepBench> again = restarted();
-  again->instrument.FreqStep = computeFreqStep(2000000, 10, 32);  // a 2 MHz clock: the highest is now 200 kHz
+  again->generator.freqStep = computeFreqStep(2000000, 10, 32);  // a 2 MHz clock: the highest is now 200 kHz
   again->run("*RCL 4");
   const std::vector<std::string> texts = again->errorTexts();
   ASSERT_EQ(texts.size(), 1u);

@@ -13,17 +13,17 @@ SweepBench* benchOf(void* context) { return static_cast<SweepBench*>(context); }
 }  // namespace
 
 SweepBench::SweepBench() {
-  instrument.AccumLen = 32;
-  instrument.FreqStep = computeFreqStep(20000000, 10, 32);
-  instrument.BaudRate = 9600;
-  instrument.resetFreq[0] = 1000;
-  instrument.resetFreq[1] = 2000;
-  instrument.resetShape[0] = 1;
-  instrument.resetShape[1] = 4;
-  instrument.portAnswers = [](void*) { return true; };
-  instrument.queueFrame = [](void* c, int channel, int64_t word) { return benchOf(c)->ask(channel, word, false); };
-  instrument.queueStepFrame = [](void* c, int channel, int64_t word) { return benchOf(c)->ask(channel, word, true); };
-  instrument.withdrawFrame = [](void* c, uint64_t ticket) {
+  generator.accumLen = 32;
+  generator.freqStep = computeFreqStep(20000000, 10, 32);
+  generator.baudRate = 9600;
+  generator.resetFreq[0] = 1000;
+  generator.resetFreq[1] = 2000;
+  generator.resetShape[0] = 1;
+  generator.resetShape[1] = 4;
+  generator.portAnswers = [](void*) { return true; };
+  generator.queueFrame = [](void* c, int channel, int64_t word) { return benchOf(c)->ask(channel, word, false); };
+  generator.queueStepFrame = [](void* c, int channel, int64_t word) { return benchOf(c)->ask(channel, word, true); };
+  generator.withdrawFrame = [](void* c, uint64_t ticket) {
     std::deque<AskedFrame>& pending = benchOf(c)->pending;
     for (std::size_t i = 1; i < pending.size(); ++i) {  // the first is on the line
       if (pending[i].ticket != ticket) continue;
@@ -33,11 +33,11 @@ SweepBench::SweepBench() {
     }
     return false;
   };
-  instrument.awaitFrames = [](void* c) { benchOf(c)->awaited = true; };
-  instrument.nowMicros = [](void* c) { return benchOf(c)->clock; };
-  instrument.say = [](void* c, const std::string& line) { benchOf(c)->said.push_back(line); };
-  instrument.context = this;
-  resetScpiInstrument(&instrument);
+  generator.awaitFrames = [](void* c) { benchOf(c)->awaited = true; };
+  generator.nowMicros = [](void* c) { return benchOf(c)->clock; };
+  generator.say = [](void* c, const std::string& line) { benchOf(c)->said.push_back(line); };
+  generator.context = this;
+  resetGenerator(&generator);
   resetScpiClient(&client);
   resetScpiClient(&other);
   client.id = 7;
@@ -53,7 +53,7 @@ uint64_t SweepBench::ask(int channel, int64_t word, bool step) {
 
 std::string SweepBench::run(const std::string& message, ScpiClient* who) {
   std::string reply;
-  runScpiMessage(&instrument, who != nullptr ? who : &client, message, false, &reply);
+  runScpiMessage(&generator, who != nullptr ? who : &client, message, false, &reply);
   if (fastLine) endFrames(true);
   return reply;
 }
@@ -78,13 +78,13 @@ std::vector<std::string> SweepBench::errorTexts(ScpiClient* who) {
 
 void SweepBench::runUntil(uint64_t until) {
   uint64_t due = 0;
-  while (nextRunDeadline(instrument, &due) && due <= until) {
+  while (nextRunDeadline(generator, &due) && due <= until) {
     clock = std::max(clock, due);
-    stepRuns(&instrument);
+    stepRuns(&generator);
     if (fastLine) endFrames(true);
   }
   clock = std::max(clock, until);
-  stepRuns(&instrument);
+  stepRuns(&generator);
   if (fastLine) endFrames(true);
 }
 
@@ -96,7 +96,7 @@ void SweepBench::endFirstFrame(bool whole) {
   if (pending.empty()) return;
   const AskedFrame frame = pending.front();
   pending.pop_front();
-  generatorFrameEnded(&instrument, frame.ticket, whole);
+  generatorFrameEnded(&generator, frame.ticket, whole);
 }
 
 std::vector<AskedFrame> SweepBench::steps(int channel) const {
@@ -107,6 +107,6 @@ std::vector<AskedFrame> SweepBench::steps(int channel) const {
   return found;
 }
 
-int64_t SweepBench::wordOf(double hz) const { return computeTuningWordHz(hz, instrument.FreqStep); }
+int64_t SweepBench::wordOf(double hz) const { return computeTuningWordHz(hz, generator.freqStep); }
 
-std::string SweepBench::answerOf(double hz) const { return formatScpiDecimal(generatorOutputFrequency(instrument, hz)); }
+std::string SweepBench::answerOf(double hz) const { return formatScpiDecimal(generatorOutputFrequency(generator, hz)); }

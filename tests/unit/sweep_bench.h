@@ -48,7 +48,7 @@ class SweepBench {
   // What FREQuency? answers for a channel that was sent `hz`.
   std::string answerOf(double hz) const;
 
-  ScpiInstrument instrument{};
+  Generator generator{};
   ScpiClient client{};  // id 7
   ScpiClient other{};   // id 8
   uint64_t clock = 1000000;

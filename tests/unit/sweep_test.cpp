@@ -179,7 +179,7 @@ TEST(SweepStart, AChannelThatIsOffOrAlreadyInitiatedIsRefused) {
   EXPECT_EQ(bench.errorTexts(), std::vector<std::string>{"-221,\"Settings conflict;channel 1 is off; OUTPut1 ON first\""});
   bench.run("OUTP ON;INIT;INIT");
   EXPECT_EQ(bench.errors(), std::vector<int>{-213});
-  bench.instrument.BaudRate = 0;
+  bench.generator.baudRate = 0;
   bench.run("SOUR2:FREQ:MODE SWE;:OUTP2 ON;INIT2");
   EXPECT_EQ(bench.errors(), std::vector<int>{-221});
 }
@@ -264,7 +264,7 @@ TEST(SweepRun, ALateStepNeverDelaysTheOnesAfterItNorDoTheDeadlinesDrift) {
   const uint64_t start = bench.clock;
   bench.run("INIT");
   bench.clock = start + 35500;  // the loop woke 30 ms late: the five steps due go out at once
-  stepRuns(&bench.instrument);
+  stepRuns(&bench.generator);
   bench.endFrames(true);
   std::vector<AskedFrame> steps = bench.steps(1);
   ASSERT_EQ(steps.size(), 6u);
@@ -362,7 +362,7 @@ TEST(SweepRun, AbortStopsAfterTheFrameOnTheLineAndTheChannelKeepsIt) {
   const uint64_t start = bench.clock;
   bench.run("INIT");
   bench.clock = start + 25000;
-  stepRuns(&bench.instrument);
+  stepRuns(&bench.generator);
   ASSERT_EQ(bench.pending.size(), 3u);
   bench.endFirstFrame(true);  // 100 Hz went out whole; 200 Hz is on the line, 300 Hz waits
   bench.run("ABOR");
@@ -433,16 +433,16 @@ TEST(SweepRun, AStuckLineStopsTheRunAndOwesItsStarter240) {
 TEST(SweepRun, OpcWaitsForARunStartedWithoutContinuous) {
   SweepBench bench;
   bench.run("OUTP ON;FREQ:MODE SWE;:SWE:POIN 2;TIME 0.02");
-  EXPECT_FALSE(runsPending(bench.instrument));
+  EXPECT_FALSE(runsPending(bench.generator));
   bench.run("INIT;*OPC?");
   EXPECT_TRUE(bench.awaited);
-  EXPECT_TRUE(runsPending(bench.instrument));
+  EXPECT_TRUE(runsPending(bench.generator));
   bench.runUntil(bench.clock + 20000);
-  EXPECT_FALSE(runsPending(bench.instrument));
+  EXPECT_FALSE(runsPending(bench.generator));
   bench.run("TRIG:SOUR BUS;:INIT");
-  EXPECT_TRUE(runsPending(bench.instrument)) << "one waiting for its trigger is yet to end";
+  EXPECT_TRUE(runsPending(bench.generator)) << "one waiting for its trigger is yet to end";
   bench.run("ABOR;INIT:CONT ON");
-  EXPECT_FALSE(runsPending(bench.instrument)) << "a continuous run never ends by itself";
+  EXPECT_FALSE(runsPending(bench.generator)) << "a continuous run never ends by itself";
 }
 
 TEST(SweepRun, TheOperationRegisterLatchesRisingBitsForEveryClient) {

@@ -21,7 +21,7 @@ struct ChannelRun {
   RunState state;
   bool continuous;      // INITiate:CONTinuous ON: pass after pass until stopped
   PassPlan plan;        // made when the run was initiated; every pass of the run follows it
-  uint64_t passStart;   // microseconds on the instrument's clock: when the pass's first point is due
+  uint64_t passStart;   // microseconds on the generator's clock: when the pass's first point is due
   std::size_t next;     // the next point to send
   uint32_t starter;     // the client whose INITiate started the run (ScpiClient::id)
   bool lineFailed;      // a step did not go out whole: the next step stops the run

@@ -4,28 +4,28 @@
 
 namespace {
 
-ScpiInstrument* instrumentOf(void* context) { return static_cast<ScpiInstrument*>(context); }
+Generator* generatorOf(void* context) { return static_cast<Generator*>(context); }
 
 void reset(void* context) {
-  stopAllRuns(instrumentOf(context), "*RST");
-  resetScpiInstrument(instrumentOf(context));
+  stopAllRuns(generatorOf(context), "*RST");
+  resetGenerator(generatorOf(context));
 }
 
-bool selfTest(void* context) { return instrumentOf(context)->portAnswers(instrumentOf(context)->context); }
-std::string identity(void*) { return scpiIdentity(); }
+bool selfTest(void* context) { return generatorOf(context)->portAnswers(generatorOf(context)->context); }
+std::string identity(void*) { return generatorIdentity(); }
 
 void completeOperations(void* context) {
-  ScpiInstrument* instrument = instrumentOf(context);
-  if (instrument->awaitFrames != nullptr) instrument->awaitFrames(instrument->context);
+  Generator* generator = generatorOf(context);
+  if (generator->awaitFrames != nullptr) generator->awaitFrames(generator->context);
 }
 
-uint16_t operationCondition(void* context) { return runsCondition(*instrumentOf(context)); }
+uint16_t operationCondition(void* context) { return runsCondition(*generatorOf(context)); }
 
 // The errors owed to the client, and the operation events since it last
 // looked (none before its first message).
 void catchUp(void* context, ScpiClient* client) {
-  ScpiInstrument* instrument = instrumentOf(context);
-  std::vector<OwedError>& owed = instrument->owed;
+  Generator* generator = generatorOf(context);
+  std::vector<OwedError>& owed = generator->owed;
   for (std::size_t i = 0; i < owed.size();) {
     if (owed[i].client != client->id) {
       ++i;
@@ -35,15 +35,15 @@ void catchUp(void* context, ScpiClient* client) {
     owed.erase(owed.begin() + static_cast<std::ptrdiff_t>(i));
   }
   for (int bit = 0; bit < 16; ++bit) {
-    if (client->operationLooked && client->operationSeen[bit] != instrument->operationRises[bit])
+    if (client->operationLooked && client->operationSeen[bit] != generator->operationRises[bit])
       client->operationEvent |= static_cast<uint16_t>(1u << bit);
-    client->operationSeen[bit] = instrument->operationRises[bit];
+    client->operationSeen[bit] = generator->operationRises[bit];
   }
   client->operationLooked = true;
 }
 
 }  // namespace
 
-ScpiDevice generatorDevice(ScpiInstrument* instrument) {
-  return ScpiDevice{reset, selfTest, identity, completeOperations, operationCondition, catchUp, instrument};
+ScpiDevice generatorDevice(Generator* generator) {
+  return ScpiDevice{reset, selfTest, identity, completeOperations, operationCondition, catchUp, generator};
 }

@@ -66,8 +66,8 @@ std::vector<uint64_t> listOffsets(const std::vector<double>& dwells, std::size_t
   return offsets;
 }
 
-std::string outOfRange(const ScpiInstrument& instrument, const std::string& what, double hz) {
-  return what + " (" + hertz(hz) + ") is out of range (0 to " + hertz(highestGeneratorFrequency(instrument)) + ")";
+std::string outOfRange(const Generator& generator, const std::string& what, double hz) {
+  return what + " (" + hertz(hz) + ") is out of range (0 to " + hertz(highestGeneratorFrequency(generator)) + ")";
 }
 
 std::string tooShort(const std::string& what, double dwell, int32_t BaudRate) {
@@ -75,10 +75,10 @@ std::string tooShort(const std::string& what, double dwell, int32_t BaudRate) {
          " baud; the shortest is " + seconds(shortestDwellSeconds(BaudRate));
 }
 
-ScpiError planSweep(const ScpiInstrument& instrument, const SweepSetup& setup, PassPlan* plan, std::string* detail) {
+ScpiError planSweep(const Generator& generator, const SweepSetup& setup, PassPlan* plan, std::string* detail) {
   for (double end : {setup.start, setup.stop}) {
-    if (!generatorFrequencyInRange(instrument, end)) {
-      *detail = outOfRange(instrument, end == setup.start ? "STARt" : "STOP", end);
+    if (!generatorFrequencyInRange(generator, end)) {
+      *detail = outOfRange(generator, end == setup.start ? "STARt" : "STOP", end);
       return kScpiDataOutOfRange;
     }
   }
@@ -86,15 +86,15 @@ ScpiError planSweep(const ScpiInstrument& instrument, const SweepSetup& setup, P
     *detail = "a logarithmic sweep needs STARt and STOP above 0 Hz";
     return kScpiSettingsConflict;
   }
-  if (!dwellFitsLine(sweepDwell(setup), instrument.BaudRate)) {
-    *detail = tooShort("SWEep:DWELl (TIME / POINts)", sweepDwell(setup), instrument.BaudRate);
+  if (!dwellFitsLine(sweepDwell(setup), generator.baudRate)) {
+    *detail = tooShort("SWEep:DWELl (TIME / POINts)", sweepDwell(setup), generator.baudRate);
     return kScpiSettingsConflict;
   }
   plan->list = false;
   plan->points = sweepPoints(setup);
   for (std::size_t k = 0; k < plan->points.size(); ++k) {
-    if (!generatorFrequencyInRange(instrument, plan->points[k])) {
-      *detail = outOfRange(instrument, "point " + std::to_string(k + 1), plan->points[k]);
+    if (!generatorFrequencyInRange(generator, plan->points[k])) {
+      *detail = outOfRange(generator, "point " + std::to_string(k + 1), plan->points[k]);
       return kScpiDataOutOfRange;
     }
   }
@@ -102,7 +102,7 @@ ScpiError planSweep(const ScpiInstrument& instrument, const SweepSetup& setup, P
   return kScpiNoError;
 }
 
-ScpiError planList(const ScpiInstrument& instrument, const SweepSetup& setup, PassPlan* plan, std::string* detail) {
+ScpiError planList(const Generator& generator, const SweepSetup& setup, PassPlan* plan, std::string* detail) {
   const std::vector<double>& points = setup.listFrequencies;
   const std::vector<double>& dwells = setup.listDwells;
   if (points.empty()) {
@@ -119,15 +119,15 @@ ScpiError planList(const ScpiInstrument& instrument, const SweepSetup& setup, Pa
     return kScpiListsNotSameLength;
   }
   for (std::size_t k = 0; k < points.size(); ++k) {
-    if (!generatorFrequencyInRange(instrument, points[k])) {
-      *detail = outOfRange(instrument, "LIST:FREQuency point " + std::to_string(k + 1), points[k]);
+    if (!generatorFrequencyInRange(generator, points[k])) {
+      *detail = outOfRange(generator, "LIST:FREQuency point " + std::to_string(k + 1), points[k]);
       return kScpiDataOutOfRange;
     }
   }
   for (std::size_t k = 0; k < dwells.size(); ++k) {
-    if (!dwellFitsLine(dwells[k], instrument.BaudRate)) {
+    if (!dwellFitsLine(dwells[k], generator.baudRate)) {
       const std::string which = dwells.size() == 1 ? "" : " (point " + std::to_string(k + 1) + ")";
-      *detail = tooShort("LIST:DWELl" + which, dwells[k], instrument.BaudRate);
+      *detail = tooShort("LIST:DWELl" + which, dwells[k], generator.baudRate);
       return kScpiSettingsConflict;
     }
   }
@@ -145,19 +145,19 @@ std::vector<double> sweepPoints(const SweepSetup& setup) {
   return setup.logarithmic ? logPoints(from, to, setup.points) : linearPoints(from, to, setup.points);
 }
 
-ScpiError planPass(const ScpiInstrument& instrument, int channel, PassPlan* plan, std::string* detail) {
-  const SweepSetup& setup = instrument.channels[channel - 1].setup;
+ScpiError planPass(const Generator& generator, int channel, PassPlan* plan, std::string* detail) {
+  const SweepSetup& setup = generator.channels[channel - 1].setup;
   *plan = PassPlan{};
   if (setup.mode == FrequencyMode::Fixed) {
     *detail = "FREQuency:MODE is FIXed; SWEep or LIST is what INITiate runs";
     return kScpiSettingsConflict;
   }
-  if (instrument.BaudRate <= 0) {
-    *detail = "BaudRate " + std::to_string(instrument.BaudRate) + " is no line speed; a sweep needs one";
+  if (generator.baudRate <= 0) {
+    *detail = "BaudRate " + std::to_string(generator.baudRate) + " is no line speed; a sweep needs one";
     return kScpiSettingsConflict;
   }
-  return setup.mode == FrequencyMode::Sweep ? planSweep(instrument, setup, plan, detail)
-                                            : planList(instrument, setup, plan, detail);
+  return setup.mode == FrequencyMode::Sweep ? planSweep(generator, setup, plan, detail)
+                                            : planList(generator, setup, plan, detail);
 }
 
 std::string passSpanText(const PassPlan& plan) {

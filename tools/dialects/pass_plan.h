@@ -11,7 +11,7 @@
 #include "tools/dialects/sweep_setup.h"
 #include "tools/scpi/scpi_status.h"
 
-struct ScpiInstrument;
+struct Generator;
 
 // The sweep's points in the order sent: linear, START + k x STEP with
 // STEP = SPAN / (POINts - 1); logarithmic, equal ratios, over whole decades
@@ -27,7 +27,7 @@ std::vector<double> sweepPoints(const SweepSetup& setup);
 //  - kScpiDataOutOfRange: a point outside the generator's range (the first);
 //  - kScpiListsNotSameLength: neither one dwell nor one per point;
 //  - kScpiTooMuchData: a list past kMostListPoints.
-ScpiError planPass(const ScpiInstrument& instrument, int channel, PassPlan* plan, std::string* detail);
+ScpiError planPass(const Generator& generator, int channel, PassPlan* plan, std::string* detail);
 
 // "41 points from 10 to 100000 Hz" (a sweep) or "5 points, 100 to 900 Hz"
 // (a list, lowest to highest), for the server's lines.

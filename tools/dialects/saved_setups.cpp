@@ -10,7 +10,7 @@
 
 namespace {
 
-ScpiInstrument* instrumentOf(const ScpiCall* call) { return static_cast<ScpiInstrument*>(call->device->context); }
+Generator* generatorOf(const ScpiCall* call) { return static_cast<Generator*>(call->device->context); }
 
 // The slot a *SAV or *RCL names: a number that rounds to 0..9.
 ScpiError readSlot(ScpiCall* call, int* slot) {
@@ -31,7 +31,7 @@ ScpiError readSlot(ScpiCall* call, int* slot) {
 // The file's set-ups; a missing file holds none. -250 for one that cannot be
 // read or is not what *SAV writes: it is then never written over.
 ScpiError readSetups(ScpiCall* call, SavedSetups* setups) {
-  const std::string& path = instrumentOf(call)->setupsPath;
+  const std::string& path = generatorOf(call)->setupsPath;
   if (path.empty()) return scpiErrorSaying(call, kScpiMassStorageError, "no folder to keep set-ups in");
   std::string text, reason;
   switch (readWholeFile(path, kMostSetupFileBytes, &text, &reason)) {
@@ -50,15 +50,15 @@ ScpiError save(ScpiCall* call) {
   SavedSetups setups;
   if (error == kScpiNoError) error = readSetups(call, &setups);
   if (error != kScpiNoError) return error;
-  const ScpiInstrument& instrument = *instrumentOf(call);
+  const Generator& generator = *generatorOf(call);
   setups.used[slot] = true;
   for (int c = 0; c < kGeneratorChannels; ++c) {
-    const ScpiChannel& channel = instrument.channels[c];
+    const GeneratorChannel& channel = generator.channels[c];
     setups.channels[slot][c] = SavedChannel{generatorChannelSends(channel), channel.freq, channel.shape, channel.setup};
   }
   std::string reason;
-  if (!writeWholeFile(instrument.setupsPath, setupFileText(setups), &reason))
-    return scpiErrorSaying(call, kScpiMassStorageError, "cannot write " + instrument.setupsPath + ": " + reason);
+  if (!writeWholeFile(generator.setupsPath, setupFileText(setups), &reason))
+    return scpiErrorSaying(call, kScpiMassStorageError, "cannot write " + generator.setupsPath + ": " + reason);
   return kScpiNoError;
 }
 
@@ -72,19 +72,18 @@ ScpiError recall(ScpiCall* call) {
   if (error != kScpiNoError) return error;
   if (!setups.used[slot])
     return scpiErrorSaying(call, kScpiDataOutOfRange, "no set-up is saved in slot " + std::to_string(slot));
-  ScpiInstrument& instrument = *instrumentOf(call);
+  Generator& generator = *generatorOf(call);
   for (int c = 0; c < kGeneratorChannels; ++c) {
     const double hz = setups.channels[slot][c].freq;
-    if (!generatorFrequencyInRange(instrument, hz))
+    if (!generatorFrequencyInRange(generator, hz))
       return scpiErrorSaying(call, kScpiDataOutOfRange,
                              "channel " + std::to_string(c + 1) + "'s " + formatScpiDecimal(hz) +
                                  " Hz is out of range for these settings");
   }
-  stopAllRuns(&instrument, "*RCL");
-  ScpiError sent = kScpiNoError;
+  stopAllRuns(&generator, "*RCL");
   for (int c = 0; c < kGeneratorChannels; ++c) {
     const SavedChannel& saved = setups.channels[slot][c];
-    ScpiChannel& channel = instrument.channels[c];
+    GeneratorChannel& channel = generator.channels[c];
     channel.freq = saved.freq;
     channel.shape = saved.shape;
     channel.setup = saved.setup;
@@ -93,10 +92,9 @@ ScpiError recall(ScpiCall* call) {
       channel.switchingOn = 0;
       continue;
     }
-    const ScpiError error = switchGeneratorOn(&instrument, c + 1);
-    if (sent == kScpiNoError) sent = error;
+    switchGeneratorOn(&generator, c + 1);
   }
-  return sent;
+  return kScpiNoError;
 }
 
 ScpiError options(ScpiCall* call) {
@@ -113,4 +111,4 @@ constexpr ScpiCommonRow kCommons[] = {
 
 }  // namespace
 
-const ScpiTable kSavedSetups = {nullptr, 0, kCommons, sizeof kCommons / sizeof kCommons[0]};
+const ScpiTable kSavedSetups = {nullptr, 0, kCommons, sizeof kCommons / sizeof kCommons[0], 0};

@@ -18,36 +18,36 @@
 // sent at once. An armed or running run gives kScpiInitIgnored, and takes
 // CONTinuous ON; a channel that is off, kScpiSettingsConflict. `detail`
 // says why for each error.
-ScpiError initiateRun(ScpiInstrument* instrument, int channel, bool continuous, uint32_t starter,
+ScpiError initiateRun(Generator* generator, int channel, bool continuous, uint32_t starter,
                       std::string* detail);
 
 // INITiate:CONTinuous OFF: the pass under way (or armed) is the run's last.
-void endRunAfterPass(ScpiInstrument* instrument, int channel);
+void endRunAfterPass(Generator* generator, int channel);
 
 // A trigger: *TRG (channel 0) starts every run armed with TRIGger:SOURce
 // BUS; TRIGger#[:IMMediate] the channel's, whatever its source.
 // kScpiTriggerIgnored when no run was waiting.
-ScpiError triggerRuns(ScpiInstrument* instrument, int channel);
+ScpiError triggerRuns(Generator* generator, int channel);
 
 // Stops the channel's run (ABORt; a command that changes its frequency;
 // *RST; *RCL): the steps not yet written are taken back, the one on the
 // line ends as it would, and the channel keeps the frequency of the last
 // step that went out whole. `why` ends the server's line about it.
-void stopRun(ScpiInstrument* instrument, int channel, const std::string& why);
-void stopAllRuns(ScpiInstrument* instrument, const std::string& why);
+void stopRun(Generator* generator, int channel, const std::string& why);
+void stopAllRuns(Generator* generator, const std::string& why);
 
 // Sends the steps that are due, ends the passes whose time is up (starting a
 // continuous run's next pass), and stops a run one of whose steps failed.
-void stepRuns(ScpiInstrument* instrument);
+void stepRuns(Generator* generator);
 
-// When stepRuns next has something to do, on the instrument's clock; false
+// When stepRuns next has something to do, on the generator's clock; false
 // when it waits for nothing but frames ending (or nothing runs).
-bool nextRunDeadline(const ScpiInstrument& instrument, uint64_t* dueMicros);
+bool nextRunDeadline(const Generator& generator, uint64_t* dueMicros);
 
 // Whether a run started without CONTinuous is yet to end: *OPC? and *WAI
 // wait for it.
-bool runsPending(const ScpiInstrument& instrument);
+bool runsPending(const Generator& generator);
 
 // The operation status condition: kOperationSweeping while a pass runs,
 // kOperationWaitingForTrigger while a run waits for its trigger.
-uint16_t runsCondition(const ScpiInstrument& instrument);
+uint16_t runsCondition(const Generator& generator);

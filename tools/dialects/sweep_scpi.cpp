@@ -10,16 +10,16 @@
 
 namespace {
 
-ScpiInstrument* instrumentOf(const ScpiCall* call) { return static_cast<ScpiInstrument*>(call->device->context); }
-SweepSetup& setupOf(const ScpiCall* call) { return instrumentOf(call)->channels[call->suffix - 1].setup; }
+Generator* generatorOf(const ScpiCall* call) { return static_cast<Generator*>(call->device->context); }
+SweepSetup& setupOf(const ScpiCall* call) { return generatorOf(call)->channels[call->suffix - 1].setup; }
 
 const SweepSetup& defaults() {
   static const SweepSetup setup = defaultSweepSetup();
   return setup;
 }
 
-double highest(const ScpiCall* call) { return highestGeneratorFrequency(*instrumentOf(call)); }
-double shortest(const ScpiCall* call) { return shortestDwellSeconds(instrumentOf(call)->BaudRate); }
+double highest(const ScpiCall* call) { return highestGeneratorFrequency(*generatorOf(call)); }
+double shortest(const ScpiCall* call) { return shortestDwellSeconds(generatorOf(call)->baudRate); }
 
 // ---- FREQuency:MODE ----------------------------------------------------------
 
@@ -204,8 +204,8 @@ ScpiError noParamsAnswering(ScpiCall* call, const std::string& text) {
 }
 
 ScpiError setListFrequencies(ScpiCall* call) {
-  const ScpiInstrument& instrument = *instrumentOf(call);
-  const double byDefault = instrument.resetFreq[call->suffix - 1];
+  const Generator& generator = *generatorOf(call);
+  const double byDefault = generator.resetFreq[call->suffix - 1];
   return readList(call, ScpiUnits::Hertz, ScpiBounds{0.0, highest(call), byDefault},
                   ScpiAccepted{0.0, highest(call), true}, &setupOf(call).listFrequencies);
 }
@@ -227,34 +227,26 @@ ScpiError listDwellCount(ScpiCall* call) {
   return noParamsAnswering(call, std::to_string(setupOf(call).listDwells.size()));
 }
 
-constexpr ScpiNode kSource = {"SOURce", true, kGeneratorChannels};
-constexpr ScpiNode kFrequency = {"FREQuency", false, 0};
-constexpr ScpiNode kSweep = {"SWEep", false, 0};
-constexpr ScpiNode kList = {"LIST", false, 0};
-constexpr ScpiNode kPoints = {"POINts", false, 0};
-constexpr ScpiNode kDwell = {"DWELl", false, 0};
-constexpr ScpiHandler kRefuse = refuseMissingHardware;
-
 constexpr ScpiRow kRows[] = {
-    {3, {kSource, kFrequency, {"MODE", false, 0}}, false, false, setMode, modeQuery},
-    {3, {kSource, kFrequency, {"STARt", false, 0}}, false, false, setStart, startQuery},
-    {3, {kSource, kFrequency, {"STOP", false, 0}}, false, false, setStop, stopQuery},
-    {3, {kSource, kFrequency, {"CENTer", false, 0}}, false, false, setCenter, centerQuery},
-    {3, {kSource, kFrequency, {"SPAN", false, 0}}, false, false, setSpan, spanQuery},
-    {3, {kSource, kSweep, kPoints}, false, false, setPoints, pointsQuery},
-    {3, {kSource, kSweep, {"SPACing", false, 0}}, false, false, setSpacing, spacingQuery},
-    {3, {kSource, kSweep, {"TIME", false, 0}}, false, false, setTime, timeQuery},
-    {3, {kSource, kSweep, kDwell}, false, false, setDwell, dwellQuery},
-    {3, {kSource, kSweep, {"DIRection", false, 0}}, false, false, setDirection, directionQuery},
-    {3, {kSource, kList, kFrequency}, false, false, setListFrequencies, listFrequenciesQuery},
-    {4, {kSource, kList, kFrequency, kPoints}, false, false, nullptr, listFrequencyCount},
-    {3, {kSource, kList, kDwell}, false, false, setListDwells, listDwellsQuery},
-    {4, {kSource, kList, kDwell, kPoints}, false, false, nullptr, listDwellCount},
+    {"[:SOURce#]:FREQuency:MODE", setMode, modeQuery},
+    {"[:SOURce#]:FREQuency:STARt", setStart, startQuery},
+    {"[:SOURce#]:FREQuency:STOP", setStop, stopQuery},
+    {"[:SOURce#]:FREQuency:CENTer", setCenter, centerQuery},
+    {"[:SOURce#]:FREQuency:SPAN", setSpan, spanQuery},
+    {"[:SOURce#]:SWEep:POINts", setPoints, pointsQuery},
+    {"[:SOURce#]:SWEep:SPACing", setSpacing, spacingQuery},
+    {"[:SOURce#]:SWEep:TIME", setTime, timeQuery},
+    {"[:SOURce#]:SWEep:DWELl", setDwell, dwellQuery},
+    {"[:SOURce#]:SWEep:DIRection", setDirection, directionQuery},
+    {"[:SOURce#]:LIST:FREQuency", setListFrequencies, listFrequenciesQuery},
+    {"[:SOURce#]:LIST:FREQuency:POINts", nullptr, listFrequencyCount},
+    {"[:SOURce#]:LIST:DWELl", setListDwells, listDwellsQuery},
+    {"[:SOURce#]:LIST:DWELl:POINts", nullptr, listDwellCount},
     // The rest of SCPI's SWEep and LIST (STEP, COUNt, GENeration, SEQuence,
     // ...): refused as missing hardware, never taken as done.
-    {2, {kSource, {"SWEep|LIST", false, 0}}, true, true, kRefuse, kRefuse},
+    lackedScpiBranch("[:SOURce#]:SWEep|LIST"),
 };
 
 }  // namespace
 
-const ScpiTable kSweepScpi = {kRows, sizeof kRows / sizeof kRows[0], nullptr, 0};
+const ScpiTable kSweepScpi = {kRows, sizeof kRows / sizeof kRows[0], nullptr, 0, kGeneratorChannels};

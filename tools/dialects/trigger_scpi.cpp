@@ -8,8 +8,8 @@
 
 namespace {
 
-ScpiInstrument* instrumentOf(const ScpiCall* call) { return static_cast<ScpiInstrument*>(call->device->context); }
-ScpiChannel& channelOf(const ScpiCall* call) { return instrumentOf(call)->channels[call->suffix - 1]; }
+Generator* generatorOf(const ScpiCall* call) { return static_cast<Generator*>(call->device->context); }
+GeneratorChannel& channelOf(const ScpiCall* call) { return generatorOf(call)->channels[call->suffix - 1]; }
 
 const char* const kSourceForms[] = {"IMMediate", "BUS"};
 // Sources of bench generators that this one has no input for.
@@ -21,11 +21,11 @@ ScpiError setTriggerSource(ScpiCall* call) {
   const std::string_view param = call->unit->params[0];
   const int source = scpiChoice(param, kSourceForms, 2);
   if (source < 0) return scpiChoice(param, kMissingSources, 1) == 0 ? kScpiHardwareMissing : kScpiIllegalParameterValue;
-  ScpiChannel& channel = channelOf(call);
+  GeneratorChannel& channel = channelOf(call);
   channel.setup.trigger = static_cast<TriggerSource>(source);
   // A run waiting for its trigger goes at once when none is needed any more.
   if (channel.setup.trigger == TriggerSource::Immediate && channel.run.state == RunState::Armed)
-    return triggerRuns(instrumentOf(call), call->suffix);
+    return triggerRuns(generatorOf(call), call->suffix);
   return kScpiNoError;
 }
 
@@ -37,12 +37,12 @@ ScpiError triggerSourceQuery(ScpiCall* call) {
 
 ScpiError triggerNow(ScpiCall* call) {
   const ScpiError error = scpiNoParams(*call->unit);
-  return error != kScpiNoError ? error : triggerRuns(instrumentOf(call), call->suffix);
+  return error != kScpiNoError ? error : triggerRuns(generatorOf(call), call->suffix);
 }
 
 ScpiError initiate(ScpiCall* call, bool continuous) {
   std::string detail;
-  const ScpiError error = initiateRun(instrumentOf(call), call->suffix, continuous, call->client->id, &detail);
+  const ScpiError error = initiateRun(generatorOf(call), call->suffix, continuous, call->client->id, &detail);
   return error == kScpiNoError ? error : scpiErrorSaying(call, error, detail);
 }
 
@@ -57,7 +57,7 @@ ScpiError setContinuous(ScpiCall* call) {
   if (error == kScpiNoError) error = readScpiSwitch(call->unit->params[0], &on);
   if (error != kScpiNoError) return error;
   if (on) return initiate(call, true);
-  endRunAfterPass(instrumentOf(call), call->suffix);
+  endRunAfterPass(generatorOf(call), call->suffix);
   return kScpiNoError;
 }
 
@@ -70,35 +70,31 @@ ScpiError continuousQuery(ScpiCall* call) {
 // Every run stops, CONTinuous ones too, and stays stopped.
 ScpiError abortRuns(ScpiCall* call) {
   const ScpiError error = scpiNoParams(*call->unit);
-  if (error == kScpiNoError) stopAllRuns(instrumentOf(call), "ABORt");
+  if (error == kScpiNoError) stopAllRuns(generatorOf(call), "ABORt");
   return error;
 }
 
 ScpiError busTrigger(ScpiCall* call) {
   const ScpiError error = scpiNoParams(*call->unit);
-  return error != kScpiNoError ? error : triggerRuns(instrumentOf(call), 0);
+  return error != kScpiNoError ? error : triggerRuns(generatorOf(call), 0);
 }
 
 constexpr ScpiCommonRow kCommons[] = {
     {"TRG", busTrigger, nullptr},
 };
 
-constexpr ScpiNode kTrigger = {"TRIGger", false, kGeneratorChannels};
-constexpr ScpiNode kSequence = {"SEQuence", true, 0};
-constexpr ScpiNode kInitiate = {"INITiate", false, kGeneratorChannels};
-constexpr ScpiHandler kRefuse = refuseMissingHardware;
-
 constexpr ScpiRow kRows[] = {
-    {3, {kTrigger, kSequence, {"SOURce", false, 0}}, false, false, setTriggerSource, triggerSourceQuery},
-    {3, {kTrigger, kSequence, {"IMMediate", true, 0}}, false, false, triggerNow, nullptr},
-    {2, {kInitiate, {"IMMediate", true, 0}}, false, false, initiateOnce, nullptr},
-    {2, {kInitiate, {"CONTinuous", false, 0}}, false, false, setContinuous, continuousQuery},
-    {1, {{"ABORt", false, 0}}, false, false, abortRuns, nullptr},
+    {":TRIGger#[:SEQuence]:SOURce", setTriggerSource, triggerSourceQuery},
+    {":TRIGger#[:SEQuence][:IMMediate]", triggerNow, nullptr},
+    {":INITiate#[:IMMediate]", initiateOnce, nullptr},
+    {":INITiate#:CONTinuous", setContinuous, continuousQuery},
+    {":ABORt", abortRuns, nullptr},
     // The rest of the trigger system (SLOPe, DELay, COUNt, ...): missing hardware.
-    {1, {kTrigger}, true, true, kRefuse, kRefuse},
-    {1, {kInitiate}, true, true, kRefuse, kRefuse},
+    lackedScpiBranch(":TRIGger#"),
+    lackedScpiBranch(":INITiate#"),
 };
 
 }  // namespace
 
-const ScpiTable kTriggerScpi = {kRows, sizeof kRows / sizeof kRows[0], kCommons, sizeof kCommons / sizeof kCommons[0]};
+const ScpiTable kTriggerScpi = {kRows, sizeof kRows / sizeof kRows[0], kCommons, sizeof kCommons / sizeof kCommons[0],
+                                kGeneratorChannels};

@@ -179,23 +179,18 @@ constexpr ScpiCommonRow kCommons[] = {
     {"TST", nullptr, selfTestQuery},
 };
 
-constexpr ScpiNode kSystem = {"SYSTem", false, 0};
-constexpr ScpiNode kError = {"ERRor", false, 0};
-constexpr ScpiNode kStatus = {"STATus", false, 0};
-constexpr ScpiNode kOperation = {"OPERation", false, 0};
-
 constexpr ScpiRow kRows[] = {
-    {3, {kSystem, kError, {"NEXT", true, 0}}, false, false, nullptr, nextError},
-    {3, {kSystem, kError, {"COUNt", false, 0}}, false, false, nullptr, errorCount},
-    {2, {kSystem, {"VERSion", false, 0}}, false, false, nullptr, version},
-    {3, {kSystem, {"HELP", false, 0}, {"HEADers", false, 0}}, false, false, nullptr, helpHeaders},
-    {3, {kStatus, kOperation, {"EVENt", true, 0}}, false, false, nullptr, operationEventQuery},
-    {3, {kStatus, kOperation, {"CONDition", false, 0}}, false, false, nullptr, operationConditionQuery},
-    {3, {kStatus, kOperation, {"ENABle", false, 0}}, false, false, setOperationEnable, operationEnableQuery},
-    {2, {kStatus, {"PRESet", false, 0}}, false, false, presetStatus, nullptr},
+    {":SYSTem:ERRor[:NEXT]", nullptr, nextError},
+    {":SYSTem:ERRor:COUNt", nullptr, errorCount},
+    {":SYSTem:VERSion", nullptr, version},
+    {":SYSTem:HELP:HEADers", nullptr, helpHeaders},
+    {":STATus:OPERation[:EVENt]", nullptr, operationEventQuery},
+    {":STATus:OPERation:CONDition", nullptr, operationConditionQuery},
+    {":STATus:OPERation:ENABle", setOperationEnable, operationEnableQuery},
+    {":STATus:PRESet", presetStatus, nullptr},
 };
 
 }  // namespace
 
 const ScpiTable kRequiredCommands = {kRows, sizeof kRows / sizeof kRows[0], kCommons,
-                                     sizeof kCommons / sizeof kCommons[0]};
+                                     sizeof kCommons / sizeof kCommons[0], 0};
