@@ -15,7 +15,6 @@ from harness.panel_texts import DEFAULT_SETTINGS
 from harness.scpi_server import ask, connect
 from harness.sender import Run, win32_sender_in
 from harness.util import wait_until
-from test_sender_serve_wine import wine_server  # noqa: F401 (fixture)
 
 pyvisa = pytest.importorskip("pyvisa", reason="python3-pyvisa is not installed (scripts/install-deps.sh)")
 
@@ -43,14 +42,19 @@ def wine_dry_run(panel, sender_exe):
     return run
 
 
+def started(wine_serve):
+    """(process, port, lines) of `wavedesk-send.exe serve` on a free loopback port."""
+    return wine_serve(["--listen", "127.0.0.1:0"], lambda lines: True)
+
+
 def stop(process):
     process.send_signal(signal.SIGINT)
     assert process.wait(15) == 0
 
 
-def test_a_bench_generators_script_gets_every_frame_in_order_and_at_its_time(wine_server, panel, gen, settings,
+def test_a_bench_generators_script_gets_every_frame_in_order_and_at_its_time(wine_serve, panel, gen, settings,
                                                                               sender_exe):
-    _, port, lines = wine_server("127.0.0.1")
+    _, port, lines = started(wine_serve)
     instrument = pyvisa.ResourceManager("@py").open_resource(
         f"TCPIP::127.0.0.1::{port}::SOCKET", read_termination="\n", write_termination="\n", timeout=15000)
     try:
@@ -69,8 +73,8 @@ def test_a_bench_generators_script_gets_every_frame_in_order_and_at_its_time(win
     assert "channel 1: sweep of 11 points from 1000 to 2000 Hz started (0.220 s)" in lines()
 
 
-def test_abort_stops_a_pass_after_the_frame_on_the_line(wine_server, gen, settings):
-    _, port, lines = wine_server("127.0.0.1")
+def test_abort_stops_a_pass_after_the_frame_on_the_line(wine_serve, gen, settings):
+    _, port, lines = started(wine_serve)
     with connect("127.0.0.1", port, timeout=15) as sock:
         assert ask(sock, "OUTP1 ON;FREQ:MODE SWE;STAR 100;STOP 10000;:SWE:POIN 100;TIME 2;:INIT;:STAT:OPER:COND?",
                    timeout=15) == "8"
@@ -83,15 +87,15 @@ def test_abort_stops_a_pass_after_the_frame_on_the_line(wine_server, gen, settin
         assert ask(sock, "FREQ?", timeout=15) == repr(frames[-1][1] * STEP)
 
 
-def test_saved_set_ups_survive_a_restart_of_serve(wine_server, panel, gen, settings):
-    process, port, _ = wine_server("127.0.0.1")
+def test_saved_set_ups_survive_a_restart_of_serve(wine_serve, panel, gen, settings):
+    process, port, _ = started(wine_serve)
     with connect("127.0.0.1", port, timeout=15) as sock:
         assert ask(sock, "OUTP1 ON;FREQ 1234;:SWE:POIN 33;*SAV 2;*OPC?;:SYST:ERR?", timeout=15) == '1;0,"No error"'
     stop(process)
     assert (panel.workdir / "wavedesk-setups.txt").is_file()
     assert settings.read_bytes() == DEFAULT_SETTINGS
     gen.drain()
-    _, port, _ = wine_server("127.0.0.1")
+    _, port, _ = started(wine_serve)
     with connect("127.0.0.1", port, timeout=15) as sock:
         assert ask(sock, "*RCL 2;*OPC?;OUTP1?;FREQ?;SWE:POIN?", timeout=15) == f"1;1;{word_of(1234) * STEP!r};33"
     wait_until(lambda: len(gen.received()) >= 5, 10, "the recalled frequency at the generator")

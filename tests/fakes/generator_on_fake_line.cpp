@@ -51,7 +51,7 @@ void GeneratorOnFakeLine::reset() {
   appState.Channel1.Form = 1;
   appState.Channel2.Form = 1;
   served = ServedLine{};
-  generator = generatorOnLine(&served);
+  generatorOnLine(&served, &generator);
   generator.say = keepSaid;
   engine = servedEngine(&generator);
   said.clear();

@@ -138,7 +138,7 @@ void receive(void*, void* session, const ServeContext& context, std::string_view
   takeTelnet(t, bytes, io);
   runLines(t, context, io);
   // Held for its answers, it goes on typing and reads nothing.
-  if (t->lines.size() > kMostMessageBytes && t->stream.wait.waitTicket == 0) io->close = "it does not read its answers";
+  if (t->lines.size() > kMostMessageBytes && !heldForLine(t->stream.wait)) io->close = "it does not read its answers";
 }
 
 void goOn(void*, void* session, const ServeContext& context, FailedFrames failed, ConnectionIo* io) {

@@ -72,7 +72,8 @@ def run_bench_script(gen):
     # A logarithmic one over four decades, ten points each.
     gen.write("SOUR1:FREQ:CENT 50005;SPAN 99990")
     gen.write("SOUR1:SWE:SPAC LOG;POIN 41;DWEL 20 ms")
-    assert gen.query("SOUR1:FREQ:STAR?;STOP?;:SOUR1:SWE:TIME?") == "10;100000;0.82"
+    assert gen.query("SOUR1:FREQ:STAR?;STOP?") == "10;100000"
+    assert float(gen.query("SOUR1:SWE:TIME?")) == 41 * 0.02   # TIME = DWELl x POINts, in binary64
     gen.write("INIT1")
     assert gen.query("*OPC?") == "1"
     log = dataclasses.replace(LOG, opc_at=time.monotonic_ns())
