@@ -41,8 +41,8 @@ def arrivals(line, since):
 
 
 def by_init(s, points, dwell):
-    ask(s, f"FREQ:MODE SWE;STAR 1000;STOP {1000 + points - 1};:SWE:POIN {points};TIME {points * dwell / 1000}")
-    return ask(s, "INIT;*OPC?", timeout=points * dwell / 1000 + 30)
+    setup = f"FREQ:MODE SWE;STAR 1000;STOP {1000 + points - 1};:SWE:POIN {points};TIME {points * dwell / 1000}"
+    return ask(s, setup + ";:INIT;*OPC?", timeout=points * dwell / 1000 + 30)
 
 
 def by_sleeping_loop(s, points, dwell):
