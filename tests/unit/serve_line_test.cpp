@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -230,6 +231,19 @@ TEST(SweepOnTheLine, OpcWaitsForThePassItsInitiateStartedAndTheWaitIsBoundedByTh
   EXPECT_TRUE(items.empty()) << "it waits on no socket";
   line.run(&client, "ABOR");
   EXPECT_EQ(steps.prepare(steps.context, &items), -1);
+}
+
+TEST(SweepOnTheLine, ARecallThatSendsBothChannelsOwesMinus240ForEitherFrameThatFails) {
+  GeneratorOnFakeLine line;
+  const std::string folder = ::testing::TempDir();
+  line.generator.setupsPath = folder + "wavedesk-setups-line-test.txt";
+  ScpiClient client{};
+  resetScpiClient(&client);
+  EXPECT_EQ(line.run(&client, "OUTP1 ON;OUTP2 ON;*SAV 1;*OPC?;:SYST:ERR?"), "1;0,\"No error\"\n");
+  line.run(&client, "OUTP1 OFF;OUTP2 OFF");
+  fake.failWriteNumber = fake.writeCalls + 1;  // the first byte of channel 1's frame fails; channel 2's goes out
+  EXPECT_EQ(line.run(&client, "*RCL 1;SYST:ERR?;:OUTP1?;OUTP2?"), "-240,\"Hardware error\";0;1\n");
+  std::remove(line.generator.setupsPath.c_str());
 }
 
 }  // namespace

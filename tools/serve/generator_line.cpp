@@ -12,8 +12,10 @@ ServedLine* servedOf(void* context) { return static_cast<ServedLine*>(context); 
 
 uint64_t queueOnLine(void* context, int channel, int64_t word) {
   ServedLine* served = servedOf(context);
-  served->unitFrame = askLineFrame(&served->line, channel, word);
-  return served->unitFrame;
+  const uint64_t ticket = askLineFrame(&served->line, channel, word);
+  if (served->unitFrame == 0) served->unitFirstFrame = ticket;
+  served->unitFrame = ticket;
+  return ticket;
 }
 
 void awaitLine(void* context) { servedOf(context)->unitAwaits = true; }
@@ -63,6 +65,7 @@ bool holdForLine(ServedLine* served, LineWait* wait) {
   uint64_t until = served->unitFrame;
   if (served->unitFrame != 0) {
     wait->ownTicket = served->unitFrame;
+    wait->ownFirst = served->unitFirstFrame;
     wait->ownFailed = false;
   }
   const bool forRuns = served->unitAwaits && runsLeft(*served);
@@ -80,7 +83,11 @@ bool lineWaitOver(const ServedLine& served, const LineWait& wait) {
   return wait.waitTicket <= served.line.lastEnded && !(wait.forRuns && runsLeft(served));
 }
 
-void noteFailedFrame(LineWait* wait, uint64_t ticket) { wait->ownFailed |= wait->ownTicket == ticket; }
+// The unit's frames are the tickets from its first to its last: no step of a
+// sweep comes between them (a unit that sends frames starts no run).
+void noteFailedFrame(LineWait* wait, uint64_t ticket) {
+  wait->ownFailed |= ticket >= wait->ownFirst && ticket <= wait->ownTicket && wait->ownTicket != 0;
+}
 
 bool lineLetsGoOn(const ServedLine& served, LineWait* wait, ScpiClient* client) {
   if (!lineWaitOver(served, *wait)) return false;

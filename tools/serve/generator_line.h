@@ -17,6 +17,7 @@ struct ServedLine {
   // What the unit that just ran asked of the line: a frame (its ticket), a
   // wait for every frame asked for (*OPC?, *OPC, *WAI).
   uint64_t unitFrame;
+  uint64_t unitFirstFrame;  // the first of them, when the unit asked for more than one (*RCL)
   bool unitAwaits;
 };
 

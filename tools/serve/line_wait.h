@@ -8,7 +8,8 @@
 struct LineWait {
   uint64_t waitTicket;  // held until every frame up to this one has ended; 0: not held for the line
   uint64_t ownTicket;   // the client's own last frame
-  bool ownFailed;       // that frame ended without going out whole
+  uint64_t ownFirst;    // the first of its last unit's frames (a unit may ask for two: *RCL)
+  bool ownFailed;       // one of them ended without going out whole
   bool forRuns;         // held, as well, until no run started without CONTinuous is left
 };
 
