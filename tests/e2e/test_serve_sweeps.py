@@ -3,8 +3,10 @@ pyvisa runs a bench generator's script unchanged (linear and logarithmic
 sweeps, a list on a BUS trigger with *TRG, *OPC? after each), and every
 frame reaches the line's far end in order and at its time, the same frames
 word for word as `wavedesk-send sweep` of the same points, decoded by the
-virtual generator; ABORt in the middle of a pass; *SAV, a restart of
-serve, then *RCL."""
+virtual generator; ABORt in the middle of a pass; a line that sticks in the
+middle of one; *SAV, a restart of serve, then *RCL."""
+import os
+import signal
 import time
 
 import pytest
@@ -17,6 +19,7 @@ from harness.scpi_server import Server, ask, connect
 from harness.sender import native_sender, run_native
 from harness.serial_line import GenReader
 from harness.util import wait_until
+from harness.virtual_generator import VirtualGenerator, vgen_exe
 from test_sender_native import line, programs, work  # noqa: F401 (fixtures)
 
 pyvisa = pytest.importorskip("pyvisa", reason="python3-pyvisa is not installed (scripts/install-deps.sh)")
@@ -122,3 +125,51 @@ def test_saved_set_ups_survive_a_restart_of_serve(serve, far, work):
         assert ask(sock, "*RCL 8;SYST:ERR?") == '-222,"Data out of range;no set-up is saved in slot 8"'
     wait_until(lambda: len(far.received()) >= 5, 5, "the recalled frequency at the generator")
     assert [(c, w) for c, w, _ in arrivals(far)] == [(1, word_of(1234))]
+
+
+def fill_until_full(link):
+    """Fills the pty of a generator that stopped reading until a pause brings
+    no more room (the kernel moves bytes on to the reader's side a little
+    later, making room again); gives the bytes it took."""
+    fd = os.open(link, os.O_WRONLY | os.O_NONBLOCK | os.O_NOCTTY)
+    filled = 0
+    try:
+        while True:
+            before = filled
+            while True:
+                try:
+                    filled += os.write(fd, bytes([0x05]))   # never a whole frame for channel 1
+                except BlockingIOError:
+                    break
+            if filled == before:
+                return filled
+            time.sleep(0.2)
+    finally:
+        os.close(fd)
+
+
+def test_a_line_that_sticks_stops_the_pass_and_owes_its_starter_240(tmp_path):
+    gen = VirtualGenerator(vgen_exe(), link=tmp_path / "gen-line", ini=tmp_path / "no-such.ini",
+                           out=tmp_path / "vgen.out", log=tmp_path / "vgen.log").start()
+    server = Server([str(native_sender()), "--port", str(tmp_path / "gen-line")], "127.0.0.1", tmp_path / "serve",
+                    cwd=tmp_path).start()
+    try:
+        with connect("127.0.0.1", server.port) as starter, connect("127.0.0.1", server.port) as other:
+            assert ask(starter, "OUTP1 ON;FREQ:MODE SWE;:SWE:POIN 100;TIME 2;:INIT;:STAT:OPER:COND?") == "8"
+            time.sleep(0.2)
+            gen.process.send_signal(signal.SIGSTOP)
+            fill_until_full(tmp_path / "gen-line")
+            wait_until(lambda: ask(other, "STAT:OPER:COND?") == "0", 5, "the pass to stop")
+            assert ask(other, "SYST:ERR?") == '0,"No error"', "owed to the client that started it only"
+            assert ask(starter, "SYST:ERR?;SYST:ERR?") == \
+                '-240,"Hardware error;a step of channel 1\'s sweep did not go out whole";0,"No error"'
+            gen.process.send_signal(signal.SIGCONT)
+        assert any("stopped after" in l and l.endswith(": a step did not go out whole") for l in server.lines()), \
+            server.lines()
+        assert "the frame for channel 1 did not go out whole" in server.errors()
+    finally:
+        if gen.process.poll() is None:
+            gen.process.send_signal(signal.SIGCONT)
+        gen.kill()
+        if server.process.poll() is None:
+            assert server.stop() == 0, server.errors()
