@@ -50,7 +50,11 @@ void asTerminalText(std::string* output, std::size_t from) {
 // The line ran to its end: the errors it queued, then the prompt.
 void endLine(TelnetSession* t, ConnectionIo* io) {
   ScpiClient* client = &t->stream.scpi;
-  while (client->errorCount > 0) *io->output += formatScpiError(takeScpiError(client)) + "\r\n";
+  while (client->errorCount > 0) {
+    std::string detail;
+    const ScpiError error = takeScpiError(client, &detail);
+    *io->output += formatScpiError(error, detail) + "\r\n";
+  }
   *io->output += kPrompt;
 }
 
