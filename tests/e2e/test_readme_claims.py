@@ -12,6 +12,7 @@ from pathlib import Path
 import pytest
 
 from harness.panel_texts import DEFAULT_SETTINGS
+from harness.sender import HELP_PAGES, help_command
 from harness.virtual_generator import VirtualGenerator, vgen_exe
 from test_release_zip import release_zip
 
@@ -88,14 +89,20 @@ def documented_command_lines(program):
     return options
 
 
-HELP = {"wavedesk-send": [str(HOST / "wavedesk-send"), "--help"],
-        "wavedesk-vgen": [str(HOST / "wavedesk-vgen"), "--help"],
-        "run-panel": [str(REPO / "scripts" / "run-panel"), "--help"]}
+HELP = {"wavedesk-send": [help_command(page, HOST / "wavedesk-send") for page in HELP_PAGES],
+        "wavedesk-vgen": [[str(HOST / "wavedesk-vgen"), "--help"]],
+        "run-panel": [[str(REPO / "scripts" / "run-panel"), "--help"]]}
+
+
+def help_text(program):
+    """Every page of the program's help."""
+    return "".join(subprocess.run(command, capture_output=True, text=True, timeout=30, check=True).stdout
+                   for command in HELP[program])
 
 
 @pytest.mark.parametrize("program", HELP)
 def test_every_option_of_a_documented_command_line_is_in_the_programs_help(program):
-    usage = subprocess.run(HELP[program], capture_output=True, text=True, timeout=30, check=True).stdout
+    usage = help_text(program)
     options = documented_command_lines(program)
     assert options, f"no command line of {program} found in the documents"
     missing = sorted(o for o in options if not re.search(rf"(?<![\w-]){re.escape(o)}(?![\w-])", usage))

@@ -21,7 +21,7 @@ import pytest
 
 from harness.line_settings import LineSettings, read_line_settings, unsettle_line
 from harness.panel_texts import VERSION
-from harness.sender import REPO, RUN_TIMEOUT, native_sender, panel_frame_cases, run_native
+from harness.sender import HELP_PAGES, REPO, RUN_TIMEOUT, help_command, native_sender, panel_frame_cases, run_native
 from harness.serial_line import PtyPair
 from harness.settings_files import settings_file
 from harness.util import wait_until
@@ -822,6 +822,47 @@ def test_wavedesk_port_names_the_device_once_and_port_wins_over_it(work, line, g
     assert run.code == 1 and "no access to COM999 (Port in wavedesk.ini, the device /dev/ttyS998)" in run.err
     time.sleep(0.2)
     assert [bytes_of(l) for l in stopped_lines(gen) if l.startswith("frame ")] == ["03 9C C4 20 00"]
+
+
+def help_pages(run):
+    """Each page of the sender's help, by command ("" the short one)."""
+    return {page: run(help_command(page)[1:]) for page in HELP_PAGES}
+
+
+def check_help_pages(pages, foreign_words):
+    """The short page names each command and how to ask for its own page;
+    each command's page is its own; none is wider than 80 columns or holds
+    the other build's notes."""
+    for page, text in pages.items():
+        wide = [l for l in text.splitlines() if len(l) > 80]
+        assert wide == [], f"{page or 'the short'} page: lines over 80 columns: {wide}"
+        assert not [w for w in foreign_words if w in text], (page, text)
+    commands = re.findall(r"^  ([a-z]+) ", pages[""].split("Commands:\n")[1], re.M)
+    assert sorted(set(commands)) == sorted(p for p in HELP_PAGES if p), pages[""]
+    assert "wavedesk-send COMMAND --help" in pages[""]
+    for page in HELP_PAGES[1:]:
+        assert pages[page].startswith(f"Usage: wavedesk-send [OPTIONS] {page} "), pages[page]
+
+
+def options_the_sender_reads():
+    """Every option name the sender's sources compare an argument with."""
+    names = set()
+    for source in (REPO / "tools" / "send").glob("*.cpp"):
+        code = re.sub(r"//.*", "", source.read_text())
+        names |= set(re.findall(r'"(--[a-z][a-z0-9-]*)"', code))
+    return names
+
+
+def test_help_is_a_short_page_and_one_for_each_command_naming_every_option(work):
+    pages = help_pages(lambda args: run_native(args, cwd=work).out)
+    check_help_pages(pages, ["cmd /d", "visa32.dll", "Windows Firewall"])
+    assert "/bin/sh -c" in pages["sweep"] and "/bin/sh -c" in pages["list"]
+    everything = "".join(pages.values())
+    missing = sorted(o for o in options_the_sender_reads() if not re.search(rf"{o}(?![\w-])", everything))
+    assert missing == [], f"options the sender takes that its help does not name: {missing}"
+    # Asked for in any place of the command line.
+    assert run_native(["sweep", "1", "--help"], cwd=work).out == pages["sweep"]
+    assert run_native(["--help", "response"], cwd=work).out == pages["response"]
 
 
 def test_version_is_the_one_the_build_has(work):

@@ -21,7 +21,7 @@ from harness.settings_files import settings_file
 from harness.util import wait_until
 from harness.wine_session import windows_path
 from test_channel_actions import SESSIONS
-from test_sender_native import FRAME_LINE, SENDER_REFUSES, _unique
+from test_sender_native import FRAME_LINE, SENDER_REFUSES, _unique, check_help_pages, help_pages
 
 PANEL_CASES = _unique(panel_frame_cases(SESSIONS))
 
@@ -278,3 +278,13 @@ def test_wavedesk_port_names_the_port_and_port_wins_over_it(panel, gen, sender):
 
 def test_version_is_the_one_the_build_has(panel, sender):
     assert sender("--version") == (0, f"wavedesk-send {VERSION}\n", "")
+
+
+def test_help_has_the_same_pages_with_the_windows_notes(wine_session, sender_exe, tmp_path):
+    numbers = iter(range(100))
+
+    def run(args):
+        code, out = wine_session.run(sender_exe, args, cwd=tmp_path, out_path=tmp_path / f"help-{next(numbers)}.out")
+        assert code == 0, args
+        return out.replace("\r\n", "\n")
+    check_help_pages(help_pages(run), ["/bin/sh", "SIGHUP", "/dev/tty", "~/wavedesk", "usbtmc"])

@@ -267,6 +267,18 @@ int response(const SendOptions& options) {
   return code;
 }
 
+HelpPage helpPageOf(SendCommand command) {
+  switch (command) {
+    case SendCommand::Set: return HelpPage::Set;
+    case SendCommand::Sweep: return HelpPage::Sweep;
+    case SendCommand::List: return HelpPage::List;
+    case SendCommand::Serve: return HelpPage::Serve;
+    case SendCommand::Response: return HelpPage::Response;
+    case SendCommand::None: break;
+  }
+  return HelpPage::Main;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -277,8 +289,7 @@ int main(int argc, char** argv) {
     return kExitBadInput;
   }
   if (options.help) {
-    if (options.command != SendCommand::Response) std::printf("%s\n", sendUsageText());
-    std::fputs(responseUsageText(), stdout);
+    std::fputs(sendUsageText(helpPageOf(options.command)).c_str(), stdout);
     return kExitDone;
   }
   if (options.version) {
