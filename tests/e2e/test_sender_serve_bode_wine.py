@@ -24,8 +24,8 @@ def frame(channel, hz):
 
 @pytest.fixture
 def wine_bode(panel, sender_exe):
-    """Starts `wavedesk-send.exe serve --vxi11` in the panel's folder (Port
-    from the settings: COM1) with the portmapper on a free port; stops it with
+    """Starts `wavedesk-send.exe --port COM1 serve --vxi11` in the panel's
+    folder with the portmapper on a free port; stops it with
     Ctrl+C at the end and checks exit 0."""
     started = []
     program = win32_sender_in(panel.scratch / "program")
@@ -34,8 +34,8 @@ def wine_bode(panel, sender_exe):
         host = random_loopback()
         portmapper = free_portmapper_port(host)
         log = panel.scratch / f"serve-bode-{len(started)}.log"
-        process = panel.session.spawn(program, ["serve", "--listen", f"{host}:0", "--vxi11", "--portmapper-port",
-                                                portmapper], cwd=panel.workdir, log_path=log)
+        process = panel.session.spawn(program, ["--port", "COM1", "serve", "--listen", f"{host}:0", "--vxi11",
+                                                "--portmapper-port", portmapper], cwd=panel.workdir, log_path=log)
         started.append(process)
 
         def lines():

@@ -29,14 +29,14 @@ def hex_of(data):
 
 @pytest.fixture
 def wine_server(panel, sender_exe):
-    """Starts `wavedesk-send.exe serve` in the panel's folder (Port from the
-    settings: COM1); stops it with Ctrl+C at the end and checks exit 0."""
+    """Starts `wavedesk-send.exe --port COM1 serve` in the panel's folder;
+    stops it with Ctrl+C at the end and checks exit 0."""
     started = []
     program = win32_sender_in(panel.scratch / "program")
 
     def start(host, vxi11=False, portmapper_port=None):
         log = panel.scratch / f"serve-{len(started)}.log"
-        args = ["serve", "--listen", f"{host}:0"] + (["--vxi11"] if vxi11 else [])
+        args = ["--port", "COM1", "serve", "--listen", f"{host}:0"] + (["--vxi11"] if vxi11 else [])
         if portmapper_port is not None:
             args += ["--portmapper-port", str(portmapper_port)]
         process = panel.session.spawn(program, args, cwd=panel.workdir, log_path=log)

@@ -1,6 +1,7 @@
 #include "tools/send/port_description.h"
 
 #include "link/serial_link.h"
+#include "link/serial_port.h"
 #include "tools/send/device_path.h"
 
 namespace {
@@ -35,4 +36,17 @@ std::string portDescription(const SendOptions& options, const std::string& devic
   if (!device.empty() && device != name && device != "\\\\.\\" + name)
     notes += (notes.empty() ? "" : ", ") + std::string("the device ") + device;
   return notes.empty() ? name : name + " (" + notes + ")";
+}
+
+std::string portRefusal(const std::string& description) {
+  return "no access to " + description + ": " + portFailureText();
+}
+
+std::string unnamedPortText(const std::string& settingsFile, const std::string& panelHome) {
+  const std::string file = settingsFile.empty()
+                               ? std::string("a wavedesk.ini with a Port line, here") +
+                                     (panelHome.empty() ? "" : " or at " + panelHome)
+                               : "a Port line in " + settingsFile + ", which has none";
+  return std::string("no port is named, so nothing is sent: give --port DEVICE, set ") + kPortVariable +
+         ", or put " + file;
 }

@@ -15,7 +15,7 @@ def vgen_exe():
 
 
 class VirtualGenerator:
-    """wavedesk-vgen on a pty of its own: `--pty link --ini ini --out out`."""
+    """wavedesk-vgen on a pty of its own: `--pty link -v --ini ini --out out`."""
 
     def __init__(self, exe: Path, link: Path, ini: Path, out: Path, log: Path):
         self.exe, self.link, self.ini, self.out, self.log = exe, link, ini, out, log
@@ -24,7 +24,7 @@ class VirtualGenerator:
     def start(self, timeout=10):
         with open(self.log, "wb") as log:
             self.process = subprocess.Popen(
-                [str(self.exe), "--pty", str(self.link), "--ini", str(self.ini), "--out", str(self.out)],
+                [str(self.exe), "--pty", str(self.link), "-v", "--ini", str(self.ini), "--out", str(self.out)],
                 stdin=subprocess.DEVNULL, stdout=log, stderr=log)
         wait_until(lambda: self.process.poll() is not None or any(
             line.startswith("listening on") for line in self.lines()), timeout, "the virtual generator to listen")

@@ -80,7 +80,7 @@ TEST(FrameDecoder, IdleGapStartsANewFrame) {
   // The panel gave up after two bytes; after the gap the next frame is whole.
   const Bytes cutShort = {0x03, 0x9C};
   const Bytes next = {0x05, 0x37, 0x89, 0x41, 0x00};
-  const double step = freqStepOf(GeneratorSettings{true, 20000000, 10, 32});
+  const double step = freqStepOf(GeneratorSettings{true, 20000000, 10, 32, "gen.ini"});
 
   FrameDecoder decoder;
   std::vector<FrameChunk> frames;
