@@ -105,7 +105,10 @@ def normalized(lines):
 def test_an_example_command_prints_what_the_document_shows(installed, tmp_path, doc, command, shown):
     home, path = installed
     env = {**os.environ, "PATH": path, "HOME": str(home)}
-    (tmp_path / "wavedesk.ini").write_bytes(DEFAULT_SETTINGS)   # the panel's first-start file
+    # The panel's first-start file without its Port line: an example that
+    # names no port is refused, and never reaches this machine's COM1.
+    (tmp_path / "wavedesk.ini").write_bytes(b"".join(l for l in DEFAULT_SETTINGS.splitlines(True)
+                                                     if not l.startswith(b"Port")))
     link, frames = tmp_path / "gen-line", tmp_path / "gen-frames"
     text = command.replace(LINE, str(link)).replace(FRAMES, str(frames)).replace("scripts/", f"{REPO}/scripts/")
     started = []
