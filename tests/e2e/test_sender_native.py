@@ -786,6 +786,23 @@ def test_run_panel_and_the_sender_agree_on_the_panels_folder(work, tmp_path):
         shutil.rmtree(folder)
 
 
+def test_the_virtual_generator_reads_the_settings_where_the_sender_does(work, tmp_path):
+    """One set of places for both: this folder's wavedesk.ini, else the
+    panel's (~/wavedesk or $WAVEDESK_DIR); the generator says which with -v."""
+    home = tmp_path / "home"
+    (home / "wavedesk").mkdir(parents=True)
+    write_ini(home / "wavedesk" / "wavedesk.ini", settings_file("AccumLen = 24"))
+    for place in ("panel's", "here"):
+        if place == "here":
+            write_ini(work / "wavedesk.ini", settings_file("Cycle = 20"))
+        env = sender_env(HOME=home)
+        sender = run_native(["-v", "--dry-run", "set", "1", "1000"], cwd=work, env=env)
+        read = re.match(r"wavedesk-send: settings from ([^,\n]+)", sender.err).group(1)
+        gen = subprocess.run([str(vgen_exe()), "-v", "--replay", "/dev/null"], cwd=work, env=env,
+                             capture_output=True, text=True, timeout=RUN_TIMEOUT)
+        assert gen.stdout.startswith(f"settings ini={read} found=yes "), (place, gen.stdout, sender.err)
+
+
 def test_with_no_settings_file_the_panels_defaults_are_said_to_be_used(open_work):
     env = sender_env(HOME=open_work / "home")   # no such folder
     run = run_native(["--dry-run", "set", "1", "1000"], cwd=open_work, env=env)
