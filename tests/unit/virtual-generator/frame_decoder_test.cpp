@@ -68,7 +68,7 @@ TEST(FrameDecoder, DecodesRecordedStreams) {
       {"no bytes at all", 20000000, 10, 32, {}, {}},
   };
   for (const StreamCase& c : cases) {
-    const double step = freqStepOf(GeneratorSettings{true, c.GenFreq, c.Cycle, c.AccumLen});
+    const double step = freqStepOf(GeneratorSettings{true, c.GenFreq, c.Cycle, c.AccumLen, "gen.ini"});
     // Where the reads split the stream must not matter.
     for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{64}}) {
       EXPECT_EQ(decodeStream(c.stream, step, piece), c.lines) << c.what << ", pieces of " << piece;
