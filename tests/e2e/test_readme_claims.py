@@ -19,7 +19,7 @@ from pathlib import Path
 
 import pytest
 
-from harness.bode_scope import free_portmapper_port, random_loopback
+from harness.loopback import free_portmapper_port, random_loopback
 from harness.panel_texts import DEFAULT_SETTINGS, VERSION
 from harness.scpi_server import Server
 from harness.sender import HELP_PAGES, help_command
