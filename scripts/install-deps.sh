@@ -12,7 +12,7 @@ packages=(
   xvfb socat xdotool imagemagick fonts-liberation fonts-wine x11-utils
   python3 python3-pytest procps
   python3-pyvisa python3-pyvisa-py
-  lxi-tools iproute2
+  lxi-tools iproute2 telnet
   help2man lintian dpkg-dev bash-completion man-db
 )
 

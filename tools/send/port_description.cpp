@@ -31,8 +31,10 @@ std::string devicePathOf(const SendOptions& options) {
 // "COM1 (Port in wavedesk.ini, the device /dev/ttyS0)", "/dev/ttyUSB0": the
 // device is named where it is not the name itself or its \\.\ form.
 std::string portDescription(const SendOptions& options, const std::string& device) {
-  const std::string name = portName(options);
-  std::string notes = portSource(options);
+  return describePort(portName(options), portSource(options), device);
+}
+
+std::string describePort(const std::string& name, std::string notes, const std::string& device) {
   if (!device.empty() && device != name && device != "\\\\.\\" + name)
     notes += (notes.empty() ? "" : ", ") + std::string("the device ") + device;
   return notes.empty() ? name : name + " (" + notes + ")";

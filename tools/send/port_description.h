@@ -14,6 +14,10 @@ std::string devicePathOf(const SendOptions& options);
 // "COM1 (Port in wavedesk.ini, the device /dev/ttyS0)", "/dev/ttyUSB0".
 std::string portDescription(const SendOptions& options, const std::string& device);
 
+// The same of a port `name` with `notes` on where it came from (empty for
+// the command line).
+std::string describePort(const std::string& name, std::string notes, const std::string& device);
+
 // "no access to DESCRIPTION: " and why the port layer could not open it.
 std::string portRefusal(const std::string& description);
 

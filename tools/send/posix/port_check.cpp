@@ -14,13 +14,12 @@ int main(int argc, char** argv) {
     std::fputs("usage: wavedesk-port-check DEVICE\n", stderr);
     return 2;
   }
-  SendOptions options;
-  options.port = argv[1];
-  options.portSource = PortSource::Option;
-  const std::string path = devicePathFor(options.port);
+  // As the sender names a port given with --port.
+  const std::string name = argv[1];
+  const std::string path = devicePathFor(name);
   const PortHandle port = portOpen(path.c_str());
   if (port == kNoPort) {
-    std::fprintf(stderr, "%s\n", portRefusal(portDescription(options, portDeviceName(path.c_str()))).c_str());
+    std::fprintf(stderr, "%s\n", portRefusal(describePort(name, std::string(), portDeviceName(path.c_str()))).c_str());
     return 1;
   }
   portClose(port);
