@@ -261,7 +261,7 @@ TEST(SettingsFolder, IsTheFolderOfTheFileReadElseThePanelsElseNone) {
   };
   for (const Case& c : cases) {
     std::string folder = "untouched";
-    EXPECT_EQ(settingsFolder(SenderSettings{true, c.source, c.path, ""}, c.panelHome, &folder), c.found) << c.path;
+    EXPECT_EQ(settingsFolder(SenderSettings{true, c.source, c.path, "", false}, c.panelHome, &folder), c.found) << c.path;
     EXPECT_EQ(folder, c.found ? c.folder : "untouched") << c.path;
   }
 }
