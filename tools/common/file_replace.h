@@ -2,13 +2,13 @@
 // Seam of the output files: a written file put on the disk, and a finished
 // file taking another's name, replacing it in one step. posix/ and win32/
 // define it.
-#include <cstdio>
 #include <string>
 
-// Waits until what the file's buffers held is on the disk (fsync,
-// FlushFileBuffers), so that a rename after it never names a file the disk
-// does not hold yet. False where the system says it failed.
-bool flushFileToDisk(std::FILE* file);
+// Waits until the closed file at `path` is on the disk (fsync,
+// FlushFileBuffers, over a handle of its own), so that a rename after it
+// never names a file the disk does not hold yet. False with the system's
+// reason.
+bool flushFileToDisk(const std::string& path, std::string* reason);
 
 // False with the system's reason.
 bool replaceFile(const std::string& from, const std::string& to, std::string* reason);

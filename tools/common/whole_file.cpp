@@ -16,8 +16,7 @@ bool writeWholeFile(const std::string& path, const std::string& content, std::st
     return false;
   }
   errno = 0;
-  const bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size() &&
-                       std::fflush(file) == 0 && flushFileToDisk(file);
+  const bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size() && std::fflush(file) == 0;
   const int writeError = errno;
   const bool closed = std::fclose(file) == 0;
   if (!written || !closed) {
@@ -25,7 +24,7 @@ bool writeWholeFile(const std::string& path, const std::string& content, std::st
     std::remove(part.c_str());
     return false;
   }
-  if (!replaceFile(part, path, reason)) {
+  if (!flushFileToDisk(part, reason) || !replaceFile(part, path, reason)) {
     std::remove(part.c_str());
     return false;
   }
