@@ -1,7 +1,6 @@
 #include "tools/dialects/generator.h"
 
 #include "link/frequency_range.h"
-#include "wavedesk_version.h"
 
 namespace {
 
@@ -9,7 +8,7 @@ ScpiInstrument* instrumentOf(void* context) { return static_cast<ScpiInstrument*
 
 void reset(void* context) { resetScpiInstrument(instrumentOf(context)); }
 bool selfTest(void* context) { return instrumentOf(context)->portAnswers(instrumentOf(context)->context); }
-std::string identity(void*) { return scpiIdentity(); }
+std::string identity(void* context) { return identityAnswer(instrumentOf(context)->identity); }
 void completeOperations(void* context) {
   ScpiInstrument* instrument = instrumentOf(context);
   if (instrument->awaitFrames != nullptr) instrument->awaitFrames(instrument->context);
@@ -32,8 +31,6 @@ void resetScpiInstrument(ScpiInstrument* instrument) {
     channel.sweep = ScpiSweepTally{};
   }
 }
-
-std::string scpiIdentity() { return std::string("wavedesk,wavedesk-send,0,") + WAVEDESK_VERSION_TEXT; }
 
 ScpiDevice generatorDevice(ScpiInstrument* instrument) {
   return ScpiDevice{reset, selfTest, identity, completeOperations, instrument};

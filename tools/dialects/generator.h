@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/dialects/instrument_identity.h"
 #include "tools/scpi/scpi_call.h"
 #include "tools/scpi/scpi_status.h"
 
@@ -69,6 +70,7 @@ struct ScpiInstrument {
   void (*awaitFrames)(void* context);
   std::vector<ScpiFrameUnderWay> underWay;
   std::string lanModel;  // the model the LAN generators' command set answers as
+  InstrumentIdentity identity = wavedeskIdentity(kNoSerial);  // what *IDN? answers
 };
 
 // The channels a header's number names: 1 and 2.
@@ -78,9 +80,6 @@ constexpr int kGeneratorChannels = 2;
 // settings, the asked-for levels those of the LAN generators' reset (4 V,
 // 0 V, 0 degrees, high impedance). Sends nothing.
 void resetScpiInstrument(ScpiInstrument* instrument);
-
-// "wavedesk,wavedesk-send,0,VERSION", the *IDN? answer.
-std::string scpiIdentity();
 
 // The generator as the required commands see it: *RST, *TST? (the port
 // answers), *IDN?, and operations that are complete as soon as they return

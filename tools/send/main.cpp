@@ -20,6 +20,9 @@
 #include "tools/send/send_options.h"
 #include "tools/send/send_usage.h"
 #include "tools/send/sender_environment.h"
+#include "tools/discovery/dns_sd_services.h"
+#include "tools/discovery/machine_identity.h"
+#include "tools/discovery/serial_number.h"
 #include "tools/serve/serve_loop.h"
 #include "tools/send/settings_reading.h"
 #include "tools/common/sweep_clock.h"
@@ -245,8 +248,14 @@ int serve(const SendOptions& options) {
   std::string device;
   if (!openNamedPort(options, &found, &device)) return kExitFailed;
   note("opened " + portDescription(options, device) + " at " + std::to_string(appState.BaudRate) + " baud");
-  const int code = runServe(ServeRequest{options.listenHost, options.listenPort, options.vxi11, options.portmapperPort,
-                                         options.corePortBase, options.verbose, options.idnModel, idle});
+  std::string serialNote;
+  const std::string serial = instrumentSerial(options.serial, portName(options), readMachineIdentity, &serialNote);
+  if (!serialNote.empty()) note(serialNote);
+  ServeRequest request{options.listenHost, options.listenPort, options.vxi11, options.portmapperPort,
+                       options.corePortBase, options.verbose, options.idnModel, idle, wavedeskIdentity(serial),
+                       options.mdns, options.mdnsName};
+  if (request.mdnsName.empty()) request.mdnsName = defaultInstanceName(request.identity);
+  const int code = runServe(request);
   closeSerialLinkRestoring(found);
   return code;
 }

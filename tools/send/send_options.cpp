@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "tools/common/option_argument.h"
+#include "tools/discovery/dns_sd_services.h"
+#include "tools/discovery/serial_number.h"
 #include "tools/serve/core_port_pool.h"
 #include "tools/send/frequency_text.h"
 #include "tools/send/serve_address.h"
@@ -140,6 +142,22 @@ bool parseSendOptions(int argc, const char* const* argv, SendOptions* options, s
       if (!sdgModelText(value)) return option.bad("expected a model name: up to 32 letters, digits, - and _");
       options->idnModel = value;
       serveOptionGiven = true;
+    } else if (arg == "--serial") {
+      if (!option.takeValue()) return false;
+      const std::string trouble = serialTrouble(value);
+      if (!trouble.empty()) return option.bad(trouble.c_str());
+      options->serial = value;
+      serveOptionGiven = true;
+    } else if (arg == "--mdns-name") {
+      if (!option.takeValue()) return false;
+      const std::string trouble = instanceNameTrouble(value);
+      if (!trouble.empty()) return option.bad(trouble.c_str());
+      options->mdnsName = value;
+      serveOptionGiven = true;
+    } else if (arg == "--no-mdns") {
+      if (option.hasInlineValue()) return option.bad("takes no value");
+      options->mdns = false;
+      serveOptionGiven = true;
     } else {
       *error = "unknown option " + arg;
       return false;
@@ -169,7 +187,8 @@ bool parseSendOptions(int argc, const char* const* argv, SendOptions* options, s
     return true;
   }
   if (serveOptionGiven) {
-    *error = "--listen, --vxi11, --portmapper-port, --core-ports and --idn-model belong to serve";
+    *error = "--listen, --vxi11, --portmapper-port, --core-ports, --idn-model, --serial, --mdns-name and --no-mdns "
+             "belong to serve";
     return false;
   }
 

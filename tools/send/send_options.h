@@ -43,6 +43,9 @@ struct SendOptions {
   uint16_t portmapperPort = kPortmapperPort;  // serve --portmapper-port N: where VXI-11 clients first ask
   uint16_t corePortBase = 0;         // serve --core-ports BASE: the core channel on BASE..BASE+9; 0: any
   std::string idnModel;              // serve --idn-model MODEL: what IDN-SGLT-PRI? names; empty: the default
+  std::string serial;                // serve --serial TEXT; empty: derived from the machine and the port
+  bool mdns = true;                  // serve advertises by DNS-SD (--no-mdns: not)
+  std::string mdnsName;              // serve --mdns-name NAME; empty: "wavedesk SERIAL"
   ResponseOptions response;          // response and its options
 };
 

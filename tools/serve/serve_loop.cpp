@@ -34,11 +34,14 @@ int ServeLoop::run() {
   if (request_.vxi11) startVxi11(address);
 
   initInstrument();
+  const uint16_t portmapper = portmapperListener_ != kNoSocket ? request_.portmapperPort : 0;
+  startServeAdverts(&adverts_, request_, bound, ServedPorts{netAddressPort(bound), 0, 0, portmapper});
   while (serveOnce()) {
   }
   std::vector<LineFrameEnd> ended;
   finishPacedLine(&served_.line, &ended);
   noteEnded(ended);
+  stopServeAdverts(&adverts_);
   for (Connection& c : connections_) netClose(c.socket);
   for (NetSocket s : {scpiListener_, portmapperListener_, portmapperUdp_}) netClose(s);
   closeCorePortPool(&corePorts_);
@@ -80,6 +83,7 @@ void ServeLoop::initInstrument() {
   instrument_ = generatorOnLine(&served_);
   instrument_.say = [](void*, const std::string& line) { say(line); };
   instrument_.lanModel = request_.lanModel;
+  instrument_.identity = request_.identity;
   engine_ = servedEngine(&instrument_);
   vxi11_.engine = engine_;
   vxi11_.holdLink = holdLink;
@@ -102,7 +106,11 @@ bool ServeLoop::serveOnce() {
   for (const Connection& c : connections_) {
     items.push_back(NetWaitItem{c.socket, takesBytes(c), c.sent < c.output.size(), false, false});
   }
-  if (!netWait(items.data(), static_cast<int>(items.size()), pacedLineWaitMicros(served_.line))) return false;
+  long timeoutMicros = pacedLineWaitMicros(served_.line);
+  const std::size_t firstAdvert = items.size();
+  addAdvertWaits(&adverts_, &items, &timeoutMicros);
+  if (!netWait(items.data(), static_cast<int>(items.size()), timeoutMicros)) return false;
+  stepServeAdverts(&adverts_, items, firstAdvert);
 
   std::size_t at = 0;
   for (const Listener& l : listeners) {
@@ -111,7 +119,7 @@ bool ServeLoop::serveOnce() {
   }
   if (portmapperUdp_ != kNoSocket && items[at++].readable) answerDatagrams();
   // The connections as they were when the wait began (accepted ones come after).
-  for (std::size_t i = 0; i + firstConnection < items.size() && i < connections_.size(); ++i) {
+  for (std::size_t i = 0; i + firstConnection < firstAdvert && i < connections_.size(); ++i) {
     Connection& c = connections_[i];
     const NetWaitItem& item = items[firstConnection + i];
     if (item.readable) receive(&c);

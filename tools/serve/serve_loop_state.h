@@ -14,6 +14,7 @@
 #include "tools/serve/generator_line.h"
 #include "tools/serve/net_socket.h"
 #include "tools/serve/raw_socket.h"
+#include "tools/serve/serve_adverts.h"
 #include "tools/serve/serve_request.h"
 #include "tools/serve/vxi11_service.h"
 
@@ -94,6 +95,7 @@ class ServeLoop {
   NetSocket portmapperListener_ = kNoSocket;
   NetSocket portmapperUdp_ = kNoSocket;
   CorePortPool corePorts_{};
+  ServeAdverts adverts_{};
   std::vector<Connection> connections_;
   int nextId_ = 1;
 };
