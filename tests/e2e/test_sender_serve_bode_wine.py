@@ -10,7 +10,7 @@ import pytest
 
 from harness.bode_scope import FAMILIES, Scope, free_portmapper_port, log_sweep, random_loopback, vxi11_ports
 from harness.line_reader import settled
-from harness.scpi_server import LISTENING, ask, connect
+from harness.scpi_server import LISTENING, TEST_SERIAL, ask, connect
 from harness.sender import win32_sender_in
 from harness.util import wait_until
 from test_sender_serve_bode import output_hz, vanish
@@ -34,8 +34,8 @@ def wine_bode(panel, sender_exe):
         host = random_loopback()
         portmapper = free_portmapper_port(host)
         log = panel.scratch / f"serve-bode-{len(started)}.log"
-        process = panel.session.spawn(program, ["serve", "--listen", f"{host}:0", "--vxi11", "--portmapper-port",
-                                                portmapper], cwd=panel.workdir, log_path=log)
+        process = panel.session.spawn(program, ["serve", "--listen", f"{host}:0", "--serial", TEST_SERIAL,
+                                                "--vxi11", "--portmapper-port", portmapper], cwd=panel.workdir, log_path=log)
         started.append(process)
 
         def lines():

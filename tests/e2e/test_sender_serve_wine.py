@@ -12,7 +12,7 @@ import time
 import pytest
 
 from harness.line_reader import settled
-from harness.scpi_server import (LISTENING, VXI11, ask, connect, free_loopback_for_port_111, free_portmapper_address,
+from harness.scpi_server import (LISTENING, TEST_SERIAL, VXI11, ask, connect, free_loopback_for_port_111, free_portmapper_address,
                                  keepalive_seconds)
 from harness.sender import win32_sender_in
 from harness.util import wait_until
@@ -36,7 +36,7 @@ def wine_server(panel, sender_exe):
 
     def start(host, vxi11=False, portmapper_port=None):
         log = panel.scratch / f"serve-{len(started)}.log"
-        args = ["serve", "--listen", f"{host}:0"] + (["--vxi11"] if vxi11 else [])
+        args = ["serve", "--listen", f"{host}:0", "--serial", TEST_SERIAL] + (["--vxi11"] if vxi11 else [])
         if portmapper_port is not None:
             args += ["--portmapper-port", str(portmapper_port)]
         process = panel.session.spawn(program, args, cwd=panel.workdir, log_path=log)

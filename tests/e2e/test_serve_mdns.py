@@ -1,0 +1,268 @@
+"""wavedesk-send serve found on a LAN by DNS-SD, as a user's tools find LXI
+instruments: on a LAN of the test's own (harness/test_lan.py), each host
+with its own D-Bus system bus and avahi-daemon, browsed from another host
+with python3-zeroconf and with lxi-tools' `lxi discover --mdns`. Nothing
+here is skipped: without namespaces, the daemons or the browsers the tests
+fail and say why."""
+import json
+import queue
+import re
+import shutil
+import signal
+import subprocess
+import threading
+import time
+
+import pytest
+
+from harness.scpi_server import Server
+from harness.serial_line import PtyPair
+from harness.sender import REPO, native_sender
+from harness.test_lan import TestLan
+from harness.util import HarnessError, wait_until
+from test_sender_native import gen, line, programs, work  # noqa: F401 (fixtures)
+from test_sender_serve import VERSION
+
+BROWSER = REPO / "tests" / "e2e" / "harness" / "mdns_browser.py"
+ADVERTISED = re.compile(r'^advertised by DNS-SD as "([^"]+)" on (\S+?)(?: \("([^"]+)" is taken on the network\))?: (.+)$')
+NO_DAEMON = "no mDNS daemon answers on the system bus"
+REMOVAL_BOUND = 2.0  # seconds from the stop to the browser's "removed"
+
+
+@pytest.fixture(scope="module")
+def lan(tmp_path_factory):
+    """Hosts: srv and srv2 serve, browser browses with zeroconf, lxi with
+    lxi-tools (each with its daemons), bare has none to begin with."""
+    for tool in ("ip", "nsenter", "unshare", "dbus-daemon", "avahi-daemon", "avahi-browse", "lxi"):
+        if shutil.which(tool) is None:
+            pytest.fail(f"{tool} is not installed (scripts/install-deps.sh installs it)", pytrace=False)
+    try:
+        with TestLan(tmp_path_factory.mktemp("lan"), ["srv", "srv2", "browser", "lxi", "bare"]) as made:
+            for role in ("srv", "srv2", "browser", "lxi"):
+                made[role].start_daemons()
+            yield made
+    except HarnessError as error:
+        pytest.fail(f"the test LAN cannot be made here ({error}): DNS-SD needs namespaces of the test's own, "
+                    "with a D-Bus and avahi-daemon each", pytrace=False)
+
+
+class Browser:
+    """mdns_browser.py on a host of the LAN; its events in a queue."""
+
+    def __init__(self, host, types, seconds=60):
+        self.process = host.popen(["/usr/bin/python3", BROWSER, host.address, seconds, *types],
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.events = queue.Queue()
+        threading.Thread(target=self._read, daemon=True).start()
+        first = self.next(15)
+        assert first and first["event"] == "browsing", (first, self.process.stderr.read())
+
+    def _read(self):
+        for text in self.process.stdout:
+            self.events.put(json.loads(text))
+        self.events.put(None)
+
+    def next(self, timeout):
+        try:
+            return self.events.get(timeout=timeout)
+        except queue.Empty:
+            return None
+
+    def until(self, wanted, timeout, what):
+        """Events until `wanted(event)` is true for one; returns it."""
+        deadline = time.monotonic() + timeout
+        seen = []
+        while time.monotonic() < deadline:
+            event = self.next(max(0.01, deadline - time.monotonic()))
+            if event is None:
+                continue
+            seen.append(event)
+            if wanted(event):
+                return event
+        raise AssertionError(f"the browser saw no {what} within {timeout} s; it saw {seen}")
+
+    def resolved(self, name, types, timeout=15):
+        found = {}
+        while set(found) != set(types):
+            event = self.until(lambda e: e["event"] == "resolved" and e["name"].startswith(name + "._")
+                               and e["type"] in types, timeout, f"{name!r} resolved as {types}")
+            found[event["type"]] = event
+        return found
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait(5)
+
+
+class LanServer(Server):
+    """serve in a host's namespaces, advertising (no --no-mdns), with no
+    --serial unless given."""
+
+    def __init__(self, host, port, work, tmp_path, *args, listen="0.0.0.0:0", serial=None, log="serve"):
+        super().__init__(host.command([native_sender(), "--port", port, *args], cwd=work), host.address,
+                         tmp_path / log, listen=listen, serial=serial, mdns=True, env=host.environment(), cwd=work)
+
+    def advertised(self, timeout=15):
+        """The line saying what is advertised, matched."""
+        return wait_until(lambda: next((ADVERTISED.match(l) for l in self.lines() if ADVERTISED.match(l)), None),
+                          timeout, f"serve's advertised line:\n{self.lines()}\n{self.errors()}")
+
+
+@pytest.fixture
+def serve_at(line, work, tmp_path):
+    """Starts serve on a host of the LAN, the first on the generator's line,
+    each other on a line of its own (a port is one program's); kills what
+    is left at the end."""
+    started, lines = [], []
+
+    def start(host, *args, **options):
+        port = line.app
+        if started:
+            lines.append(PtyPair(tmp_path / f"serial-{len(started)}", tmp_path / f"socat-{len(started)}.log").start())
+            port = lines[-1].app
+        server = LanServer(host, port, work, tmp_path, *args, log=f"serve-{len(started)}", **options)
+        started.append(server)
+        return server.start()
+    yield start
+    for server in started:
+        server.kill()
+    for pair in lines:
+        pair.stop()
+
+
+ASK_IDN = ("import socket, sys\n"
+           "s = socket.create_connection((sys.argv[1], int(sys.argv[2])), timeout=10)\n"
+           "s.sendall(b'*IDN?\\n'); data = b''\n"
+           "while not data.endswith(b'\\n'): data += s.recv(4096) or sys.exit('closed')\n"
+           "print(data.decode().strip())\n")
+
+
+def identity_from(host, address, port):
+    """*IDN? asked from a program in `host`'s namespaces."""
+    done = host.run(["/usr/bin/python3", "-c", ASK_IDN, address, port], timeout=20)
+    assert done.returncode == 0, (done.stdout, done.stderr)
+    return done.stdout.strip()
+
+
+def txt_of(idn):
+    maker, model, serial, firmware = idn.split(",")
+    return {"txtvers": "1", "Manufacturer": maker, "Model": model, "SerialNumber": serial, "FirmwareVersion": firmware}
+
+
+def test_each_service_resolves_at_another_host_with_its_port_and_txt_and_goes_at_the_stop(lan, gen, serve_at):
+    browser = Browser(lan["browser"], ["_scpi-raw._tcp", "_vxi-11._tcp"])
+    try:
+        portmapper = 2000 + (time.monotonic_ns() % 20000)
+        started = time.monotonic()
+        server = serve_at(lan["srv"], "--vxi11", "--portmapper-port", str(portmapper))
+        name, host, taken, services = server.advertised().groups()
+        assert taken is None and host == f"{lan['srv'].host_name}.local"
+        assert services == f"_scpi-raw._tcp on port {server.port}, _vxi-11._tcp on port {portmapper}"
+        found = browser.resolved(name, ["_scpi-raw._tcp", "_vxi-11._tcp"])
+        print(f"start to resolved at the other host: {max(e['t'] for e in found.values()) - started:.2f} s")
+
+        idn = identity_from(lan["browser"], lan["srv"].address, server.port)
+        assert re.fullmatch(rf"wavedesk,wavedesk-send,[0-9A-F]{{12}},{re.escape(VERSION)}", idn), idn
+        assert name == "wavedesk " + idn.split(",")[2]
+        for kind, port in (("_scpi-raw._tcp", server.port), ("_vxi-11._tcp", portmapper)):
+            event = found[kind]
+            assert event["port"] == port and event["txt"] == txt_of(idn), event
+            assert event["txt_order"][0] == "txtvers", event  # DNS-SD's rule: the version first
+            assert event["server"] == f"{host}." and lan["srv"].address in event["addresses"], event
+
+        stopped = time.monotonic()
+        assert server.stop() == 0, server.errors()
+        gone = [browser.until(lambda e: e["event"] == "removed" and e["name"].startswith(name + "._"),
+                              REMOVAL_BOUND + 1, f"{name} removed") for _ in range(2)]
+        assert {e["type"] for e in gone} == {"_scpi-raw._tcp", "_vxi-11._tcp"}
+        after = max(e["t"] for e in gone) - stopped
+        print(f"stop to removed at the other host: {after:.3f} s")
+        assert after < REMOVAL_BOUND
+    finally:
+        browser.stop()
+
+
+def test_lxi_discover_mdns_in_its_own_namespace_lists_the_instrument(lan, gen, serve_at):
+    server = serve_at(lan["srv"], "--serial", "LXI-7")
+    name = server.advertised().group(1)
+    assert name == "wavedesk LXI-7"
+    done = lan["lxi"].run(["lxi", "discover", "--mdns", "-t", "3"], timeout=30)
+    assert done.returncode == 0, (done.stdout, done.stderr)
+    # lxi prints each service as: Found "NAME" on address ADDRESS, then "TYPE service on port N".
+    found = re.findall(r'Found "([^"]+)" on address (\S+)\n\s+(\S+) service on port (\d+)', done.stdout)
+    assert ("wavedesk LXI-7", lan["srv"].address, "scpi-raw", str(server.port)) in found, done.stdout
+
+
+def test_a_second_instrument_with_the_same_serial_takes_the_next_name(lan, gen, serve_at):
+    browser = Browser(lan["browser"], ["_scpi-raw._tcp"])
+    try:
+        first = serve_at(lan["srv"], "--serial", "TWIN-1")
+        assert first.advertised().groups()[:3] == ("wavedesk TWIN-1", f"{lan['srv'].host_name}.local", None)
+        second = serve_at(lan["srv2"], "--serial", "TWIN-1")
+        name, host, taken, _ = second.advertised().groups()
+        assert (name, host, taken) == ("wavedesk TWIN-1 #2", f"{lan['srv2'].host_name}.local", "wavedesk TWIN-1")
+        seen = {n: browser.resolved(n, ["_scpi-raw._tcp"])["_scpi-raw._tcp"] for n in ("wavedesk TWIN-1",
+                                                                                        "wavedesk TWIN-1 #2")}
+        assert seen["wavedesk TWIN-1"]["port"] == first.port and seen["wavedesk TWIN-1 #2"]["port"] == second.port
+        assert lan["srv2"].address in seen["wavedesk TWIN-1 #2"]["addresses"]
+        # A chosen name clashes the same way.
+        third = serve_at(lan["srv2"], "--serial", "TWIN-1", "--mdns-name", "wavedesk TWIN-1")
+        assert third.advertised().groups()[0] == "wavedesk TWIN-1 #3"
+    finally:
+        browser.stop()
+
+
+@pytest.mark.parametrize("listen, shown", [("127.0.0.1:0", "127.0.0.1"), ("[::1]:0", "::1"),
+                                           ("localhost:0", "127.0.0.1")])
+def test_on_loopback_only_nothing_is_advertised_and_one_line_says_why(lan, gen, serve_at, listen, shown):
+    server = serve_at(lan["srv"], "--serial", "LOOP-1", listen=listen)
+    said = [l for l in server.lines() if "DNS-SD" in l]
+    assert said == [f"not advertised by DNS-SD: serve listens on {shown}, which only this machine reaches "
+                    "(--listen 0.0.0.0:PORT or a LAN address of this machine to be found)"], server.lines()
+    time.sleep(0.5)
+    # The daemon of serve's own host knows of no service at all.
+    done = lan["srv"].run(["avahi-browse", "-apt"], timeout=20)
+    assert done.returncode == 0 and "LOOP-1" not in done.stdout, (done.stdout, done.stderr)
+    assert identity_from(lan["srv"], shown, server.port).startswith("wavedesk,wavedesk-send,LOOP-1,")
+
+
+def test_no_mdns_advertises_nothing_and_says_nothing(lan, gen, serve_at):
+    server = serve_at(lan["srv"], "--serial", "QUIET-1", "--no-mdns")
+    time.sleep(1.5)
+    assert not [l for l in server.lines() if "DNS-SD" in l or "mDNS" in l], server.lines()
+    done = lan["srv"].run(["avahi-browse", "-apt"], timeout=20)
+    assert "QUIET-1" not in done.stdout, done.stdout
+
+
+def test_without_a_daemon_one_line_and_scpi_served_then_advertised_once_a_daemon_runs(lan, gen, serve_at):
+    bare = lan["bare"]
+    browser = Browser(lan["browser"], ["_scpi-raw._tcp"])
+    try:
+        server = serve_at(bare, "--serial", "LATE-1")
+        wait_until(lambda: any(NO_DAEMON in l for l in server.lines()), 10, "the no-daemon line")
+        assert [l for l in server.lines() if "DNS-SD" in l] == [
+            "no mDNS daemon answers on the system bus: nothing is advertised by DNS-SD until avahi-daemon runs "
+            "(apt install avahi-daemon; systemctl start avahi-daemon); serving goes on"], server.lines()
+        assert identity_from(lan["browser"], bare.address, server.port).split(",")[2] == "LATE-1"
+        # A bus first, a daemon on it later: both are waited for, and the line is not said again.
+        bare.start_bus()
+        time.sleep(1.5)
+        bare.start_mdns_daemon()
+        assert server.advertised(timeout=15).group(1) == "wavedesk LATE-1"
+        browser.resolved("wavedesk LATE-1", ["_scpi-raw._tcp"])
+        assert sum(NO_DAEMON in l for l in server.lines()) == 1
+        # The daemon restarted: advertised again.
+        _, daemon = bare.daemons.pop()
+        daemon.terminate()
+        daemon.wait(5)
+        browser.until(lambda e: e["event"] == "removed" and e["name"].startswith("wavedesk LATE-1._"), 5,
+                      "the goodbye of the daemon's stop")
+        bare.start_mdns_daemon()
+        wait_until(lambda: sum(bool(ADVERTISED.match(l)) for l in server.lines()) == 2, 15,
+                   f"the second advertised line: {server.lines()}")
+        browser.resolved("wavedesk LATE-1", ["_scpi-raw._tcp"])
+        assert server.stop() == 0, server.errors()
+    finally:
+        browser.stop()
+        bare.stop_daemons()
