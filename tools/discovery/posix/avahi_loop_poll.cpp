@@ -113,7 +113,6 @@ void stepAvahiLoop(AvahiLoopPoll* poll, const std::vector<DnsSdWaitItem>& items)
   // loop put before them: the last ones of `items` are theirs.
   const std::size_t first = items.size() >= poll->waited.size() ? items.size() - poll->waited.size() : items.size();
   const std::vector<AvahiWatch*> waited = poll->waited;  // a callback may make new watches
-  poll->waited.clear();
   for (std::size_t i = 0; i < waited.size() && first + i < items.size(); ++i) {
     AvahiWatch* watch = waited[i];
     const DnsSdWaitItem& item = items[first + i];
