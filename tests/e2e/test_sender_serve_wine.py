@@ -12,8 +12,8 @@ import time
 import pytest
 
 from harness.line_reader import settled
-from harness.scpi_server import (LISTENING, TEST_SERIAL, VXI11, ask, connect, free_loopback_for_port_111, free_portmapper_address,
-                                 keepalive_seconds)
+from harness.scpi_server import (LISTENING, TEST_SERIAL, VXI11, ask, connect, free_loopback_for_port_111,
+                                 free_portmapper_address, keepalive_seconds)
 from harness.sender import win32_sender_in
 from harness.util import wait_until
 from harness.vxi11_client import Link
@@ -34,9 +34,10 @@ def wine_server(panel, sender_exe):
     started = []
     program = win32_sender_in(panel.scratch / "program")
 
-    def start(host, vxi11=False, portmapper_port=None):
+    def start(host, vxi11=False, portmapper_port=None, serial=TEST_SERIAL):
         log = panel.scratch / f"serve-{len(started)}.log"
-        args = ["serve", "--listen", f"{host}:0", "--serial", TEST_SERIAL] + (["--vxi11"] if vxi11 else [])
+        args = ["serve", "--listen", f"{host}:0"] + (["--serial", serial] if serial else []) + (
+            ["--vxi11"] if vxi11 else [])
         if portmapper_port is not None:
             args += ["--portmapper-port", str(portmapper_port)]
         process = panel.session.spawn(program, args, cwd=panel.workdir, log_path=log)
@@ -103,6 +104,30 @@ def test_the_windows_build_answers_on_both_transports(panel, gen, wine_server):
     process.send_signal(signal.SIGINT)
     assert process.wait(15) == 0
     assert lines()[-1] == "stopped"
+
+
+def test_the_windows_build_says_in_one_line_which_dns_sd_it_found_and_serves_with_a_serial_of_its_own(
+        panel, gen, wine_server):
+    # Every address (Wine's sockets are its wineserver's, so a namespace of
+    # the test's own cannot hold them; the port is the system's pick and is
+    # open for a few seconds, and nothing is sent anywhere): the Windows
+    # build looks for Windows' own DNS-SD and for Bonjour's, finds neither
+    # under Wine, says so once, and serves.
+    serials = []
+    for _ in range(2):
+        process, port, lines = wine_server("0.0.0.0", serial=None)
+        wait_until(lambda: any("DNS-SD" in l for l in lines()), 10, "the DNS-SD line")
+        with connect("127.0.0.1", port, timeout=10) as s:
+            maker, model, serial, _ = ask(s, "*IDN?", timeout=10).split(",")
+        assert (maker, model) == ("wavedesk", "wavedesk-send") and re.fullmatch(r"[0-9A-F]{12}", serial), serial
+        serials.append(serial)
+        assert [l for l in lines() if "DNS-SD" in l or "mDNS" in l] == [
+            "not advertised by DNS-SD: this Windows has neither its own DNS-SD (Windows 10 1903 and later) nor "
+            "Bonjour's dnssd.dll (Bonjour for Windows, or Bonjour Print Services); serving goes on"], lines()
+        assert not [l for l in lines() if "identity" in l], lines()  # MachineGuid was found
+        process.send_signal(signal.SIGINT)
+        assert process.wait(15) == 0
+    assert serials[0] == serials[1], "the same machine and port give the same serial on every start"
 
 
 def test_the_windows_build_answers_pyvisa_over_vxi11_on_port_111(panel, gen, wine_server):

@@ -8,6 +8,7 @@ import json
 import queue
 import re
 import shutil
+import socket
 import signal
 import subprocess
 import threading
@@ -15,7 +16,7 @@ import time
 
 import pytest
 
-from harness.scpi_server import Server
+from harness.scpi_server import ASK_IDN, Server
 from harness.serial_line import PtyPair
 from harness.sender import REPO, native_sender
 from harness.test_lan import TestLan
@@ -129,13 +130,6 @@ def serve_at(line, work, tmp_path):
         server.kill()
     for pair in lines:
         pair.stop()
-
-
-ASK_IDN = ("import socket, sys\n"
-           "s = socket.create_connection((sys.argv[1], int(sys.argv[2])), timeout=10)\n"
-           "s.sendall(b'*IDN?\\n'); data = b''\n"
-           "while not data.endswith(b'\\n'): data += s.recv(4096) or sys.exit('closed')\n"
-           "print(data.decode().strip())\n")
 
 
 def identity_from(host, address, port):
@@ -266,3 +260,35 @@ def test_without_a_daemon_one_line_and_scpi_served_then_advertised_once_a_daemon
     finally:
         browser.stop()
         bare.stop_daemons()
+
+
+def idn_of(server):
+    with socket.create_connection(("127.0.0.1", server.port), timeout=5) as s:
+        s.sendall(b"*IDN?\n")
+        data = b""
+        while not data.endswith(b"\n"):
+            data += s.recv(4096)
+    return data.decode().strip()
+
+
+def test_the_serial_is_the_same_on_every_start_differs_by_port_name_and_is_set_by_serial(line, gen, work,
+                                                                                         tmp_path):
+    # The same device under two names, as /dev/serial/by-id/ and ttyUSB0 are.
+    other_name = tmp_path / "by-id-link"
+    other_name.symlink_to(line.app)
+
+    def serial(port, *args):
+        server = Server([str(native_sender()), "--port", str(port), *args], "127.0.0.1",
+                        tmp_path / f"serial-{time.monotonic_ns()}", serial=None, cwd=work).start()
+        try:
+            return idn_of(server).split(",")[2]
+        finally:
+            assert server.stop() == 0, server.errors()
+
+    first, again, other = serial(line.app), serial(line.app), serial(other_name)
+    assert re.fullmatch(r"[0-9A-F]{12}", first) and first == again and other != first, (first, again, other)
+    assert serial(line.app, "--serial", "BENCH-3") == "BENCH-3"
+    done = subprocess.run([str(native_sender()), "--port", str(line.app), "serve", "--serial", "A,B"], cwd=work,
+                          capture_output=True, text=True, timeout=20)
+    assert (done.returncode, done.stdout) == (2, "")
+    assert done.stderr.startswith("wavedesk-send: --serial: expected 1 to 40 letters, digits and - _ . + / : #")

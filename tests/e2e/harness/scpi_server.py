@@ -129,6 +129,15 @@ def free_portmapper_address(tries=20):
     raise HarnessError("no loopback port free for both TCP and UDP")
 
 
+# A program that asks *IDN? of ADDRESS PORT and prints the answer, for a
+# client inside a network namespace (`python3 -c ASK_IDN ADDRESS PORT`).
+ASK_IDN = ("import socket, sys\n"
+           "s = socket.create_connection((sys.argv[1], int(sys.argv[2])), timeout=10)\n"
+           "s.sendall(b'*IDN?\\n'); data = b''\n"
+           "while not data.endswith(b'\\n'): data += s.recv(4096) or sys.exit('closed')\n"
+           "print(data.decode().strip())\n")
+
+
 def connect(host, port, timeout=5):
     s = socket.create_connection((host, port), timeout=timeout)
     s.settimeout(timeout)

@@ -35,6 +35,13 @@ using BonjourRegister = int32_t(__stdcall*)(BonjourRef**, uint32_t flags, uint32
 using BonjourSocket = UINT_PTR(__stdcall*)(BonjourRef*);
 using BonjourProcess = int32_t(__stdcall*)(BonjourRef*);
 using BonjourDeallocate = void(__stdcall*)(BonjourRef*);
+// A function of a library loaded at run time, by name; nullptr when it has none.
+template <typename F>
+bool found(HMODULE library, const char* name, F* function) {
+  *function = library != nullptr ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(library, name))) : nullptr;
+  return *function != nullptr;
+}
+
 constexpr uint32_t kBonjourNoAutoRename = 0x8;    // a clash is ours to rename, as on Linux
 constexpr int32_t kBonjourNameConflict = -65548;
 
@@ -99,7 +106,7 @@ void WINAPI windowsAnswered(DWORD status, PVOID context, PDNS_SERVICE_INSTANCE i
   WindowsService* service = static_cast<WindowsService*>(context);
   if (instance != nullptr && service->answers.load() == 0) {
     const std::string name = narrow(instance->pszInstanceName);
-    lstrcpynA(service->registeredName, name.c_str(), sizeof service->registeredName);
+    name.copy(service->registeredName, sizeof service->registeredName - 1);
   }
   // The instance Windows hands over is ours to free.
   if (instance != nullptr) service->freeInstance(instance);
@@ -108,25 +115,23 @@ void WINAPI windowsAnswered(DWORD status, PVOID context, PDNS_SERVICE_INSTANCE i
 }
 
 std::string computerHost() {
-  HostNameFunction hostName =
-      reinterpret_cast<HostNameFunction>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetComputerNameExW"));
+  HostNameFunction hostName = nullptr;
   wchar_t name[256] = {};
   DWORD size = 255;
-  if (hostName == nullptr || !hostName(ComputerNameDnsHostname, name, &size)) return "localhost.local";
+  if (!found(GetModuleHandleA("kernel32.dll"), "GetComputerNameExW", &hostName) ||
+      !hostName(ComputerNameDnsHostname, name, &size))
+    return "localhost.local";
   return narrow(name) + ".local";
 }
 
 bool startWindows(DnsSdAdverts* adverts) {
   adverts->dnsapi = LoadLibraryA("dnsapi.dll");
   if (adverts->dnsapi == nullptr) return false;
-  adverts->registerService = reinterpret_cast<RegisterFunction>(GetProcAddress(adverts->dnsapi, "DnsServiceRegister"));
-  adverts->deregisterService =
-      reinterpret_cast<RegisterFunction>(GetProcAddress(adverts->dnsapi, "DnsServiceDeRegister"));
-  ConstructFunction construct =
-      reinterpret_cast<ConstructFunction>(GetProcAddress(adverts->dnsapi, "DnsServiceConstructInstance"));
-  adverts->freeInstance = reinterpret_cast<FreeInstanceFunction>(GetProcAddress(adverts->dnsapi, "DnsServiceFreeInstance"));
-  if (adverts->registerService == nullptr || adverts->deregisterService == nullptr || construct == nullptr ||
-      adverts->freeInstance == nullptr) {
+  ConstructFunction construct = nullptr;
+  if (!found(adverts->dnsapi, "DnsServiceRegister", &adverts->registerService) ||
+      !found(adverts->dnsapi, "DnsServiceDeRegister", &adverts->deregisterService) ||
+      !found(adverts->dnsapi, "DnsServiceConstructInstance", &construct) ||
+      !found(adverts->dnsapi, "DnsServiceFreeInstance", &adverts->freeInstance)) {
     FreeLibrary(adverts->dnsapi);
     adverts->dnsapi = nullptr;
     return false;
@@ -168,7 +173,8 @@ bool startWindows(DnsSdAdverts* adverts) {
   return true;
 }
 
-void bonjourAnswered(BonjourRef*, uint32_t, int32_t error, const char* name, const char*, const char*, void* context);
+void __stdcall bonjourAnswered(BonjourRef*, uint32_t, int32_t error, const char* name, const char*, const char*,
+                               void* context);
 
 // Every service under the current name; false once a failure is said.
 bool registerBonjour(DnsSdAdverts* adverts) {
@@ -198,7 +204,8 @@ void dropBonjour(DnsSdAdverts* adverts) {
   adverts->bonjourRegistered = 0;
 }
 
-void bonjourAnswered(BonjourRef*, uint32_t, int32_t error, const char*, const char*, const char*, void* context) {
+void __stdcall bonjourAnswered(BonjourRef*, uint32_t, int32_t error, const char*, const char*, const char*,
+                               void* context) {
   DnsSdAdverts* adverts = static_cast<DnsSdAdverts*>(context);
   if (error == kBonjourNameConflict) {
     adverts->name = nextInstanceName(adverts->name);
@@ -216,13 +223,10 @@ void bonjourAnswered(BonjourRef*, uint32_t, int32_t error, const char*, const ch
 bool startBonjour(DnsSdAdverts* adverts) {
   adverts->dnssd = LoadLibraryA("dnssd.dll");
   if (adverts->dnssd == nullptr) return false;
-  adverts->bonjourRegister = reinterpret_cast<BonjourRegister>(GetProcAddress(adverts->dnssd, "DNSServiceRegister"));
-  adverts->bonjourSocket = reinterpret_cast<BonjourSocket>(GetProcAddress(adverts->dnssd, "DNSServiceRefSockFD"));
-  adverts->bonjourProcess = reinterpret_cast<BonjourProcess>(GetProcAddress(adverts->dnssd, "DNSServiceProcessResult"));
-  adverts->bonjourDeallocate =
-      reinterpret_cast<BonjourDeallocate>(GetProcAddress(adverts->dnssd, "DNSServiceRefDeallocate"));
-  if (adverts->bonjourRegister == nullptr || adverts->bonjourSocket == nullptr || adverts->bonjourProcess == nullptr ||
-      adverts->bonjourDeallocate == nullptr) {
+  if (!found(adverts->dnssd, "DNSServiceRegister", &adverts->bonjourRegister) ||
+      !found(adverts->dnssd, "DNSServiceRefSockFD", &adverts->bonjourSocket) ||
+      !found(adverts->dnssd, "DNSServiceProcessResult", &adverts->bonjourProcess) ||
+      !found(adverts->dnssd, "DNSServiceRefDeallocate", &adverts->bonjourDeallocate)) {
     FreeLibrary(adverts->dnssd);
     adverts->dnssd = nullptr;
     return false;
