@@ -4,27 +4,23 @@ with its own D-Bus system bus and avahi-daemon, browsed from another host
 with python3-zeroconf and with lxi-tools' `lxi discover --mdns`. Nothing
 here is skipped: without namespaces, the daemons or the browsers the tests
 fail and say why."""
-import json
-import queue
 import re
 import shutil
 import socket
-import signal
 import subprocess
-import threading
 import time
 
 import pytest
 
 from harness.scpi_server import ASK_IDN, Server
 from harness.serial_line import PtyPair
-from harness.sender import REPO, native_sender
+from harness.sender import native_sender
 from harness.test_lan import TestLan
+from harness.zeroconf_browser import Browser
 from harness.util import HarnessError, wait_until
 from test_sender_native import gen, line, programs, work  # noqa: F401 (fixtures)
 from test_sender_serve import VERSION
 
-BROWSER = REPO / "tests" / "e2e" / "harness" / "mdns_browser.py"
 ADVERTISED = re.compile(r'^advertised by DNS-SD as "([^"]+)" on (\S+?)(?: \("([^"]+)" is taken on the network\))?: (.+)$')
 NO_DAEMON = "no mDNS daemon answers on the system bus"
 REMOVAL_BOUND = 2.0  # seconds from the stop to the browser's "removed"
@@ -45,55 +41,6 @@ def lan(tmp_path_factory):
     except HarnessError as error:
         pytest.fail(f"the test LAN cannot be made here ({error}): DNS-SD needs namespaces of the test's own, "
                     "with a D-Bus and avahi-daemon each", pytrace=False)
-
-
-class Browser:
-    """mdns_browser.py on a host of the LAN; its events in a queue."""
-
-    def __init__(self, host, types, seconds=60):
-        self.process = host.popen(["/usr/bin/python3", BROWSER, host.address, seconds, *types],
-                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        self.events = queue.Queue()
-        threading.Thread(target=self._read, daemon=True).start()
-        first = self.next(15)
-        assert first and first["event"] == "browsing", (first, self.process.stderr.read())
-
-    def _read(self):
-        for text in self.process.stdout:
-            self.events.put(json.loads(text))
-        self.events.put(None)
-
-    def next(self, timeout):
-        try:
-            return self.events.get(timeout=timeout)
-        except queue.Empty:
-            return None
-
-    def until(self, wanted, timeout, what):
-        """Events until `wanted(event)` is true for one; returns it."""
-        deadline = time.monotonic() + timeout
-        seen = []
-        while time.monotonic() < deadline:
-            event = self.next(max(0.01, deadline - time.monotonic()))
-            if event is None:
-                continue
-            seen.append(event)
-            if wanted(event):
-                return event
-        raise AssertionError(f"the browser saw no {what} within {timeout} s; it saw {seen}")
-
-    def resolved(self, name, types, timeout=15):
-        found = {}
-        while set(found) != set(types):
-            event = self.until(lambda e: e["event"] == "resolved" and e["name"].startswith(name + "._")
-                               and e["type"] in types, timeout, f"{name!r} resolved as {types}")
-            found[event["type"]] = event
-        return found
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.kill()
-        self.process.wait(5)
 
 
 class LanServer(Server):

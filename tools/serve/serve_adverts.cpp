@@ -1,9 +1,5 @@
 #include "tools/serve/serve_adverts.h"
 
-#include <string>
-
-#include "tools/serve/serve_loop_state.h"
-
 namespace {
 
 // "127.0.0.1" of "127.0.0.1:5025", "::1" of "[::1]:5025".
@@ -16,7 +12,7 @@ std::string hostPart(const NetAddress& address) {
 }  // namespace
 
 void startServeAdverts(ServeAdverts* adverts, const ServeRequest& request, const NetAddress& listening,
-                       const ServedPorts& ports) {
+                       const ServedPorts& ports, void (*say)(const std::string&), void (*warn)(const std::string&)) {
   adverts->adverts = nullptr;
   if (!request.mdns) return;
   const std::string host = hostPart(listening);

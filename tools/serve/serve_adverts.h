@@ -1,6 +1,7 @@
 #pragma once
 // serve's DNS-SD adverts: the services of the listeners that really listen,
 // handed to the adverts' seam and stepped in serve's one wait.
+#include <string>
 #include <vector>
 
 #include "tools/discovery/dns_sd_adverts.h"
@@ -14,8 +15,9 @@ struct ServeAdverts {
 
 // Starts them for the address serve listens on and the ports that really
 // listen; on loopback only, one line says that nothing is advertised and why.
+// `say` and `warn` are the server's lines for the user and for trouble.
 void startServeAdverts(ServeAdverts* adverts, const ServeRequest& request, const NetAddress& listening,
-                       const ServedPorts& ports);
+                       const ServedPorts& ports, void (*say)(const std::string&), void (*warn)(const std::string&));
 
 // Adds the adverts' sockets to the loop's wait, and shortens `timeoutMicros`
 // (-1: none) to their next deadline.

@@ -35,7 +35,7 @@ int ServeLoop::run() {
 
   initInstrument();
   const uint16_t portmapper = portmapperListener_ != kNoSocket ? request_.portmapperPort : 0;
-  startServeAdverts(&adverts_, request_, bound, ServedPorts{netAddressPort(bound), 0, 0, portmapper});
+  startServeAdverts(&adverts_, request_, bound, ServedPorts{netAddressPort(bound), 0, 0, portmapper}, say, warn);
   while (serveOnce()) {
   }
   std::vector<LineFrameEnd> ended;
