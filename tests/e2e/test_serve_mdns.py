@@ -239,3 +239,34 @@ def test_the_serial_is_the_same_on_every_start_differs_by_port_name_and_is_set_b
                           capture_output=True, text=True, timeout=20)
     assert (done.returncode, done.stdout) == (2, "")
     assert done.stderr.startswith("wavedesk-send: --serial: expected 1 to 40 letters, digits and - _ . + / : #")
+
+
+def test_on_one_address_it_is_advertised_on_that_interface_only(lan, gen, serve_at):
+    srv = lan["srv"]
+    server = serve_at(srv, "--serial", "ONE-1", listen=f"{srv.address}:0")
+    assert server.advertised().group(1) == "wavedesk ONE-1"
+    done = lan["browser"].run(["avahi-browse", "-rpt", "_scpi-raw._tcp"], timeout=20)
+    resolved = [l.split(";") for l in done.stdout.splitlines() if l.startswith("=") and "ONE-1" in l]
+    assert resolved, done.stdout
+    for fields in resolved:   # =;interface;protocol;name;type;domain;host;address;port;txt
+        assert (fields[1], fields[2], fields[7], fields[8]) == ("lan0", "IPv4", srv.address, str(server.port)), fields
+    # serve's own daemon has it on lan0 only, not on the loopback.
+    here = srv.run(["avahi-browse", "-rpt", "_scpi-raw._tcp"], timeout=20).stdout
+    assert {l.split(";")[1] for l in here.splitlines() if "ONE-1" in l} == {"lan0"}, here
+
+
+def test_without_a_machine_identity_the_serial_comes_from_the_port_and_a_note_says_so(lan, gen, serve_at):
+    bare = lan["bare"]   # its mount namespace is its own: the machine's files stay as they are
+    hidden = ["/etc/machine-id", "/var/lib/dbus/machine-id"]
+    for path in hidden:
+        done = bare.run(["sh", "-c", f"[ ! -e {path} ] || mount --bind /dev/null {path}"])
+        assert done.returncode == 0, done.stderr
+    try:
+        server = serve_at(bare, "--no-mdns", listen="127.0.0.1:0")
+        assert ("wavedesk-send: no identity of this machine (neither /etc/machine-id nor /var/lib/dbus/machine-id "
+                "holds one): the serial number comes from the port's name alone; give one with --serial"
+                ) in server.errors().splitlines(), server.errors()
+        assert re.fullmatch(r"[0-9A-F]{12}", identity_from(bare, "127.0.0.1", server.port).split(",")[2])
+    finally:
+        for path in hidden:
+            bare.run(["sh", "-c", f"umount {path} 2>/dev/null || true"])
