@@ -208,7 +208,8 @@ void __stdcall bonjourAnswered(BonjourRef*, uint32_t, int32_t error, const char*
                                void* context) {
   DnsSdAdverts* adverts = static_cast<DnsSdAdverts*>(context);
   if (error == kBonjourNameConflict) {
-    adverts->name = nextInstanceName(adverts->name);
+    // Each service may report the clash: the name moves on once a round.
+    if (adverts->bonjourRegistered >= 0) adverts->name = nextInstanceName(adverts->name);
     adverts->bonjourRegistered = -1;  // dropped and registered again after this step
     return;
   }
