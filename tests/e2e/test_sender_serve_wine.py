@@ -5,6 +5,7 @@ a portmapper on a free port, and pyvisa over VXI-11 where port 111 is free,
 Ctrl+C ending it with 0; and what it takes from ws2_32.dll, which Windows XP
 SP3 has."""
 import re
+import shutil
 import signal
 import subprocess
 import time
@@ -14,12 +15,12 @@ import pytest
 from harness.line_reader import settled
 from harness.scpi_server import (LISTENING, TEST_SERIAL, VXI11, ask, connect, free_loopback_for_port_111,
                                  free_portmapper_address, keepalive_seconds)
-from harness.sender import win32_sender_in
+from harness.sender import win32_sender, win32_sender_in
 from harness.util import wait_until
 from harness.vxi11_client import Link
 from harness.windows_xp import LATER_THAN_XP, XP_SP3_EXPORTS
 from test_program_file import imports
-from test_sender_serve import IDN, cpu_ticks, run_session
+from test_sender_serve import IDN, VERSION, cpu_ticks, run_session
 
 pyvisa = pytest.importorskip("pyvisa", reason="python3-pyvisa is not installed (scripts/install-deps.sh)")
 
@@ -34,13 +35,15 @@ def wine_server(panel, sender_exe):
     started = []
     program = win32_sender_in(panel.scratch / "program")
 
-    def start(host, vxi11=False, portmapper_port=None, serial=TEST_SERIAL):
+    def start(host, vxi11=False, portmapper_port=None, serial=TEST_SERIAL, args=(), beside=(), extra_env=None):
+        for library in beside:   # found before the system's (a program's folder is searched first)
+            shutil.copyfile(library, program.parent / library.name)
         log = panel.scratch / f"serve-{len(started)}.log"
-        args = ["serve", "--listen", f"{host}:0"] + (["--serial", serial] if serial else []) + (
+        args = ["serve", "--listen", f"{host}:0", *args] + (["--serial", serial] if serial else []) + (
             ["--vxi11"] if vxi11 else [])
         if portmapper_port is not None:
             args += ["--portmapper-port", str(portmapper_port)]
-        process = panel.session.spawn(program, args, cwd=panel.workdir, log_path=log)
+        process = panel.session.spawn(program, args, cwd=panel.workdir, log_path=log, extra_env=extra_env)
         started.append(process)
 
         def lines():
@@ -128,6 +131,54 @@ def test_the_windows_build_says_in_one_line_which_dns_sd_it_found_and_serves_wit
         process.send_signal(signal.SIGINT)
         assert process.wait(15) == 0
     assert serials[0] == serials[1], "the same machine and port give the same serial on every start"
+
+
+# Stand-ins for the two libraries (tests/e2e/win32/fake_dnsapi.cpp,
+# fake_dnssd.cpp), each answering as its API's documentation says: the calls
+# serve makes, the name it takes after a clash, and the withdrawal at the stop.
+RESPONDERS = {
+    "windows_dns_sd": ("fake-dnsapi/dnsapi.dll", {"WINEDLLOVERRIDES": "dnsapi=n"}),
+    "bonjour": ("fake-dnssd/dnssd.dll", {}),
+}
+
+
+@pytest.mark.parametrize("responder", RESPONDERS)
+def test_the_windows_build_advertises_through_the_responder_it_finds_and_withdraws_at_the_stop(
+        panel, gen, wine_server, tmp_path, responder):
+    library, env = RESPONDERS[responder]
+    library = win32_sender().parent / library
+    if not library.is_file():
+        pytest.fail(f"{library} does not exist: build the win32 preset", pytrace=False)
+    log, taken = tmp_path / "calls.log", tmp_path / "taken.txt"
+    taken.write_text("wavedesk WIN-1\n")  # another instrument's, as Bonjour would find it on the network
+    process, port, lines = wine_server("0.0.0.0", serial="WIN-1", beside=[library], extra_env={
+        **env, "WAVEDESK_FAKE_DNSSD_LOG": f"Z:{log}", "WAVEDESK_FAKE_DNSSD_TAKEN": f"Z:{taken}"})
+    said = wait_until(lambda: next((l for l in lines() if l.startswith("advertised by DNS-SD")), None), 15,
+                      "the advertised line")
+    calls = log.read_text(encoding="utf-8").splitlines()
+    txt = f"txtvers=1|Manufacturer=wavedesk|Model=wavedesk-send|SerialNumber=WIN-1|FirmwareVersion={VERSION}"
+    if responder == "windows_dns_sd":
+        host = re.fullmatch(r'advertised by DNS-SD as "wavedesk WIN-1" on (\S+\.local): _scpi-raw\._tcp on port '
+                            rf"{port}", said)
+        assert host, said
+        assert calls == [f"register name=wavedesk WIN-1._scpi-raw._tcp.local host={host.group(1)} port={port} "
+                         f"version=1 interface=0 txt={txt}"], calls
+    else:
+        assert said == ('advertised by DNS-SD as "wavedesk WIN-1 #2" on ' + said.split(" on ")[1].split(" ")[0] +
+                        f' ("wavedesk WIN-1" is taken on the network): _scpi-raw._tcp on port {port}'), said
+        register = "type=_scpi-raw._tcp port={} flags=8 interface=0 domain=(none) host=(none) txt={}".format(port, txt)
+        assert calls == [f"register name=wavedesk WIN-1 {register}",
+                         "answer name=wavedesk WIN-1 type=_scpi-raw._tcp error=-65548",
+                         "deallocate name=wavedesk WIN-1 type=_scpi-raw._tcp",
+                         f"register name=wavedesk WIN-1 #2 {register}",
+                         "answer name=wavedesk WIN-1 #2 type=_scpi-raw._tcp error=0"], calls
+    with connect("127.0.0.1", port, timeout=10) as s:
+        assert ask(s, "*IDN?", timeout=10) == f"wavedesk,wavedesk-send,WIN-1,{VERSION}"
+    process.send_signal(signal.SIGINT)
+    assert process.wait(15) == 0 and lines()[-1] == "stopped", lines()
+    withdrawn = log.read_text(encoding="utf-8").splitlines()[len(calls):]
+    assert withdrawn == (["deregister name=wavedesk WIN-1._scpi-raw._tcp.local"] if responder == "windows_dns_sd"
+                         else ["deallocate name=wavedesk WIN-1 #2 type=_scpi-raw._tcp"]), withdrawn
 
 
 def test_the_windows_build_answers_pyvisa_over_vxi11_on_port_111(panel, gen, wine_server):
