@@ -97,7 +97,9 @@ std::string nextInstanceName(const std::string& name) {
   if (hash != std::string::npos && hash + 2 < name.size() &&
       name.find_first_not_of("0123456789", hash + 2) == std::string::npos && name.size() - hash - 2 < 9) {
     stem = name.substr(0, hash);
-    number = std::stoul(name.substr(hash + 2)) + 1;
+    number = 0;
+    for (std::size_t i = hash + 2; i < name.size(); ++i) number = number * 10 + static_cast<unsigned long>(name[i] - '0');
+    ++number;
   }
   const std::string suffix = " #" + std::to_string(number);
   if (stem.size() + suffix.size() > kLongestInstanceName) {
