@@ -129,7 +129,7 @@ const Case kCases[] = {
                                       "AM:STAT ON", "OUTP:LOAD 50", "APPL:SIN 1000", "TRIG"},
      "", {}, {-241, -241, -241, -241, -241, -241, -241, -241, -241}},
     // The IEEE 488.2 commands.
-    {"identity_and_version", {"*IDN?", "SYST:VERS?"}, identityAnswer(wavedeskIdentity(kNoSerial)) + "\n1999.0\n", {}, {}},
+    {"identity_and_version", {"*IDN?", "SYST:VERS?"}, idnAnswer(wavedeskIdentity(kNoSerial)) + "\n1999.0\n", {}, {}},
     {"common_commands_by_their_form", {"*IDN", "*RST?", "*FOO", "*OPC?;*WAI"}, "1\n", {}, {-113, -113, -113}},
     {"reset_turns_off_and_takes_the_settings", {"OUTP ON;OUTP2 ON;FREQ 1500;FUNC TRI", "*RST",
                                                  "OUTP?;OUTP2?;FREQ?;SOUR2:FREQ?;:FUNC?;SOUR2:FUNC?"},
@@ -240,7 +240,7 @@ TEST_F(Scpi, HelpHeadersListsWhatIsServedInADefiniteLengthBlock) {
   ASSERT_EQ(reply.substr(0, 2), "#3") << reply;
   const std::size_t length = std::stoul(reply.substr(2, 3));
   const std::string data = reply.substr(5, length);
-  EXPECT_EQ(reply.substr(5 + length), ";" + identityAnswer(wavedeskIdentity(kNoSerial)) + "\n") << "the block's length is its data's";
+  EXPECT_EQ(reply.substr(5 + length), ";" + idnAnswer(wavedeskIdentity(kNoSerial)) + "\n") << "the block's length is its data's";
   EXPECT_EQ(data.back(), '\n');
   for (const char* line : {"*IDN?/qonly/\n", "*RST/nquery/\n", "*ESE\n", "[:SOURce#]:FREQuency[:CW|FIXed]\n",
                            ":OUTPut#[:STATe]\n", ":SYSTem:ERRor[:NEXT]?/qonly/\n", ":SYSTem:HELP:HEADers?/qonly/\n"})

@@ -8,7 +8,7 @@ ScpiInstrument* instrumentOf(void* context) { return static_cast<ScpiInstrument*
 
 void reset(void* context) { resetScpiInstrument(instrumentOf(context)); }
 bool selfTest(void* context) { return instrumentOf(context)->portAnswers(instrumentOf(context)->context); }
-std::string identity(void* context) { return identityAnswer(instrumentOf(context)->identity); }
+std::string identity(void* context) { return idnAnswer(instrumentOf(context)->identity); }
 void completeOperations(void* context) {
   ScpiInstrument* instrument = instrumentOf(context);
   if (instrument->awaitFrames != nullptr) instrument->awaitFrames(instrument->context);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/dialects/instrument_identity.h"
+#include "tools/dialects/generator_identity.h"
 #include "tools/scpi/scpi_call.h"
 #include "tools/scpi/scpi_status.h"
 
@@ -70,7 +70,7 @@ struct ScpiInstrument {
   void (*awaitFrames)(void* context);
   std::vector<ScpiFrameUnderWay> underWay;
   std::string lanModel;  // the model the LAN generators' command set answers as
-  InstrumentIdentity identity = wavedeskIdentity(kNoSerial);  // what *IDN? answers
+  GeneratorIdentity identity = wavedeskIdentity(kNoSerial);  // what *IDN? answers
 };
 
 // The channels a header's number names: 1 and 2.

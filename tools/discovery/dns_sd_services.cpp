@@ -40,12 +40,12 @@ bool startsWith(const std::string& text, const char* prefix) { return text.rfind
 
 }  // namespace
 
-std::vector<std::string> lxiTxtRecord(const InstrumentIdentity& identity) {
+std::vector<std::string> lxiTxtRecord(const GeneratorIdentity& identity) {
   return {"txtvers=1", "Manufacturer=" + identity.manufacturer, "Model=" + identity.model,
           "SerialNumber=" + identity.serial, "FirmwareVersion=" + identity.firmware};
 }
 
-std::vector<DnsSdService> advertisedServices(const ServedPorts& ports, const InstrumentIdentity& identity) {
+std::vector<DnsSdService> advertisedServices(const ServedPorts& ports, const GeneratorIdentity& identity) {
   std::vector<DnsSdService> services;
   for (const ServiceRow& row : kServices) {
     const uint16_t port = ports.*row.port;
@@ -57,7 +57,7 @@ std::vector<DnsSdService> advertisedServices(const ServedPorts& ports, const Ins
   return services;
 }
 
-std::string defaultInstanceName(const InstrumentIdentity& identity) { return "wavedesk " + identity.serial; }
+std::string defaultInstanceName(const GeneratorIdentity& identity) { return "wavedesk " + identity.serial; }
 
 std::string instanceNameTrouble(const std::string& name) {
   bool fits = !name.empty() && name.size() <= kLongestInstanceName;

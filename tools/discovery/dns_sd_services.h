@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/dialects/instrument_identity.h"
+#include "tools/dialects/generator_identity.h"
 
 // The ports serve really listens on; 0 where a listener is off.
 struct ServedPorts {
@@ -25,14 +25,14 @@ struct DnsSdService {
 // services (the web page's _lxi._tcp and _http._tcp, _scpi-raw._tcp,
 // _scpi-telnet._tcp, _vxi-11._tcp), each with the LXI TXT record of the
 // identity; _http._tcp adds path=/.
-std::vector<DnsSdService> advertisedServices(const ServedPorts& ports, const InstrumentIdentity& identity);
+std::vector<DnsSdService> advertisedServices(const ServedPorts& ports, const GeneratorIdentity& identity);
 
 // txtvers=1, Manufacturer, Model, SerialNumber, FirmwareVersion: *IDN?'s four
 // fields, as the LXI Device Specification gives the record.
-std::vector<std::string> lxiTxtRecord(const InstrumentIdentity& identity);
+std::vector<std::string> lxiTxtRecord(const GeneratorIdentity& identity);
 
 // "wavedesk SERIAL", the instance name where --mdns-name gives none.
-std::string defaultInstanceName(const InstrumentIdentity& identity);
+std::string defaultInstanceName(const GeneratorIdentity& identity);
 
 // The longest instance name DNS-SD allows, in bytes of UTF-8.
 constexpr std::size_t kLongestInstanceName = 63;

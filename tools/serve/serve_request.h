@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/dialects/instrument_identity.h"
+#include "tools/dialects/generator_identity.h"
 #include "tools/serve/idle_peers.h"
 
 struct ServeRequest {
@@ -17,7 +17,7 @@ struct ServeRequest {
   bool verbose;             // every VXI-11 session announced, a scope's per-command ones too
   std::string lanModel;     // the model IDN-SGLT-PRI? names; empty: the default one
   IdleRule idle;            // who gives up a place for a newcomer (idle_peers.h)
-  InstrumentIdentity identity;  // what *IDN? answers, and the adverts' TXT records
+  GeneratorIdentity identity;  // what *IDN? answers, and the adverts' TXT records
   bool mdns;                // advertised by DNS-SD, unless serve listens on loopback only
   std::string mdnsName;     // the adverts' instance name
 };

@@ -10,7 +10,7 @@
 
 namespace {
 
-const InstrumentIdentity kIdentity{"wavedesk", "wavedesk-send", "3F2A9C1B7E40", "0.11"};
+const GeneratorIdentity kIdentity{"wavedesk", "wavedesk-send", "3F2A9C1B7E40", "0.11"};
 const std::vector<std::string> kTxt = {"txtvers=1", "Manufacturer=wavedesk", "Model=wavedesk-send",
                                        "SerialNumber=3F2A9C1B7E40", "FirmwareVersion=0.11"};
 

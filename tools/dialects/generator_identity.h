@@ -4,7 +4,7 @@
 // are made here only.
 #include <string>
 
-struct InstrumentIdentity {
+struct GeneratorIdentity {
   std::string manufacturer;
   std::string model;
   std::string serial;
@@ -16,7 +16,7 @@ struct InstrumentIdentity {
 inline constexpr char kNoSerial[] = "0";
 
 // This program as an instrument, with the serial given.
-InstrumentIdentity wavedeskIdentity(const std::string& serial);
+GeneratorIdentity wavedeskIdentity(const std::string& serial);
 
 // "wavedesk,wavedesk-send,SERIAL,VERSION", the *IDN? answer.
-std::string identityAnswer(const InstrumentIdentity& identity);
+std::string idnAnswer(const GeneratorIdentity& identity);
