@@ -91,22 +91,34 @@ def txt_of(idn):
     return {"txtvers": "1", "Manufacturer": maker, "Model": model, "SerialNumber": serial, "FirmwareVersion": firmware}
 
 
+def listening_ports(server):
+    """{listener's name: port} from serve's "listening on ADDR:PORT (NAME)" lines."""
+    found = [re.match(r"^listening on \S+:(\d+) \((.+)\)$", l) for l in server.lines()]
+    return {m.group(2): int(m.group(1)) for m in found if m}
+
+
+SERVICES = ["_scpi-raw._tcp", "_scpi-telnet._tcp", "_vxi-11._tcp"]
+
+
 def test_each_service_resolves_at_another_host_with_its_port_and_txt_and_goes_at_the_stop(lan, gen, serve_at):
-    browser = Browser(lan["browser"], ["_scpi-raw._tcp", "_vxi-11._tcp"])
+    browser = Browser(lan["browser"], SERVICES)
     try:
         portmapper = 2000 + (time.monotonic_ns() % 20000)
         started = time.monotonic()
-        server = serve_at(lan["srv"], "--vxi11", "--portmapper-port", str(portmapper))
+        server = serve_at(lan["srv"], "--vxi11", "--portmapper-port", str(portmapper), "--telnet", "0")
         name, host, taken, services = server.advertised().groups()
         assert taken is None and host == f"{lan['srv'].host_name}.local"
-        assert services == f"_scpi-raw._tcp on port {server.port}, _vxi-11._tcp on port {portmapper}"
-        found = browser.resolved(name, ["_scpi-raw._tcp", "_vxi-11._tcp"])
+        ports = listening_ports(server)
+        expected = {"_scpi-raw._tcp": ports["SCPI over a raw socket"], "_scpi-telnet._tcp": ports["SCPI over telnet"],
+                    "_vxi-11._tcp": portmapper}
+        assert services == ", ".join(f"{kind} on port {port}" for kind, port in expected.items())
+        found = browser.resolved(name, SERVICES)
         print(f"start to resolved at the other host: {max(e['t'] for e in found.values()) - started:.2f} s")
 
         idn = identity_from(lan["browser"], lan["srv"].address, server.port)
         assert re.fullmatch(rf"wavedesk,wavedesk-send,[0-9A-F]{{12}},{re.escape(VERSION)}", idn), idn
         assert name == "wavedesk " + idn.split(",")[2]
-        for kind, port in (("_scpi-raw._tcp", server.port), ("_vxi-11._tcp", portmapper)):
+        for kind, port in expected.items():
             event = found[kind]
             assert event["port"] == port and event["txt"] == txt_of(idn), event
             assert event["txt_order"][0] == "txtvers", event  # DNS-SD's rule: the version first
@@ -115,8 +127,8 @@ def test_each_service_resolves_at_another_host_with_its_port_and_txt_and_goes_at
         stopped = time.monotonic()
         assert server.stop() == 0, server.errors()
         gone = [browser.until(lambda e: e["event"] == "removed" and e["name"].startswith(name + "._"),
-                              REMOVAL_BOUND + 1, f"{name} removed") for _ in range(2)]
-        assert {e["type"] for e in gone} == {"_scpi-raw._tcp", "_vxi-11._tcp"}
+                              REMOVAL_BOUND + 1, f"{name} removed") for _ in SERVICES]
+        assert sorted(e["type"] for e in gone) == SERVICES
         after = max(e["t"] for e in gone) - stopped
         print(f"stop to removed at the other host: {after:.3f} s")
         assert after < REMOVAL_BOUND
@@ -125,14 +137,16 @@ def test_each_service_resolves_at_another_host_with_its_port_and_txt_and_goes_at
 
 
 def test_lxi_discover_mdns_in_its_own_namespace_lists_the_instrument(lan, gen, serve_at):
-    server = serve_at(lan["srv"], "--serial", "LXI-7")
+    server = serve_at(lan["srv"], "--serial", "LXI-7", "--telnet", "0")
     name = server.advertised().group(1)
     assert name == "wavedesk LXI-7"
     done = lan["lxi"].run(["lxi", "discover", "--mdns", "-t", "3"], timeout=30)
     assert done.returncode == 0, (done.stdout, done.stderr)
     # lxi prints each service as: Found "NAME" on address ADDRESS, then "TYPE service on port N".
     found = re.findall(r'Found "([^"]+)" on address (\S+)\n\s+(\S+) service on port (\d+)', done.stdout)
-    assert ("wavedesk LXI-7", lan["srv"].address, "scpi-raw", str(server.port)) in found, done.stdout
+    telnet = listening_ports(server)["SCPI over telnet"]
+    for kind, port in (("scpi-raw", server.port), ("scpi-telnet", telnet)):
+        assert ("wavedesk LXI-7", lan["srv"].address, kind, str(port)) in found, done.stdout
 
 
 def test_a_second_instrument_with_the_same_serial_takes_the_next_name(lan, gen, serve_at):

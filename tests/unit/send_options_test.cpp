@@ -235,12 +235,12 @@ TEST(SendOptions, ServeTakesItsSerialAndHowItIsAdvertised) {
   std::string error;
   ASSERT_TRUE(parse({"serve"}, &o, &error)) << error;
   EXPECT_EQ(o.serial, "");
-  EXPECT_TRUE(o.mdns);
+  EXPECT_FALSE(o.noMdns);
   EXPECT_EQ(o.mdnsName, "");
   ASSERT_TRUE(parse({"serve", "--serial=WD-7", "--mdns-name", "Генератор 2", "--no-mdns"}, &o, &error)) << error;
   EXPECT_EQ(o.serial, "WD-7");
   EXPECT_EQ(o.mdnsName, "Генератор 2");
-  EXPECT_FALSE(o.mdns);
+  EXPECT_TRUE(o.noMdns);
 }
 
 TEST(SendOptions, HelpWinsOverEverythingElse) {

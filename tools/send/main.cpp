@@ -252,10 +252,16 @@ int serve(const SendOptions& options) {
   std::string serialNote;
   const std::string serial = instrumentSerial(options.serial, portName(options), readMachineIdentity, &serialNote);
   if (!serialNote.empty()) note(serialNote);
-  ServeRequest request{options.listenHost, options.listenPort, options.vxi11, options.portmapperPort,
-                       options.corePortBase, options.verbose, options.idnModel, idle, wavedeskIdentity(serial),
-                       options.mdns, options.mdnsName};
-  if (request.mdnsName.empty()) request.mdnsName = defaultInstanceName(request.identity);
+  ServeRequest request;
+  request.host = options.listenHost;
+  request.listeners = options.listeners;
+  request.corePortBase = options.corePortBase;
+  request.verbose = options.verbose;
+  request.lanModel = options.idnModel;
+  request.idle = idle;
+  request.identity = wavedeskIdentity(serial);
+  request.mdns = !options.noMdns;
+  request.mdnsName = options.mdnsName.empty() ? defaultInstanceName(request.identity) : options.mdnsName;
   const int code = runServe(request);
   closeSerialLinkRestoring(found);
   return code;

@@ -2,10 +2,12 @@
 // The command line of wavedesk-send.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "settings/settings_keys.h"
 #include "tools/send/response_options.h"
 #include "tools/serve/portmapper.h"
+#include "tools/serve/serve_listeners.h"
 
 enum class SendCommand { None, Set, Sweep, List, Serve, Response };
 
@@ -43,8 +45,11 @@ struct SendOptions {
   uint16_t portmapperPort = kPortmapperPort;  // serve --portmapper-port N: where VXI-11 clients first ask
   uint16_t corePortBase = 0;         // serve --core-ports BASE: the core channel on BASE..BASE+9; 0: any
   std::string idnModel;              // serve --idn-model MODEL: what IDN-SGLT-PRI? names; empty: the default
+  // serve's listeners, one a row of kServeListeners: the ones above, and
+  // those the table's options (--NAME [PORT]) turn on.
+  std::vector<ListenerAsk> listeners = defaultListenerAsks();
   std::string serial;                // serve --serial TEXT; empty: derived from the machine and the port
-  bool mdns = true;                  // serve advertises by DNS-SD (--no-mdns: not)
+  bool noMdns = false;               // serve --no-mdns: no DNS-SD adverts
   std::string mdnsName;              // serve --mdns-name NAME; empty: "wavedesk SERIAL"
   ResponseOptions response;          // response and its options
 };

@@ -35,6 +35,8 @@ const char* sendUsageText() {
          "                   to GETPORT over UDP, as a scope's Bode plot needs\n"
          "  --idn-model MODEL  the generator model serve answers IDN-SGLT-PRI? with, for\n"
          "                   a scope's Bode plot (default SDG1062X)\n"
+         "  --telnet [PORT]  serve SCPI over telnet too, for a person at a terminal, on\n"
+         "                   PORT of --listen's address (default 5024)\n"
          "  --serial TEXT    the serial number *IDN? and the adverts give (default: made\n"
          "                   from this machine's identity and the port's name, the same\n"
          "                   on every start)\n"

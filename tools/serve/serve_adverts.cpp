@@ -1,5 +1,9 @@
 #include "tools/serve/serve_adverts.h"
 
+#include <string>
+
+#include "tools/serve/serve_log.h"
+
 namespace {
 
 // "127.0.0.1" of "127.0.0.1:5025", "::1" of "[::1]:5025".
@@ -9,40 +13,43 @@ std::string hostPart(const NetAddress& address) {
   return text.substr(0, text.rfind(':'));
 }
 
+long prepare(void* context, std::vector<NetWaitItem>* items) {
+  ServeAdverts* adverts = static_cast<ServeAdverts*>(context);
+  adverts->items.clear();
+  long waitMicros = -1;
+  dnsSdWaitItems(adverts->adverts, &adverts->items, &waitMicros);
+  for (const DnsSdWaitItem& item : adverts->items)
+    items->push_back(NetWaitItem{item.socket, item.wantRead, item.wantWrite, false, false});
+  return waitMicros;
+}
+
+void step(void* context, const NetWaitItem* items, std::size_t count) {
+  ServeAdverts* adverts = static_cast<ServeAdverts*>(context);
+  for (std::size_t i = 0; i < adverts->items.size() && i < count; ++i) {
+    adverts->items[i].readable = items[i].readable;
+    adverts->items[i].writable = items[i].writable;
+  }
+  stepDnsSdAdverts(adverts->adverts, adverts->items);
+}
+
 }  // namespace
 
-void startServeAdverts(ServeAdverts* adverts, const ServeRequest& request, const NetAddress& listening,
-                       const ServedPorts& ports, void (*say)(const std::string&), void (*warn)(const std::string&)) {
+bool startServeAdverts(ServeAdverts* adverts, const ServeRequest& request, const NetAddress& listening,
+                       const ServedPorts& ports, WaitSource* source) {
   adverts->adverts = nullptr;
-  if (!request.mdns) return;
+  if (!request.mdns) return false;
   const std::string host = hostPart(listening);
   const AdvertScope scope = advertScopeOf(host);
   if (scope.reach == AdvertReach::Nowhere) {
     say("not advertised by DNS-SD: serve listens on " + host +
         ", which only this machine reaches (--listen 0.0.0.0:PORT or a LAN address of this machine to be found)");
-    return;
+    return false;
   }
   adverts->adverts = startDnsSdAdverts(
       DnsSdRequest{request.mdnsName, advertisedServices(ports, request.identity), scope, say, warn});
-}
-
-void addAdvertWaits(ServeAdverts* adverts, std::vector<NetWaitItem>* items, long* timeoutMicros) {
-  adverts->items.clear();
-  if (adverts->adverts == nullptr) return;
-  long waitMicros = -1;
-  dnsSdWaitItems(adverts->adverts, &adverts->items, &waitMicros);
-  for (const DnsSdWaitItem& item : adverts->items)
-    items->push_back(NetWaitItem{item.socket, item.wantRead, item.wantWrite, false, false});
-  if (waitMicros >= 0 && (*timeoutMicros < 0 || waitMicros < *timeoutMicros)) *timeoutMicros = waitMicros;
-}
-
-void stepServeAdverts(ServeAdverts* adverts, const std::vector<NetWaitItem>& items, std::size_t first) {
-  if (adverts->adverts == nullptr) return;
-  for (std::size_t i = 0; i < adverts->items.size() && first + i < items.size(); ++i) {
-    adverts->items[i].readable = items[first + i].readable;
-    adverts->items[i].writable = items[first + i].writable;
-  }
-  stepDnsSdAdverts(adverts->adverts, adverts->items);
+  if (adverts->adverts == nullptr) return false;
+  *source = WaitSource{prepare, step, adverts};
+  return true;
 }
 
 void stopServeAdverts(ServeAdverts* adverts) {
