@@ -174,7 +174,9 @@ def test_the_windows_build_bounds_a_long_line_and_refuses_a_flood(panel, gen, wi
     process, port, lines = wine_server("localhost")   # a host name, looked up: IPv4 first
     assert any(re.match(r"listening on 127\.0\.0\.1:\d+ ", l) for l in lines()), lines()
     with connect("127.0.0.1", port, timeout=10) as s:
-        # Keepalive by SIO_KEEPALIVE_VALS, probes after 60 s (Wine passes it to the host's socket).
+        # Keepalive by SIO_KEEPALIVE_VALS, probes after 60 s (Wine passes it to the host's socket),
+        # once the server has accepted the connection (on a loaded machine that can come after the connect).
+        wait_until(lambda: any(l.endswith(" connected") for l in lines()), 10, "the client to be accepted")
         assert keepalive_seconds("127.0.0.1", port, s) in (59, 60)
         s.sendall(b"OUTP ON;" * 9000 + b"\n")
         assert ask(s, "SYST:ERR?", timeout=10) == '-363,"Input buffer overrun"'
