@@ -136,9 +136,9 @@ def sender_exe():
 
 @pytest.fixture
 def wine_serve(panel, sender_exe):
-    """start(ARGS, ready) runs `wavedesk-send.exe serve ARGS --serial
-    TEST_SERIAL` (serial=None: none given) in the panel's folder (Port from
-    the settings: COM1) and waits until it listens and
+    """start(ARGS, ready) runs `wavedesk-send.exe --port COM1 serve ARGS
+    --serial TEST_SERIAL` (serial=None: none given) in the panel's folder and
+    waits until it listens and
     ready(lines) holds; it gives (the process, the raw socket's port, a
     function of the lines so far). At the end each is stopped with Ctrl+C
     and must exit with 0."""
@@ -150,8 +150,9 @@ def wine_serve(panel, sender_exe):
         for library in beside:
             shutil.copyfile(library, program.parent / library.name)
         log = panel.scratch / f"serve-{len(started)}.log"
-        process = panel.session.spawn(program, ["serve", *args, *(["--serial", serial] if serial else [])],
-                                      cwd=panel.workdir, log_path=log, extra_env=extra_env)
+        serial_args = ["--serial", serial] if serial else []
+        process = panel.session.spawn(program, ["--port", "COM1", "serve", *args, *serial_args], cwd=panel.workdir,
+                                      log_path=log, extra_env=extra_env)
         started.append(process)
 
         def lines():
