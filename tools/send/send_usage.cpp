@@ -90,7 +90,8 @@ const char kList[] =
 const char kServe[] =
     "Usage: wavedesk-send [OPTIONS] serve [--listen ADDR:PORT] [--vxi11\n"
     "                     [--portmapper-port N] [--core-ports BASE]] [--idn-model M]\n"
-    "                     [--telnet [PORT]] [--serial TEXT] [--mdns-name NAME | --no-mdns]\n"
+    "                     [--telnet [PORT]] [--serial TEXT]\n"
+    "                     [--mdns-name NAME | --no-mdns]\n"
     "\n"
     "The generator as a network instrument: SCPI commands over TCP, a raw socket\n"
     "(TCPIP::HOST::PORT::SOCKET) and with --vxi11 VXI-11 (TCPIP::HOST::INSTR),\n"
