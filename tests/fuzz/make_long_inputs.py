@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Writes the inputs too big to commit into DIR/settings_fuzz,
 DIR/parse_number_fuzz, DIR/frequency_text_fuzz, DIR/scpi_fuzz,
-DIR/scope_answer_fuzz and DIR/setup_file_fuzz: lines of one
+DIR/scope_answer_fuzz, DIR/instance_name_fuzz and DIR/setup_file_fuzz: lines of one
 to a few megabytes, and a file of many short lines. The fuzz scripts run each
 once through its target."""
 import sys
@@ -62,12 +62,20 @@ SETUP_FILES = {
     "long_key_1mb": b"[0]\n1." + b"k" * MB + b" = 1\n",
 }
 
+# Refused by their length; the stems the next name after a clash cuts.
+NAMES = {
+    "name_1mb": b"w" * MB,
+    "utf8_1mb": b"\xd0\x96" * (MB // 2),
+    "numbered_1mb": b"wavedesk #" + b"9" * MB,
+}
+
 
 def main():
     out = Path(sys.argv[1])
     for target, files in (("settings_fuzz", SETTINGS), ("parse_number_fuzz", NUMBERS),
                           ("frequency_text_fuzz", FREQUENCIES), ("scpi_fuzz", SCPI),
-                          ("scope_answer_fuzz", SCOPE_ANSWERS), ("setup_file_fuzz", SETUP_FILES)):
+                          ("scope_answer_fuzz", SCOPE_ANSWERS), ("instance_name_fuzz", NAMES),
+                          ("setup_file_fuzz", SETUP_FILES)):
         folder = out / target
         folder.mkdir(parents=True, exist_ok=True)
         for name, data in files.items():

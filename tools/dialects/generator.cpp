@@ -1,7 +1,6 @@
 #include "tools/dialects/generator.h"
 
 #include "link/frequency_range.h"
-#include "wavedesk_version.h"
 
 namespace {
 
@@ -26,7 +25,6 @@ void resetGenerator(Generator* generator) {
   generator->operationCondition = 0;
 }
 
-std::string generatorIdentity() { return std::string("wavedesk,wavedesk-send,0,") + WAVEDESK_VERSION_TEXT; }
 
 double highestGeneratorFrequency(const Generator& generator) {
   return usableStep(generator) ? highestFrequency(generator.accumLen, generator.freqStep) : 0.0;

@@ -8,6 +8,7 @@
 
 #include "tools/dialects/channel_run.h"
 #include "tools/dialects/sweep_setup.h"
+#include "tools/dialects/generator_identity.h"
 #include "tools/scpi/scpi_call.h"
 #include "tools/scpi/scpi_status.h"
 
@@ -81,6 +82,7 @@ struct Generator {
   void* context;
   std::vector<GeneratorFrameUnderWay> underWay;
   std::string lanModel;  // the model the LAN generators' command set answers as
+  GeneratorIdentity identity = wavedeskIdentity(kNoSerial);  // what *IDN? answers
 
   // Sweeps and lists (sweep_runs.h). The line's speed, for the shortest
   // dwell; the clock their steps keep time by (microseconds, never jumping;
@@ -111,8 +113,6 @@ constexpr int kGeneratorChannels = 2;
 // generator_device.h).
 void resetGenerator(Generator* generator);
 
-// "wavedesk,wavedesk-send,0,VERSION", the *IDN? answer.
-std::string generatorIdentity();
 
 // What the settings allow: the highest frequency a word carries (0 with an
 // unusable step), whether one is in range, and the frequency that a word for

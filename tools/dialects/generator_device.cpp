@@ -12,7 +12,7 @@ void reset(void* context) {
 }
 
 bool selfTest(void* context) { return generatorOf(context)->portAnswers(generatorOf(context)->context); }
-std::string identity(void*) { return generatorIdentity(); }
+std::string identity(void* context) { return idnAnswer(generatorOf(context)->identity); }
 
 void completeOperations(void* context) {
   Generator* generator = generatorOf(context);

@@ -8,6 +8,7 @@
 
 #include "tools/dialects/served_dialects.h"
 #include "tools/dialects/setup_file.h"
+#include "tools/serve/serve_adverts.h"
 #include "tools/serve/serve_connection.h"
 #include "tools/serve/serve_line_holds.h"
 #include "tools/serve/serve_log.h"
@@ -28,6 +29,7 @@ class ServeLoop {
 
  private:
   int listen();
+  void advertise();
   bool serveOnce();
   void acceptAll(const OpenListener& listener, const ListeningSocket& socket);
   int placesTaken(const ServeListener* row) const;
@@ -44,6 +46,8 @@ class ServeLoop {
   ServeContext context_{};
   LineHolds holds_{};
   std::vector<WaitSource> sources_;
+  ServeAdverts adverts_{};
+  NetAddress host_{};  // --listen's address, every listener's
   std::vector<OpenListener> listeners_;
   std::vector<Connection> connections_;
   int nextId_ = 1;
@@ -53,6 +57,7 @@ int ServeLoop::run() {
   generatorOnLine(&served_, &generator_);
   generator_.say = [](void*, const std::string& line) { say(line); };
   generator_.lanModel = request_.lanModel;
+  generator_.identity = request_.identity;
   if (request_.settingsFolderKnown) generator_.setupsPath = request_.settingsFolder + kSetupFileName;
   context_ = ServeContext{servedEngine(&generator_), &served_, request_.verbose, request_.idle, peerOf, this};
   const int failed = listen();
@@ -64,6 +69,7 @@ int ServeLoop::run() {
   sources_.push_back(sweepStepsSource(&generator_));
   sources_.push_back(lineHoldsSource(&holds_));
   sources_.insert(sources_.end(), request_.waitSources.begin(), request_.waitSources.end());
+  advertise();
   while (serveOnce()) {
   }
   finishLineHolds(&holds_);
@@ -81,6 +87,7 @@ int ServeLoop::listen() {
     warn("cannot listen on '" + request_.host + "': " + reason);
     return 2;
   }
+  host_ = host;
   for (const ListenerAsk& ask : request_.listeners) {
     if (!ask.on) continue;
     const ServeListener* row = ask.listener;
@@ -103,6 +110,24 @@ int ServeLoop::listen() {
     say("listening on " + netAddressText(at) + " (" + row->name + ")");
   }
   return 0;
+}
+
+// The adverts of what really listens, at the ports the listeners have, as
+// one more wait source.
+void ServeLoop::advertise() {
+  ServedPorts ports{};
+  NetAddress listening{};
+  bool any = false;
+  for (const OpenListener& l : listeners_) {
+    if (l.opened.sockets.empty()) continue;
+    NetAddress bound = host_;
+    netLocalAddress(l.opened.sockets[0].socket, &bound);
+    if (!any) listening = bound;  // every listener is on the one address
+    any = true;
+    if (l.row->advertised != nullptr) ports.*(l.row->advertised) = netAddressPort(bound);
+  }
+  WaitSource source{};
+  if (any && startServeAdverts(&adverts_, request_, listening, ports, &source)) sources_.push_back(source);
 }
 
 bool ServeLoop::serveOnce() {
@@ -254,6 +279,7 @@ void ServeLoop::sweep() {
 
 // Every connection and listener closed, with nothing said.
 void ServeLoop::stop() {
+  stopServeAdverts(&adverts_);
   for (Connection& c : connections_) {
     netClose(c.socket);
     ConnectionIo io = ioOf(c);
