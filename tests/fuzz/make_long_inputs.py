@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Writes the inputs too big to commit into DIR/settings_fuzz,
 DIR/parse_number_fuzz, DIR/frequency_text_fuzz, DIR/scpi_fuzz,
-DIR/scope_answer_fuzz and DIR/instance_name_fuzz: lines of one
+DIR/scope_answer_fuzz, DIR/instance_name_fuzz and DIR/setup_file_fuzz: lines of one
 to a few megabytes, and a file of many short lines. The fuzz scripts run each
 once through its target."""
 import sys
@@ -48,6 +48,20 @@ SCOPE_ANSWERS = {
     "many_family_lines": b"".join(b"idn = M%d\n" % i for i in range(100_000)),
 }
 
+# A slot of whole keys, for the set-up file's long lines.
+SLOT_KEYS = b"".join(b"%d.%s = %s\n" % (c, k, v) for c in (1, 2) for k, v in (
+    (b"output", b"ON"), (b"frequency", b"1000"), (b"form", b"1"), (b"mode", b"LIST"), (b"start", b"100"),
+    (b"stop", b"1000"), (b"points", b"10"), (b"spacing", b"LIN"), (b"time", b"1"), (b"direction", b"UP"),
+    (b"trigger", b"IMM"), (b"list.frequency", b"1000"), (b"list.dwell", b"0.1")))
+
+SETUP_FILES = {
+    "long_value_1mb": b"[0]\n" + SLOT_KEYS.replace(b"1.frequency = 1000", b"1.frequency = 1." + b"0" * MB),
+    "list_past_the_bound": b"[0]\n" + SLOT_KEYS.replace(b"1.list.frequency = 1000",
+                                                        b"1.list.frequency = " + b",".join([b"5"] * 1001)),
+    "many_comment_lines": b"#\n" * 100_000 + b"[9]\n" + SLOT_KEYS,
+    "long_key_1mb": b"[0]\n1." + b"k" * MB + b" = 1\n",
+}
+
 # Refused by their length; the stems the next name after a clash cuts.
 NAMES = {
     "name_1mb": b"w" * MB,
@@ -60,7 +74,8 @@ def main():
     out = Path(sys.argv[1])
     for target, files in (("settings_fuzz", SETTINGS), ("parse_number_fuzz", NUMBERS),
                           ("frequency_text_fuzz", FREQUENCIES), ("scpi_fuzz", SCPI),
-                          ("scope_answer_fuzz", SCOPE_ANSWERS), ("instance_name_fuzz", NAMES)):
+                          ("scope_answer_fuzz", SCOPE_ANSWERS), ("instance_name_fuzz", NAMES),
+                          ("setup_file_fuzz", SETUP_FILES)):
         folder = out / target
         folder.mkdir(parents=True, exist_ok=True)
         for name, data in files.items():

@@ -246,8 +246,9 @@ int run(const SendOptions& options) {
 }
 
 // serve: the port opened once, as for the other commands, then the server
-// until a stop is asked for (which ends it with 0).
-int serve(const SendOptions& options) {
+// until a stop is asked for (which ends it with 0); its saved set-ups in the
+// settings' folder.
+int serve(const SendOptions& options, const SenderSettings& settings, const std::string& panelHome) {
   if (!settingsGiveAStep(options)) return kExitFailed;
   IdleRule idle = kDefaultIdleRule;
   std::string error;
@@ -271,6 +272,7 @@ int serve(const SendOptions& options) {
   request.identity = wavedeskIdentity(serial);
   request.mdns = !options.noMdns;
   request.mdnsName = options.mdnsName.empty() ? defaultInstanceName(request.identity) : options.mdnsName;
+  request.settingsFolderKnown = settingsFolder(settings, panelHome, &request.settingsFolder);
   const int code = runServe(request);
   closeSerialLinkRestoring(found);
   return code;
@@ -334,5 +336,5 @@ int main(int argc, char** argv) {
   noteSettings(options, settings.source, panelHome);
   if (options.baud != 0) appState.BaudRate = options.baud;
   if (options.command == SendCommand::Response) return response(options);
-  return options.command == SendCommand::Serve ? serve(options) : run(options);
+  return options.command == SendCommand::Serve ? serve(options, settings, panelHome) : run(options);
 }

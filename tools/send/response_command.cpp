@@ -10,7 +10,7 @@
 #include "tools/response/response_points.h"
 #include "tools/response/response_sweep.h"
 #include "tools/response/terminal.h"
-#include "tools/response/whole_file.h"
+#include "tools/common/whole_file.h"
 #include "tools/scope/family_file.h"
 #include "tools/scope/scope_link.h"
 #include "tools/send/file_trouble.h"
