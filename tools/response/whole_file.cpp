@@ -4,12 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tools/common/named_files.h"
 #include "tools/response/file_replace.h"
 
 bool writeWholeFile(const std::string& path, const std::string& content, std::string* reason) {
   const std::string part = path + ".part";
   errno = 0;
-  std::FILE* file = std::fopen(part.c_str(), "wb");
+  std::FILE* file = openNamedFile(part, "wb");
   if (file == nullptr) {
     *reason = errno != 0 ? std::strerror(errno) : "it cannot be created";
     return false;
@@ -20,11 +21,11 @@ bool writeWholeFile(const std::string& path, const std::string& content, std::st
   const bool closed = std::fclose(file) == 0;
   if (!written || !closed) {
     *reason = writeError != 0 ? std::strerror(writeError) : "it could not be written whole";
-    std::remove(part.c_str());
+    removeNamedFile(part);
     return false;
   }
   if (!replaceFile(part, path, reason)) {
-    std::remove(part.c_str());
+    removeNamedFile(part);
     return false;
   }
   return true;
