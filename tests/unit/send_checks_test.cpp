@@ -80,7 +80,7 @@ TEST(SendChecks, TheAliasWarningSaysWhereHalfTheUpdateRateIs) {
 // A list as a file written by another program: CR LF, blank lines, no
 // newline at the end.
 struct ListCase {
-  const char* content;
+  std::string content;
   std::vector<double> frequencies;
   std::vector<uint64_t> lines;
 };
@@ -98,6 +98,10 @@ TEST(SendChecks, AListHasOneFrequencyPerLine) {
       {"1k\r\n1.5 kHz\r\n$5DC\r\n", {1000, 1500, 1500}, {1, 2, 3}},
       {"\n  \n1e3\n\t\n2M", {1000, 2e6}, {3, 5}},
       {"-5\n", {-5}, {1}},  // read here; the range is checked with the settings
+      // A line of blanks longer than any frequency is blank all the same.
+      {std::string(5000, ' ') + "\r\n1000\n", {1000}, {2}},
+      // The longest text, then its CR LF.
+      {std::string(999, '0') + "1\r\n", {1}, {1}},
   };
   for (const ListCase& c : cases) {
     std::FILE* in = fileWith(c.content);
@@ -124,6 +128,11 @@ TEST(SendChecks, AListLineThatIsNoFrequencyIsNamedByItsNumber) {
       {"\n \r\n", "no frequency in list.txt"},
       {std::string(5000, '1') + "\n", "line 1 of list.txt"},
       {std::string("10\0" "00\n", 6), "line 1 of list.txt"},
+      // Past the longest text, what follows still counts: a number far
+      // along a line of blanks, and a CR inside the line after the longest
+      // text, are refused, never skipped or cut into a number.
+      {std::string(2000, ' ') + "1000\n", "line 1 of list.txt"},
+      {std::string(999, '0') + "1\rabc\n", "line 1 of list.txt"},
   };
   for (const Case& c : cases) {
     std::FILE* in = fileWith(c.content);

@@ -8,18 +8,40 @@
 
 namespace {
 
-bool onlyBlanks(const std::string& line) {
-  for (char c : line) {
-    if (c != ' ' && c != '\t') return false;
+bool isBlank(uint32_t c) { return c == ' ' || c == '\t'; }
+
+// A line of the list, without its line end (LF, or CR LF), as UTF-8: kept
+// only as far as one character past the longest frequency text, which is
+// refused as too long all the same. Whether it is blank is told of the whole
+// line.
+struct ListLine {
+  std::string text;
+  bool blank = true;
+};
+
+// Keeps track of a line as its characters come: where the text is cut, and
+// whether anything but blanks (and a CR at the end) was in it.
+class LineTaker {
+ public:
+  // `keep`: false once the line is longer than is kept.
+  bool take(uint32_t c) {
+    if (pendingCr_) nonBlank_ = true;  // a CR that was not the last one
+    pendingCr_ = c == '\r';
+    if (!pendingCr_ && !isBlank(c)) nonBlank_ = true;
+    return ++count_ <= kLongestFrequencyText + 1;
   }
-  return true;
-}
+  // True when the line's last character is a CR it ends with, to be left out.
+  bool endsWithCr() const { return pendingCr_ && count_ <= kLongestFrequencyText + 1; }
+  bool blank() const { return !nonBlank_; }
+
+ private:
+  std::size_t count_ = 0;
+  bool pendingCr_ = false, nonBlank_ = false;
+};
 
 // The lines of a list as Notepad and Excel save it: UTF-8 with or without a
 // byte-order mark, or UTF-16 in either byte order after its mark (the marks
-// that wavedesk.ini is read by); each line handed on as UTF-8. A line longer
-// than any frequency text is kept only that far: it is refused as too long
-// all the same.
+// that wavedesk.ini is read by); each line handed on as UTF-8.
 class ListLines {
  public:
   explicit ListLines(std::FILE* in) : in_(in) {
@@ -31,8 +53,8 @@ class ListLines {
   }
 
   // False at the end of the input (and when reading failed: failed() says).
-  bool next(std::string* line) {
-    line->clear();
+  bool next(ListLine* line) {
+    *line = ListLine{};
     return isUtf16() ? nextUtf16(line) : nextBytes(line);
   }
 
@@ -46,17 +68,21 @@ class ListLines {
     return std::getc(in_);
   }
 
-  bool nextBytes(std::string* line) {
+  bool nextBytes(ListLine* line) {
+    LineTaker taker;
     int c = 0;
     bool any = false;
     while ((c = nextByte()) != EOF && c != '\n') {
       any = true;
-      if (line->size() <= kLongestFrequencyText) *line += static_cast<char>(c);
+      if (taker.take(static_cast<unsigned char>(c))) line->text += static_cast<char>(c);
     }
+    if (taker.endsWithCr()) line->text.pop_back();
+    line->blank = taker.blank();
     return c != EOF || any;
   }
 
-  bool nextUtf16(std::string* line) {
+  bool nextUtf16(ListLine* line) {
+    LineTaker taker;
     std::string units;  // the line's bytes, two to a code unit
     bool any = false;
     for (;;) {
@@ -65,21 +91,19 @@ class ListLines {
       any = true;
       const int second = nextByte();
       if (second == EOF) {  // a last byte left over: U+FFFD, as in wavedesk.ini
-        units += static_cast<char>(first);
+        if (taker.take(0xFFFD)) units += static_cast<char>(first);
         break;
       }
-      const int low = encoding_ == SettingsEncoding::Utf16LE ? first : second;
-      const int high = encoding_ == SettingsEncoding::Utf16LE ? second : first;
-      if (low == '\n' && high == 0) {
-        *line = utf16ToUtf8(units, encoding_);
-        return true;
-      }
-      if (units.size() <= 2 * kLongestFrequencyText) {
+      const uint32_t unit = encoding_ == SettingsEncoding::Utf16LE ? (second << 8 | first) : (first << 8 | second);
+      if (unit == '\n') break;
+      if (taker.take(unit)) {
         units += static_cast<char>(first);
         units += static_cast<char>(second);
       }
     }
-    *line = utf16ToUtf8(units, encoding_);
+    if (taker.endsWithCr()) units.resize(units.size() - 2);
+    line->text = utf16ToUtf8(units, encoding_);
+    line->blank = taker.blank();
     return any;
   }
 
@@ -117,16 +141,15 @@ bool readFrequencyList(std::FILE* in, const std::string& name, std::vector<doubl
   frequencies->clear();
   lineNumbers->clear();
   ListLines lines(in);
-  std::string line;
+  ListLine line;
   uint64_t number = 0;
   while (lines.next(&line)) {
     ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (onlyBlanks(line)) continue;
+    if (line.blank) continue;
     double hz = 0;
     std::string why;
-    if (!readFrequencyHz(line, &hz, &why)) {
-      *error = "line " + std::to_string(number) + " of " + name + ": '" + visibleLine(line) +
+    if (!readFrequencyHz(line.text, &hz, &why)) {
+      *error = "line " + std::to_string(number) + " of " + name + ": '" + visibleLine(line.text) +
                "' is not understood: " + why;
       return false;
     }
