@@ -177,8 +177,8 @@ def test_exec_gets_its_cyrillic_command_and_the_environment_as_they_are(windows,
     report = lab / "точки.jsonl"
     command = command_line([windows_path(recorder), windows_path(report), "Привет", "два слова"])
     exe = win32_sender_in(work / "program")
-    run = windows.run(exe, ["sweep", "1", "1000", "1001", "1", "--dwell", "20", "--exec", command], cwd=work,
-                      code_page=code_page, extra_env={"WAVEDESK_TEST_TEXT": "Лаборатория Ивана"})
+    run = windows.run(exe, ["--port", "COM1", "sweep", "1", "1000", "1001", "1", "--dwell", "20", "--exec", command],
+                      cwd=work, code_page=code_page, extra_env={"WAVEDESK_TEST_TEXT": "Лаборатория Ивана"})
     assert run.code == 0, run.err
     records = [json.loads(line) for line in report.read_text(encoding="utf-8").splitlines()]
     assert [r["args"] for r in records] == [["Привет", "два слова"]] * 2

@@ -267,14 +267,14 @@ int response(const SendOptions& options) {
   return code;
 }
 
-}  // namespace
-
 // Until Enter is pressed, or the input ends.
 void waitForEnter() {
   int c = 0;
   while ((c = std::getc(stdin)) != EOF && c != '\n') {
   }
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> words = programArguments(argc, argv);
