@@ -2,22 +2,25 @@
 // and reports what that console shows.
 //
 //   console_run shared REPORT SECONDS COMMAND_LINE
-//   console_run own REPORT SECONDS WAIT_TEXT COMMAND_LINE
+//   console_run own REPORT SECONDS DELAY_MS WAIT_TEXT COMMAND_LINE
 //
 // The console is 300 columns wide, so that no line wraps.
 // shared: makes a console of its own and starts COMMAND_LINE on it, as cmd
 // starts a program (the program shares the console with its starter); when
 // the program has ended, reads the console's screen.
 // own: starts COMMAND_LINE on a new console of the program's own, as a
-// double-click in Explorer does, attaches to that console, waits until
-// WAIT_TEXT shows on it, notes whether the program still runs half a second
-// later, then presses Enter there and waits for the program's end.
+// double-click in Explorer does. A program that ends within DELAY_MS is only
+// reported. Else this attaches to its console (only then: attached, it
+// would be a second process there, and the program looks at that when it
+// starts), waits until WAIT_TEXT shows, notes whether the program still
+// runs half a second later, then presses Enter there and waits for its end.
 //
 // REPORT gets, in UTF-8: "exit N" (or "exit none" when it did not end within
-// SECONDS), for own also "running-before-enter yes|no", then "screen" and the
-// screen's lines up to the cursor, blanks at their ends taken off. Exit code 0
-// when the report was written, 1 when the program could not be started or
-// the console not read.
+// SECONDS), for own "attached yes|no" and, where WAIT_TEXT showed,
+// "running-before-enter yes|no", then "screen" and the screen's lines up to
+// the cursor, blanks at their ends taken off. Exit code 0 when the report
+// was written, 1 when the program could not be started or the console not
+// read.
 #include <windows.h>
 
 #include <cstdio>
@@ -120,7 +123,7 @@ int shared(const std::wstring& report, DWORD millis, std::wstring line) {
   return writeReport(report, text) ? 0 : 1;
 }
 
-int own(const std::wstring& report, DWORD millis, const std::wstring& waitText, std::wstring line) {
+int own(const std::wstring& report, DWORD millis, DWORD delay, const std::wstring& waitText, std::wstring line) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USECOUNTCHARS;
@@ -133,6 +136,8 @@ int own(const std::wstring& report, DWORD millis, const std::wstring& waitText, 
   CloseHandle(process.hThread);
   FreeConsole();
   const DWORD start = GetTickCount();
+  if (WaitForSingleObject(process.hProcess, delay) == WAIT_OBJECT_0)
+    return writeReport(report, exitText(process.hProcess, 0) + "attached no\nscreen\n") ? 0 : 1;
   std::wstring screen;
   bool attached = false, seen = false;
   while (GetTickCount() - start < millis) {
@@ -146,15 +151,15 @@ int own(const std::wstring& report, DWORD millis, const std::wstring& waitText, 
       break;
     }
   }
-  std::string text;
+  std::string text = attached ? "attached yes\n" : "attached no\n";
   if (seen) {
     Sleep(500);
     text += exitText(process.hProcess, 0) == "exit none\n" ? "running-before-enter yes\n" : "running-before-enter no\n";
     readScreen(&screen);
     pressEnter();
   }
-  const DWORD left = GetTickCount() - start < millis ? millis - (GetTickCount() - start) : 0;
-  const std::string exit = exitText(process.hProcess, seen ? left : 0);
+  const DWORD spent = GetTickCount() - start;
+  const std::string exit = exitText(process.hProcess, seen && spent < millis ? millis - spent : 0);
   if (exit == "exit none\n") TerminateProcess(process.hProcess, 1);
   text = exit + text + "screen\n" + utf8(screen);
   return writeReport(report, text) ? 0 : 1;
@@ -165,9 +170,10 @@ int own(const std::wstring& report, DWORD millis, const std::wstring& waitText, 
 int wmain(int argc, wchar_t** argv) {
   if (argc == 5 && std::wcscmp(argv[1], L"shared") == 0)
     return shared(argv[2], static_cast<DWORD>(_wtoi(argv[3])) * 1000, argv[4]);
-  if (argc == 6 && std::wcscmp(argv[1], L"own") == 0)
-    return own(argv[2], static_cast<DWORD>(_wtoi(argv[3])) * 1000, argv[4], argv[5]);
+  if (argc == 7 && std::wcscmp(argv[1], L"own") == 0)
+    return own(argv[2], static_cast<DWORD>(_wtoi(argv[3])) * 1000, static_cast<DWORD>(_wtoi(argv[4])), argv[5],
+               argv[6]);
   std::fputs("usage: console_run shared REPORT SECONDS COMMAND_LINE\n"
-             "       console_run own REPORT SECONDS WAIT_TEXT COMMAND_LINE\n", stderr);
+             "       console_run own REPORT SECONDS DELAY_MS WAIT_TEXT COMMAND_LINE\n", stderr);
   return 2;
 }
