@@ -4,6 +4,7 @@
 
 #include "base/app_state.h"
 #include "link/serial_link.h"
+#include "link/tuning_word.h"
 #include "settings/settings_encoding.h"
 #include "tools/common/named_files.h"
 #include "tools/common/printed_text.h"
@@ -50,7 +51,7 @@ bool putGeneratorOn(double hz, double* outHz, std::string* why) {
     *why = "the frame for " + frequencyText(hz) + " Hz: " + lineTrouble(outcome, appState.BaudRate);
     return false;
   }
-  *outHz = loadedWord(report.frame) * appState.FreqStep;
+  *outHz = outputFrequency(tuningWordOf(report.frame), appState.FreqStep);
   return true;
 }
 
@@ -195,7 +196,7 @@ int runResponse(const ResponseOptions& options, const ResponsePlan& plan, bool j
     return fail(kExitFailed, where + " answers *IDN? with '" + idn + "', which names no family known here (" +
                                  scopeFamilyNames(plan.families) + "): give --family NAME or --family-file FILE");
   }
-  note("scope " + idn + " at " + options.scope.text + ", family " + family->name);
+  note("scope " + idn + " at " + options.scope.text + ", family " + family->name + ", over " + scopeLinkName(link));
 
   ScopeSession session{&link, family, options.in, options.out, std::string(), false};
   PointSettings settings;
