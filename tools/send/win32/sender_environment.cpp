@@ -3,8 +3,11 @@
 
 #include <io.h>
 
+#include <cstring>
 #include <cwchar>
+#include <vector>
 
+#include "settings/panel_home.h"
 #include "settings/settings_keys.h"
 #include "tools/common/win32/wide_text.h"
 #include "tools/send/command_line_words.h"
@@ -12,20 +15,11 @@
 
 namespace {
 
-// This program's file; empty when the system cannot say. The longest path
-// Windows gives a program's file is 32767 characters (\\?\ form); a longer
-// one comes back cut, which is no path of this program.
-std::string programFile() {
-  std::vector<wchar_t> path(32768);
-  const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-  if (length == 0 || length >= path.size()) return std::string();
-  return utf8Text(std::wstring_view(path.data(), length));
-}
-
-// The folder of `file`, with its separator; empty when it has none.
-std::string folderOf(const std::string& file) {
-  const std::size_t slash = file.find_last_of("\\/");
-  return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
+// This program's folder, with its separator; empty when the system cannot
+// say. On Windows the panel's place is that folder (panel_home.h).
+std::string programFolder() {
+  const std::string home = panelSettingsPath();
+  return home.empty() ? home : home.substr(0, home.size() - std::strlen(kSettingsFileName));
 }
 
 bool onConsole(FILE* stream) {
@@ -42,12 +36,12 @@ std::vector<std::string> programArguments(int, char**) {
   return commandLineWords(std::u16string(text.begin(), text.end()));
 }
 
-bool startedOnAConsoleOfItsOwn(std::string* programFolder) {
+bool startedOnAConsoleOfItsOwn(std::string* folder) {
   // Room for a second process is enough: a shell that shares the console
   // makes two (Wine's cmd three, with its own helper).
   DWORD processes[2];
   if (GetConsoleProcessList(processes, 2) != 1 || !onConsole(stdin) || !onConsole(stdout)) return false;
-  *programFolder = folderOf(programFile());
+  *folder = programFolder();
   return true;
 }
 
@@ -60,9 +54,4 @@ std::string environmentText(const char* name) {
     if (length < value.size()) return utf8Text(std::wstring_view(value.data(), length));
     value.resize(length);  // the size it needs, with its terminating zero
   }
-}
-
-std::string panelSettingsPath() {
-  const std::string folder = folderOf(programFile());
-  return folder.empty() ? std::string() : folder + kSettingsFileName;
 }
