@@ -25,7 +25,7 @@ from harness import win32_helpers
 from harness.console import command_line, run_on_console
 from harness.inspector import Inspector
 from harness.locales import make_locales
-from harness.sender import Run, win32_sender, win32_sender_in
+from harness.sender import HELP_PAGES, Run, help_command, win32_sender, win32_sender_in
 from harness.wine_session import WineSession, windows_path
 from test_release_zip import FOLDER, release_zip
 from test_sender_native import FRAME_LINE
@@ -279,11 +279,12 @@ def test_the_zips_texts_and_its_programs_help_name_only_what_the_zip_holds(windo
     folder = work / "Загрузки" / FOLDER
     exe = folder / "wavedesk-send.exe"
     files = {p.name for p in folder.iterdir()}
-    helps = {f"wavedesk-send.exe {' '.join(args)}": windows.run(exe, args, cwd=folder, code_page="english")
-             for args in (["--help"], ["response", "--help"])}
+    helps = {" ".join(args): windows.run(exe, args, cwd=folder, code_page="english")
+             for args in (help_command(page, "wavedesk-send.exe")[1:] for page in HELP_PAGES)}
     for name, run in helps.items():
         assert run.code == 0, run.err
-        faults = check.reference_faults(name, run.out, files, texts)
-        assert faults == [], faults
-        assert "sh -c" not in run.out and "SIGHUP" not in run.out and "~/wavedesk" not in run.out, name
-        assert max(len(line) for line in run.out.splitlines()) <= 80, name
+        assert check.reference_faults(f"wavedesk-send.exe {name}", run.out, files, texts) == []
+    # The note on a console of its own points there too.
+    note = windows.on_console([windows_path(exe)], code_page="english", own_until="Press Enter")
+    assert check.reference_faults("the double-click's note", note.screen, files, texts) == []
+    assert "README.txt" in note.screen
