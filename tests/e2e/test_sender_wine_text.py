@@ -234,8 +234,8 @@ def test_a_double_click_says_what_it_is_and_waits_for_enter(windows):
     lines = screen_lines(run)
     assert [line for line in lines if line][-1] == PRESS_ENTER
     assert f'    cd /d "{windows_path(folder)}"' in lines, run.screen
-    for part in ("command-line program", "cmd", "PowerShell", "    wavedesk-send set 1 1500",
-                 "    .\\wavedesk-send serve --vxi11", "README.txt"):
+    for part in ("command-line program", "cmd", "PowerShell", "    wavedesk-send --port COM3 set 1 1500",
+                 "    .\\wavedesk-send --port COM3 serve --vxi11", "README.txt"):
         assert part in run.screen, part
     assert max(len(line) for line in lines if "cd /d" not in line) <= 80
 
