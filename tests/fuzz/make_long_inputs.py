@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Writes the inputs too big to commit into DIR/settings_fuzz,
 DIR/parse_number_fuzz, DIR/frequency_text_fuzz, DIR/scpi_fuzz,
-DIR/scope_answer_fuzz, DIR/command_line_fuzz and DIR/frequency_list_fuzz:
-lines of one
+DIR/scope_answer_fuzz, DIR/instance_name_fuzz, DIR/command_line_fuzz and
+DIR/frequency_list_fuzz: lines of one
 to a few megabytes, and a file of many short lines. The fuzz scripts run each
 once through its target."""
 import sys
@@ -49,6 +49,13 @@ SCOPE_ANSWERS = {
     "many_family_lines": b"".join(b"idn = M%d\n" % i for i in range(100_000)),
 }
 
+# Refused by their length; the stems the next name after a clash cuts.
+NAMES = {
+    "name_1mb": b"w" * MB,
+    "utf8_1mb": b"\xd0\x96" * (MB // 2),
+    "numbered_1mb": b"wavedesk #" + b"9" * MB,
+}
+
 COMMAND_LINES = {
     "long_word_1mb": b"a" * MB,
     "backslashes_and_quotes_1mb": b'\\\"' * (MB // 3),
@@ -67,8 +74,8 @@ def main():
     out = Path(sys.argv[1])
     for target, files in (("settings_fuzz", SETTINGS), ("parse_number_fuzz", NUMBERS),
                           ("frequency_text_fuzz", FREQUENCIES), ("scpi_fuzz", SCPI),
-                          ("scope_answer_fuzz", SCOPE_ANSWERS), ("command_line_fuzz", COMMAND_LINES),
-                          ("frequency_list_fuzz", FREQUENCY_LISTS)):
+                          ("scope_answer_fuzz", SCOPE_ANSWERS), ("instance_name_fuzz", NAMES),
+                          ("command_line_fuzz", COMMAND_LINES), ("frequency_list_fuzz", FREQUENCY_LISTS)):
         folder = out / target
         folder.mkdir(parents=True, exist_ok=True)
         for name, data in files.items():

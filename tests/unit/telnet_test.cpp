@@ -72,7 +72,7 @@ std::string iac(std::initializer_list<int> bytes) {
 constexpr int IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250, SE = 240, NOP = 241, AYT = 246;
 
 TEST_F(Telnet, GreetsWithTheInstrumentsNameAndAPrompt) {
-  EXPECT_EQ(greeting, generatorIdentity() + " (SCPI over telnet: a command a line)\r\n" + kPrompt);
+  EXPECT_EQ(greeting, idnAnswer(wavedeskIdentity(kNoSerial)) + " (SCPI over telnet: a command a line)\r\n" + kPrompt);
 }
 
 TEST_F(Telnet, EachLineGetsItsAnswersThenItsErrorsAsTextThenThePrompt) {

@@ -10,9 +10,9 @@ extern const Transport kServeVxi11;      // vxi11_transport.cpp
 extern const Transport kServeTelnet;     // telnet.cpp
 
 const ServeListener kServeListeners[] = {
-    {"--listen", ListenerOption::Address, 5025, "SCPI over a raw socket", &kServeRawSocket},
-    {"--vxi11", ListenerOption::Flag, kPortmapperPort, "VXI-11", &kServeVxi11},
-    {"--telnet", ListenerOption::OptionalPort, 5024, "SCPI over telnet", &kServeTelnet},
+    {"--listen", ListenerOption::Address, 5025, "SCPI over a raw socket", &kServeRawSocket, &ServedPorts::scpiRaw},
+    {"--vxi11", ListenerOption::Flag, kPortmapperPort, "VXI-11", &kServeVxi11, &ServedPorts::portmapper},
+    {"--telnet", ListenerOption::OptionalPort, 5024, "SCPI over telnet", &kServeTelnet, &ServedPorts::telnet},
 };
 const std::size_t kServeListenerCount = sizeof kServeListeners / sizeof kServeListeners[0];
 
