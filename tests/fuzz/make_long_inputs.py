@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Writes the inputs too big to commit into DIR/settings_fuzz,
 DIR/parse_number_fuzz, DIR/frequency_text_fuzz, DIR/scpi_fuzz,
-DIR/scope_answer_fuzz, DIR/instance_name_fuzz and DIR/setup_file_fuzz: lines of one
+DIR/scope_answer_fuzz, DIR/instance_name_fuzz, DIR/setup_file_fuzz,
+DIR/command_line_fuzz and DIR/frequency_list_fuzz: lines of one
 to a few megabytes, and a file of many short lines. The fuzz scripts run each
 once through its target."""
 import sys
@@ -69,13 +70,27 @@ NAMES = {
     "numbered_1mb": b"wavedesk #" + b"9" * MB,
 }
 
+COMMAND_LINES = {
+    "long_word_1mb": b"a" * MB,
+    "backslashes_and_quotes_1mb": b'\\\"' * (MB // 3),
+    "many_words": b"\x01".join(b"w%d" % i for i in range(100_000)),
+}
+
+FREQUENCY_LISTS = {
+    "blanks_1mb_then_a_number": b" " * MB + b"1000\r\n",
+    "unicode_long_line_1mb": b"\xff\xfe" + ("0" * (MB // 2) + "1\r\n").encode("utf-16-le"),
+    "many_lines": b"".join(b"%d\r\n" % (1000 + i) for i in range(100_000)),
+    "unicode_many_lines": b"\xff\xfe" + "".join(f"{1000 + i}\r\n" for i in range(100_000)).encode("utf-16-le"),
+}
+
 
 def main():
     out = Path(sys.argv[1])
     for target, files in (("settings_fuzz", SETTINGS), ("parse_number_fuzz", NUMBERS),
                           ("frequency_text_fuzz", FREQUENCIES), ("scpi_fuzz", SCPI),
                           ("scope_answer_fuzz", SCOPE_ANSWERS), ("instance_name_fuzz", NAMES),
-                          ("setup_file_fuzz", SETUP_FILES)):
+                          ("setup_file_fuzz", SETUP_FILES), ("command_line_fuzz", COMMAND_LINES),
+                          ("frequency_list_fuzz", FREQUENCY_LISTS)):
         folder = out / target
         folder.mkdir(parents=True, exist_ok=True)
         for name, data in files.items():

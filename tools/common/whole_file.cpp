@@ -6,11 +6,12 @@
 #include <string>
 
 #include "tools/common/file_replace.h"
+#include "tools/common/named_files.h"
 
 bool writeWholeFile(const std::string& path, const std::string& content, std::string* reason) {
   const std::string part = path + ".part";
   errno = 0;
-  std::FILE* file = std::fopen(part.c_str(), "wb");
+  std::FILE* file = openNamedFile(part, "wb");
   if (file == nullptr) {
     *reason = errno != 0 ? std::strerror(errno) : "it cannot be created";
     return false;
@@ -21,11 +22,11 @@ bool writeWholeFile(const std::string& path, const std::string& content, std::st
   const bool closed = std::fclose(file) == 0;
   if (!written || !closed) {
     *reason = writeError != 0 ? std::strerror(writeError) : "it could not be written whole";
-    std::remove(part.c_str());
+    removeNamedFile(part);
     return false;
   }
   if (!flushFileToDisk(part, reason) || !replaceFile(part, path, reason)) {
-    std::remove(part.c_str());
+    removeNamedFile(part);
     return false;
   }
   return true;
@@ -34,7 +35,7 @@ bool writeWholeFile(const std::string& path, const std::string& content, std::st
 FileRead readWholeFile(const std::string& path, std::size_t most, std::string* content, std::string* reason) {
   content->clear();
   errno = 0;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = openNamedFile(path, "rb");
   if (file == nullptr) {
     if (errno == ENOENT) return FileRead::Missing;
     *reason = errno != 0 ? std::strerror(errno) : "it cannot be opened";
