@@ -47,6 +47,10 @@ struct Session {
   double freqStep;
   FrameDecoder decoder;
   long frames = 0;
+  // The line's settings as they were before "listening on" was said, so
+  // that a program quick to open it never has its own taken for them.
+  bool firstLineKnown = false;
+  struct termios firstLine {};
   std::string lastLine;    // the line settings last reported
   std::string lineBefore;  // and those reported before them
   bool bytesSinceLineReport = false;  // bytes came in at the line settings last reported
@@ -70,25 +74,30 @@ std::string currentLineText(const Session& s) {
   return ::tcgetattr(s.source.lineFd, &line) == 0 ? describeLine(line) : "line unavailable";
 }
 
-// `note` follows the line's text, e.g. to say what set it; a `quiet` report
-// only takes note of the settings, printing nothing.
-void reportLineIfChanged(Session& s, const char* note = "", bool quiet = false) {
-  if (s.source.lineFd < 0) return;
-  struct termios line;
-  const bool known = ::tcgetattr(s.source.lineFd, &line) == 0;
-  const std::string text = known ? describeLine(line) : "line unavailable";
+// Reports `line` (nullptr: the settings could not be read) when it differs
+// from the settings last reported. `note` follows the line's text, e.g. to
+// say what set it; a `quiet` report only takes note of the settings,
+// printing nothing.
+void reportLine(Session& s, const struct termios* line, const char* note = "", bool quiet = false) {
+  const std::string text = line != nullptr ? describeLine(*line) : "line unavailable";
   if (text == s.lastLine) return;
   s.lineBefore = s.lastLine;
   s.lastLine = text;
   s.bytesSinceLineReport = false;
   if (quiet) return;
   emit(s, text + note);
-  if (known && s.source.keeperFd >= 0) {
-    const std::string translations = outputTranslations(line);
+  if (line != nullptr && s.source.keeperFd >= 0) {
+    const std::string translations = outputTranslations(*line);
     if (!translations.empty())
       emit(s, "warning: the panel's side of the pty translates output (" + translations +
                   "); bytes 0A and 0D may arrive changed");
   }
+}
+
+void reportLineIfChanged(Session& s, const char* note = "", bool quiet = false) {
+  if (s.source.lineFd < 0) return;
+  struct termios line;
+  reportLine(s, ::tcgetattr(s.source.lineFd, &line) == 0 ? &line : nullptr, note, quiet);
 }
 
 // Decodes and reports the bytes; false once the --frames limit is reached.
@@ -137,12 +146,13 @@ const char* readUntilEnd(Session& s, const sigset_t& waitMask) {
     // and said to be so, so that its 38400 is not read as the speed a
     // program chose. A device's are what it was left at.
     const bool newPty = s.options.mode == SourceMode::Pty;
-    reportLineIfChanged(s, newPty ? " (the new pty's own, before a program opened it)" : "",
-                        newPty && !s.options.verbose);
+    reportLine(s, s.firstLineKnown ? &s.firstLine : nullptr,
+               newPty ? " (the new pty's own, before a program opened it)" : "", newPty && !s.options.verbose);
     nextLineCheck = start + kLinePollSeconds;
   }
   double gapEnds = never;
   bool pauseReading = false;
+  bool putBackWaited = false;  // a put-back seen once by the look below, not yet reported
 
   for (;;) {
     if (stopSignal != 0) return "signal";
@@ -150,8 +160,20 @@ const char* readUntilEnd(Session& s, const sigset_t& waitMask) {
     if (now >= deadline) return "timeout";
     if (watchLine && now >= nextLineCheck) {
       // Bytes waiting are read first: whether a change came before or after
-      // them is judged there.
-      if (!bytesWaiting(s.source.fd)) reportLineIfChanged(s);
+      // them is judged there. A change back to the settings before, right
+      // after bytes at the last ones, is a program putting the line back as
+      // it closes; its last bytes may still be on their way (a pty hands
+      // them over a moment after the write, later on a busy machine), so it
+      // is reported at the next look, after them.
+      if (!bytesWaiting(s.source.fd)) {
+        const bool putBack = s.bytesSinceLineReport && currentLineText(s) == s.lineBefore;
+        if (putBack && !putBackWaited) {
+          putBackWaited = true;
+        } else {
+          reportLineIfChanged(s);
+          putBackWaited = false;
+        }
+      }
       nextLineCheck = now + kLinePollSeconds;
     }
     if (now >= gapEnds) {
@@ -190,6 +212,7 @@ const char* readUntilEnd(Session& s, const sigset_t& waitMask) {
         if (watchLine && changeFirst) reportLineIfChanged(s);
         const bool more = decodeBytes(s, buffer, static_cast<std::size_t>(n));
         s.bytesSinceLineReport = true;
+        putBackWaited = false;
         if (watchLine && !changeFirst) reportLineIfChanged(s);
         if (!more) return "frames";
         gapEnds = resync && s.decoder.pendingCount > 0 ? nowSeconds() + s.options.gapMillis / 1000.0 : never;
@@ -264,7 +287,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  Session session{options, source, copy, freqStepOf(settings), FrameDecoder{}, 0, std::string(), std::string()};
+  Session session{options, source, copy, freqStepOf(settings), FrameDecoder{}, 0, false, {}, std::string(), std::string()};
+  if (source.live && source.lineFd >= 0) session.firstLineKnown = ::tcgetattr(source.lineFd, &session.firstLine) == 0;
   if (options.verbose) emit(session, formatSettingsLine(settings));
   switch (options.mode) {
     case SourceMode::Pty: emit(session, "listening on " + source.link + " (" + source.panelPath + ")"); break;

@@ -269,13 +269,15 @@ TEST_F(VgenProgramTest, ALinePutBackAfterTheLastFrameIsReportedAfterIt) {
     ASSERT_EQ(tcsetattr(fd, TCSANOW, &line), 0);
     const uint8_t frames[] = {0x05, 0x37, 0x89, 0x41, 0x00};
     ASSERT_EQ(write(fd, frames, sizeof frames), static_cast<ssize_t>(sizeof frames));
-    sleepSeconds(0.05);
+    // The first frame is seen at 9600 before the last one goes: a pty keeps
+    // no history of its settings, so a generator that is given no time at
+    // all on a loaded machine could not tell that 9600 was ever set.
+    EXPECT_EQ(gen.nextLine(), "line speed=9600 data=8 parity=none stop=1") << "run " << run;
+    EXPECT_EQ(gen.nextLine(), "frame ch=2 word=4294967 bytes=05 37 89 41 00 out=1999.999862 Hz");
     ASSERT_EQ(write(fd, frames, sizeof frames), static_cast<ssize_t>(sizeof frames));
     tcdrain(fd);
     ASSERT_EQ(tcsetattr(fd, TCSANOW, &found), 0);
     close(fd);
-    EXPECT_EQ(gen.nextLine(), "line speed=9600 data=8 parity=none stop=1") << "run " << run;
-    EXPECT_EQ(gen.nextLine(), "frame ch=2 word=4294967 bytes=05 37 89 41 00 out=1999.999862 Hz");
     EXPECT_EQ(gen.nextLine(), "frame ch=2 word=4294967 bytes=05 37 89 41 00 out=1999.999862 Hz");
     EXPECT_EQ(gen.nextLine(), "line speed=38400 data=8 parity=none stop=1") << "run " << run;
   }
