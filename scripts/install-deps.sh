@@ -13,6 +13,8 @@ packages=(
   python3 python3-pytest procps
   python3-pyvisa python3-pyvisa-py
   lxi-tools iproute2
+  libboost-dev nlohmann-json3-dev
+  chromium chromium-driver python3-selenium
 )
 
 missing=()

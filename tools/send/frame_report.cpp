@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "link/frequency_range.h"
-#include "tools/send/frequency_text.h"
+#include "tools/common/frequency_text.h"
 #include "tools/virtual-generator/frame_decoder.h"
 
 namespace {

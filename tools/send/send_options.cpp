@@ -4,7 +4,7 @@
 
 #include "tools/common/option_argument.h"
 #include "tools/serve/core_port_pool.h"
-#include "tools/send/frequency_text.h"
+#include "tools/common/frequency_text.h"
 #include "tools/send/serve_address.h"
 
 namespace {

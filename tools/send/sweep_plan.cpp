@@ -5,7 +5,7 @@
 #include <tuple>
 
 #include "link/command_frame.h"
-#include "tools/send/frequency_text.h"
+#include "tools/common/frequency_text.h"
 
 namespace {
 
