@@ -30,9 +30,21 @@ bool hasToken(const std::string& value, const char* token) {
   return lower.find(token) != std::string::npos;
 }
 
+// The parser took `used` bytes more. They are dropped from the front once
+// they are half of what is held, so that many requests come at once cost
+// no more than one pass over them.
+void takePending(HttpRequestReader* reader, std::size_t used) {
+  reader->taken += used;
+  if (reader->taken == reader->pending.size() || reader->taken > reader->pending.size() / 2) {
+    reader->pending.erase(0, reader->taken);
+    reader->taken = 0;
+  }
+}
+
 HttpRead refuse(HttpRequestReader* reader, int status) {
   reader->refusal = status;
   reader->pending.clear();
+  reader->taken = 0;
   return HttpRead::Refused;
 }
 
@@ -40,16 +52,19 @@ HttpRead refuse(HttpRequestReader* reader, int status) {
 // and kMostHeaderBytes of fields after it.
 HttpRead checkRequestLine(HttpRequestReader* reader) {
   std::string& pending = reader->pending;
-  std::size_t blank = 0;  // empty lines before a request are skipped, as RFC 9112 allows
-  while (blank < pending.size() && (pending[blank] == '\r' || pending[blank] == '\n')) ++blank;
-  pending.erase(0, blank);
-  const std::size_t lf = pending.find('\n');
-  if (lf == std::string::npos) return pending.size() > kMostRequestLineBytes + 1 ? refuse(reader, 414) : HttpRead::More;
-  const std::size_t line = lf > 0 && pending[lf - 1] == '\r' ? lf - 1 : lf;
+  std::size_t start = reader->taken;  // empty lines before a request are skipped, as RFC 9112 allows
+  while (start < pending.size() && (pending[start] == '\r' || pending[start] == '\n')) ++start;
+  takePending(reader, start - reader->taken);
+  start = reader->taken;
+  const std::size_t end = pending.find('\n', start);
+  if (end == std::string::npos)
+    return pending.size() - start > kMostRequestLineBytes + 1 ? refuse(reader, 414) : HttpRead::More;
+  const std::size_t lf = end - start;
+  const std::size_t line = lf > 0 && pending[end - 1] == '\r' ? lf - 1 : lf;
   if (line > kMostRequestLineBytes) return refuse(reader, 414);
   reader->lineChecked = true;
   // "... HTTP/2.0" is a version this server does not speak (505); "GET /a b" no request at all (400).
-  const std::string text = pending.substr(0, line);
+  const std::string text = pending.substr(start, line);
   const std::string last = text.substr(text.rfind(' ') + 1);
   reader->versionForm = std::count(text.begin(), text.end(), ' ') == 2 && last.size() == 8 &&
                         last.compare(0, 5, "HTTP/") == 0 && last[6] == '.';
@@ -89,6 +104,7 @@ HttpRead takeHeader(HttpRequestReader* reader) {
 
 void startHttpRequests(HttpRequestReader* reader) {
   reader->pending.clear();
+  reader->taken = 0;
   startNextHttpRequest(reader);
 }
 
@@ -113,8 +129,10 @@ HttpRead readHttpRequest(HttpRequestReader* reader, std::string_view bytes) {
   auto& beast = reader->parser->beast;
   while (!beast.is_done()) {
     boost::beast::error_code ec;
-    const std::size_t used = beast.put(boost::asio::buffer(reader->pending.data(), reader->pending.size()), ec);
-    reader->pending.erase(0, used);
+    std::string& pending = reader->pending;
+    const std::size_t left = pending.size() - reader->taken;
+    const std::size_t used = beast.put(boost::asio::buffer(pending.data() + reader->taken, left), ec);
+    takePending(reader, used);
     if (ec == http::error::need_more) return HttpRead::More;
     if (ec == http::error::header_limit) return refuse(reader, 431);
     if (ec == http::error::bad_version) return refuse(reader, reader->versionForm ? 505 : 400);
@@ -132,5 +150,5 @@ HttpRead readHttpRequest(HttpRequestReader* reader, std::string_view bytes) {
 
 bool httpRequestBegun(const HttpRequestReader& reader) {
   if (reader.refusal != 0) return false;
-  return !reader.pending.empty() || (reader.parser && reader.parser->beast.got_some() && !reader.parser->beast.is_done());
+  return reader.pending.size() > reader.taken || (reader.parser && reader.parser->beast.got_some() && !reader.parser->beast.is_done());
 }

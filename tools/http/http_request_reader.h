@@ -23,7 +23,8 @@ enum class HttpRead {
 
 struct HttpRequestReader {
   std::unique_ptr<HttpParser, HttpParserDeleter> parser;
-  std::string pending;  // bytes not yet taken by the parser
+  std::string pending;  // bytes come, from `taken` on not yet taken by the parser
+  std::size_t taken;
   bool lineChecked;     // the request line is within its bound
   bool versionForm;     // it ends in "HTTP/x.y"
   bool headerTold;
