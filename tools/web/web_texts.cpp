@@ -19,6 +19,7 @@ const TextRow kTexts[] = {
     {"generator1", "Generator 1", TEXT_GENERATOR_1, true},
     {"generator2", "Generator 2", TEXT_GENERATOR_2, true},
     {"frequencyHz", "Frequency, Hz", TEXT_FREQUENCY_HZ, true},
+    {"hz", "Hz", "Гц", false},
     {"set", "Set", TEXT_SET, true},
     {"on", "On", TEXT_ON, true},
     {"off", "Off", TEXT_OFF, true},

@@ -7,7 +7,7 @@
   let identifyOn = false;
 
   function byId(id) { return document.getElementById(id); }
-  function hertz(value) { return value + " Hz"; }
+  function hertz(value) { return value + " " + texts.hz; }
 
   // A request with a JSON body; resolves to [status, answer].
   async function send(method, path, body) {
