@@ -13,6 +13,7 @@ struct HttpRequest {
   std::string origin;
   std::string contentType;
   std::string acceptLanguage;
+  std::string userAgent;  // who asks, for the server's own lines
   bool keepAlive;       // HTTP/1.1 unless "Connection: close"; 1.0 only with "keep-alive"
   bool expectContinue;  // "Expect: 100-continue": the client waits for a go-ahead
   bool hasLength;       // a Content-Length was sent

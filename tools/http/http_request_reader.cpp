@@ -89,6 +89,7 @@ HttpRead takeHeader(HttpRequestReader* reader) {
   r.origin = fieldOf(message, http::field::origin);
   r.contentType = fieldOf(message, http::field::content_type);
   r.acceptLanguage = fieldOf(message, http::field::accept_language);
+  r.userAgent = fieldOf(message, http::field::user_agent);
   r.keepAlive = message.keep_alive();
   r.expectContinue = hasToken(fieldOf(message, http::field::expect), "100-continue");
   r.hasLength = beast.content_length().has_value();
