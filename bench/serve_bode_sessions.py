@@ -29,8 +29,9 @@ from pathlib import Path
 REPO = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(REPO / "tests" / "e2e"))
 
-from harness.bode_scope import Scope, free_portmapper_port, vxi11_ports  # noqa: E402
-from harness.scpi_server import Server  # noqa: E402
+from harness.bode_scope import Scope  # noqa: E402
+from harness.loopback import free_portmapper_port  # noqa: E402
+from harness.scpi_server import Server, vxi11_ports  # noqa: E402
 from harness.util import wait_until  # noqa: E402
 from far_end import FarEnd  # noqa: E402
 

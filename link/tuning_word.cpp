@@ -13,3 +13,10 @@ int64_t computeTuningWord(int32_t Freq, double FreqStep) {
   // path as a frequency with a fraction.
   return computeTuningWordHz(static_cast<double>(Freq), FreqStep);
 }
+
+uint32_t tuningWordOf(const CommandFrame& frame) {
+  return static_cast<uint32_t>(frame[1]) | static_cast<uint32_t>(frame[2]) << 8 |
+         static_cast<uint32_t>(frame[3]) << 16 | static_cast<uint32_t>(frame[4]) << 24;
+}
+
+double outputFrequency(uint32_t word, double FreqStep) { return static_cast<double>(word) * FreqStep; }

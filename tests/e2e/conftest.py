@@ -14,8 +14,9 @@ from harness import line_settings, win32_helpers
 from harness.inspector import Inspector
 from harness.panel import Panel
 from harness.screenshots import take_screenshot
-from harness.sender import win32_sender
-from harness.util import HarnessError
+from harness.scpi_server import LISTENING
+from harness.sender import win32_sender, win32_sender_in
+from harness.util import HarnessError, kill_process, wait_until
 from harness.wine_session import WineSession
 
 REPO = Path(__file__).resolve().parents[2]
@@ -131,3 +132,37 @@ def sender_exe():
     if not path.is_file():
         pytest.fail(f"{path} does not exist: build the win32 preset (scripts/build.sh win32)", pytrace=False)
     return path
+
+
+@pytest.fixture
+def wine_serve(panel, sender_exe):
+    """start(ARGS, ready) runs `wavedesk-send.exe serve ARGS` in the panel's
+    folder (Port from the settings: COM1) and waits until it listens and
+    ready(lines) holds; it gives (the process, the raw socket's port, a
+    function of the lines so far). At the end each is stopped with Ctrl+C
+    and must exit with 0."""
+    started = []
+    program = win32_sender_in(panel.scratch / "program")
+
+    def start(args, ready):
+        log = panel.scratch / f"serve-{len(started)}.log"
+        process = panel.session.spawn(program, ["serve", *args], cwd=panel.workdir, log_path=log)
+        started.append(process)
+
+        def lines():
+            return log.read_text(errors="replace").replace("\r\n", "\n").splitlines() if log.exists() else []
+
+        def listening():
+            return any(LISTENING.match(l) for l in lines()) and ready(lines())
+        wait_until(lambda: process.poll() is not None or listening(), 30, "wavedesk-send.exe to listen")
+        assert process.poll() is None and listening(), "\n".join(lines())
+        port = int(next(LISTENING.match(l) for l in lines() if LISTENING.match(l)).group(2))
+        return process, port, lines
+    yield start
+    for process in started:
+        if process.poll() is None:
+            process.send_signal(signal.SIGINT)   # Wine turns it into the console's Ctrl+C
+            try:
+                assert process.wait(15) == 0
+            finally:
+                kill_process(process)

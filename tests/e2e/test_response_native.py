@@ -23,7 +23,7 @@ from pathlib import Path
 import pytest
 
 from harness.scope_emulator import RcLowPass, ScopeEmulator
-from harness.scpi_server import free_loopback_for_port_111
+from harness.loopback import free_loopback_for_port_111
 from harness.sender import native_sender, run_native
 from harness.util import wait_until
 from harness.virtual_generator import vgen_exe
@@ -73,6 +73,7 @@ def test_each_family_measures_the_circuit_and_puts_the_scope_back(family, line, 
         scope.stop()
     assert run.code == 0, run.err
     assert f"family {family}" in run.err
+    assert f"family {family}, over a raw socket" in run.err, "the note names what carries the link"
     table = rows(work / "r.csv")
     assert len(table) == 41
     assert list(table[0]) == ["hz", "vin_vpp", "vout_vpp", "gain_db", "phase_deg"]
@@ -290,6 +291,7 @@ def test_a_usbtmc_device_file_is_read_a_message_at_a_time(line, gen, work):
         scope.stop()
     assert run.code == 0, run.err
     assert f"at {path}, family keysight" in run.err
+    assert f"at {path}, family keysight, over USBTMC" in run.err
     check_against_circuit(rows(work / "r.csv"))
     assert scope.scales[2] == 0.01
 
@@ -309,6 +311,7 @@ def test_vxi11_reaches_the_scope_through_its_portmapper(line, gen, work):
             run = response(line, work, address, "--from", 100, "--to", "10k", "--points", 5, "--settle", 10,
                            "--csv", work / "r.csv")
             assert run.code == 0, run.err
+            assert f"at {address}, family siglent, over VXI-11" in run.err
             check_against_circuit(rows(work / "r.csv"))
     finally:
         scope.stop()

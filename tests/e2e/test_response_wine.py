@@ -14,7 +14,7 @@ import xml.etree.ElementTree as ET
 import pytest
 
 from harness.scope_emulator import RcLowPass, ScopeEmulator, last_frame_hz
-from harness.scpi_server import free_loopback_for_port_111
+from harness.loopback import free_loopback_for_port_111
 from harness.sender import win32_sender
 from harness.util import wait_until
 from test_sender_wine import sender  # noqa: F401 (fixture)
@@ -124,6 +124,7 @@ def test_a_visa_resource_goes_through_visa32_dll_loaded_while_the_program_runs(p
         code, out, err = sender("response", "--scope", resource, "--from", "100", "--to", "10k", "--points", "5",
                                 "--settle", "10", "--csv", "r.csv", timeout=60)
         assert code == 0, err
+        assert f"at {resource}, family keysight, over VISA" in err, err
         for row in rows(panel.workdir / "r.csv"):
             hz = float(row["hz"])
             assert abs(float(row["gain_db"]) - CIRCUIT.gain_db(hz)) < 0.1, row

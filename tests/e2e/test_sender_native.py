@@ -93,9 +93,6 @@ class Generator(VirtualGenerator):
                    "the virtual generator to listen")
         return self
 
-    def frames(self):
-        return [l for l in self.lines() if l.startswith("frame ")]
-
     def received_nothing(self):
         return not [l for l in self.lines() if l.startswith(("frame ", "partial frame"))]
 

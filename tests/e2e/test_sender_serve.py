@@ -18,8 +18,9 @@ import time
 
 import pytest
 
-from harness.scpi_server import (CORE, PORTMAPPER, Server, ask, closed_by_peer, connect, free_loopback_for_port_111,
-                                 free_portmapper_address, getport_args, read_record, record, reply_words, rpc_call)
+from harness.loopback import free_loopback_for_port_111, free_portmapper_address
+from harness.onc_rpc import CORE, PORTMAPPER, getport_args, read_record, record, reply_words, rpc_call
+from harness.scpi_server import Server, ask, closed_by_peer, connect
 from harness.vxi11_client import Link, Vxi11Error
 from harness.sender import REPO, native_sender
 from harness.settings_files import settings_file

@@ -11,9 +11,10 @@ import struct
 
 import pytest
 
-from harness.bode_scope import (FAMILIES, Scope, free_port_run, free_portmapper_port, log_sweep,
-                                random_loopback, vxi11_ports, xdr_opaque)
-from harness.scpi_server import CORE, Server, ask, connect, free_loopback_for_port_111, record, rpc_call
+from harness.bode_scope import FAMILIES, Scope, log_sweep
+from harness.loopback import free_loopback_for_port_111, free_port_run, free_portmapper_port, random_loopback
+from harness.onc_rpc import CORE, opaque, record, rpc_call
+from harness.scpi_server import Server, ask, connect, vxi11_ports
 from harness.sender import native_sender
 from harness.util import wait_until
 from test_sender_native import STEP, bytes_of, gen, line, programs, work  # noqa: F401 (fixtures)
@@ -148,15 +149,15 @@ def vanish(scope, how):
     if how == "after_getport":
         scope.getport()
         return
-    s, link = scope.open_link()
-    with s:
+    link = scope.open_link()
+    with link.sock as s:
         if how == "mid_write":
-            call = record(rpc_call(99, CORE, 1, 11, struct.pack(">iIIi", link, 1000, 0, 8) +
-                                   xdr_opaque(b"C1:BSWV FRQ,1234\n")))
+            call = record(rpc_call(99, CORE, 1, 11, struct.pack(">iIIi", link.id, 1000, 0, 8) +
+                                   opaque(b"C1:BSWV FRQ,1234\n")))
             s.sendall(call[:len(call) - 6])
         elif how == "before_reading":
-            s.sendall(record(rpc_call(99, CORE, 1, 11, struct.pack(">iIIi", link, 1000, 0, 8) +
-                                      xdr_opaque(b"IDN-SGLT-PRI?\n"))))
+            s.sendall(record(rpc_call(99, CORE, 1, 11, struct.pack(">iIIi", link.id, 1000, 0, 8) +
+                                      opaque(b"IDN-SGLT-PRI?\n"))))
 
 
 @pytest.mark.parametrize("family", FAMILIES)

@@ -3,15 +3,14 @@ oscilloscope's Bode plot: the scope emulator of either family
 (harness/bode_scope.py) over loopback (Wine's Winsock is the host's), the
 frames read at the far end of the session's COM1 (a socat pty pair), the
 portmapper on a free port of the test's own so that it never skips."""
-import signal
 import struct
 
 import pytest
 
-from harness.bode_scope import FAMILIES, Scope, free_portmapper_port, log_sweep, random_loopback, vxi11_ports
+from harness.bode_scope import FAMILIES, Scope, log_sweep
 from harness.line_reader import settled
-from harness.scpi_server import LISTENING, ask, connect
-from harness.sender import win32_sender_in
+from harness.loopback import free_portmapper_port, random_loopback
+from harness.scpi_server import ask, connect, vxi11_ports
 from harness.util import wait_until
 from test_sender_serve_bode import output_hz, vanish
 
@@ -23,37 +22,18 @@ def frame(channel, hz):
 
 
 @pytest.fixture
-def wine_bode(panel, sender_exe):
-    """Starts `wavedesk-send.exe serve --vxi11` in the panel's folder (Port
-    from the settings: COM1) with the portmapper on a free port; stops it with
-    Ctrl+C at the end and checks exit 0."""
-    started = []
-    program = win32_sender_in(panel.scratch / "program")
-
+def wine_bode(wine_serve):
+    """Starts `wavedesk-send.exe serve --vxi11` in the panel's folder with the
+    portmapper on a free port (wine_serve: stopped with Ctrl+C at the end)."""
     def start():
         host = random_loopback()
         portmapper = free_portmapper_port(host)
-        log = panel.scratch / f"serve-bode-{len(started)}.log"
-        process = panel.session.spawn(program, ["serve", "--listen", f"{host}:0", "--vxi11", "--portmapper-port",
-                                                portmapper], cwd=panel.workdir, log_path=log)
-        started.append(process)
-
-        def lines():
-            return log.read_text(errors="replace").replace("\r\n", "\n").splitlines() if log.exists() else []
-        wait_until(lambda: process.poll() is not None or vxi11_ports(lines()) or any(
-            "VXI-11 not served" in l for l in lines()), 30, "wavedesk-send.exe to listen")
-        assert process.poll() is None and vxi11_ports(lines()), "\n".join(lines())
-        port = int(next(LISTENING.match(l) for l in lines() if LISTENING.match(l)).group(2))
+        process, port, lines = wine_serve(["--listen", f"{host}:0", "--vxi11", "--portmapper-port", portmapper],
+                                          lambda lines: vxi11_ports(lines) or any("VXI-11 not served" in l
+                                                                                  for l in lines))
+        assert vxi11_ports(lines()), "\n".join(lines())
         return host, portmapper, port, vxi11_ports(lines())[1], lines
-    yield start
-    for process in started:
-        if process.poll() is None:
-            process.send_signal(signal.SIGINT)   # Wine turns it into the console's Ctrl+C
-            try:
-                assert process.wait(15) == 0
-            finally:
-                if process.poll() is None:
-                    process.kill()
+    return start
 
 
 @pytest.mark.parametrize("family", FAMILIES)

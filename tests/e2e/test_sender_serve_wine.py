@@ -12,9 +12,8 @@ import time
 import pytest
 
 from harness.line_reader import settled
-from harness.scpi_server import (LISTENING, VXI11, ask, connect, free_loopback_for_port_111, free_portmapper_address,
-                                 keepalive_seconds)
-from harness.sender import win32_sender_in
+from harness.loopback import free_loopback_for_port_111, free_portmapper_address
+from harness.scpi_server import VXI11, ask, connect, keepalive_seconds
 from harness.util import wait_until
 from harness.vxi11_client import Link
 from harness.windows_xp import LATER_THAN_XP, XP_SP3_EXPORTS
@@ -28,37 +27,16 @@ def hex_of(data):
 
 
 @pytest.fixture
-def wine_server(panel, sender_exe):
-    """Starts `wavedesk-send.exe serve` in the panel's folder (Port from the
-    settings: COM1); stops it with Ctrl+C at the end and checks exit 0."""
-    started = []
-    program = win32_sender_in(panel.scratch / "program")
-
+def wine_server(wine_serve):
+    """Starts `wavedesk-send.exe serve` in the panel's folder (wine_serve:
+    stopped with Ctrl+C at the end)."""
     def start(host, vxi11=False, portmapper_port=None):
-        log = panel.scratch / f"serve-{len(started)}.log"
-        args = ["serve", "--listen", f"{host}:0"] + (["--vxi11"] if vxi11 else [])
+        args = ["--listen", f"{host}:0"] + (["--vxi11"] if vxi11 else [])
         if portmapper_port is not None:
-            args += ["--portmapper-port", str(portmapper_port)]
-        process = panel.session.spawn(program, args, cwd=panel.workdir, log_path=log)
-        started.append(process)
-
-        def lines():
-            return log.read_text(errors="replace").replace("\r\n", "\n").splitlines() if log.exists() else []
-        wait_until(lambda: process.poll() is not None or (any(LISTENING.match(l) for l in lines()) and (
-            not vxi11 or any(VXI11.match(l) or "VXI-11 not served" in l for l in lines()))), 30,
-                   "wavedesk-send.exe to listen")
-        assert process.poll() is None, "\n".join(lines())
-        port = int(next(LISTENING.match(l) for l in lines() if LISTENING.match(l)).group(2))
-        return process, port, lines
-    yield start
-    for process in started:
-        if process.poll() is None:
-            process.send_signal(signal.SIGINT)   # Wine turns it into the console's Ctrl+C
-            try:
-                assert process.wait(15) == 0
-            finally:
-                if process.poll() is None:
-                    process.kill()
+            args += ["--portmapper-port", portmapper_port]
+        return wine_serve(args, lambda lines: not vxi11 or any(VXI11.match(l) or "VXI-11 not served" in l
+                                                               for l in lines))
+    return start
 
 
 def frames_at(gen):

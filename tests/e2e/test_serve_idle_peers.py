@@ -11,9 +11,9 @@ import time
 
 import pytest
 
-from harness.scpi_server import (CORE, ask, closed_by_peer, connect, keepalive_seconds, read_record, record,
-                                 reply_words, rpc_call)
-from harness.scpi_server import free_portmapper_address
+from harness.loopback import free_portmapper_address
+from harness.onc_rpc import CORE, read_record, record, reply_words, rpc_call
+from harness.scpi_server import ask, closed_by_peer, connect, keepalive_seconds
 from harness.vxi11_client import Link
 from test_sender_native import gen, line, programs, work  # noqa: F401 (fixtures)
 from test_sender_serve import (IDN, CREATE_LINK, create_links, port_111_host, pyvisa, serve, vxi11_at,  # noqa: F401

@@ -9,13 +9,13 @@ import os
 import re
 import signal
 import socket
-import struct
 import threading
 import time
 
 import pytest
 
-from harness.scpi_server import CORE, Server, ask, connect, read_record, record, reply_words, rpc_call
+from harness import vxi11_client as vxi11
+from harness.scpi_server import Server, ask, connect
 from harness.sender import native_sender
 from harness.util import wait_until
 from harness.virtual_generator import VirtualGenerator, vgen_exe
@@ -25,30 +25,11 @@ PTY_FRAMES = 20480 // 5           # what a Linux pty holds unread: 20 KiB
 STUCK_MS = 110                    # the link's write time-out, one byte
 
 
-class Generator(VirtualGenerator):
-    def __init__(self, *args, extra=(), **kwargs):
-        super().__init__(*args, **kwargs)
-        self.extra = list(extra)
-
-    def start(self, timeout=10):
-        import subprocess
-        with open(self.log, "wb") as log:
-            self.process = subprocess.Popen(
-                [str(self.exe), "--pty", str(self.link), "--ini", str(self.ini), "--out", str(self.out),
-                 *self.extra], stdin=subprocess.DEVNULL, stdout=log, stderr=log)
-        wait_until(lambda: any(l.startswith("listening on") for l in self.lines()), timeout,
-                   "the virtual generator to listen")
-        return self
-
-    def frames(self):
-        return [l for l in self.lines() if l.startswith("frame ")]
-
-
 @pytest.fixture(params=[(), ("--no-resync",)], ids=["resync", "no_resync"])
 def stuck(request, tmp_path):
     """A generator on a pty and a server on it (native build)."""
-    gen = Generator(vgen_exe(), link=tmp_path / "gen-line", ini=tmp_path / "no-such.ini", out=tmp_path / "vgen.out",
-                    log=tmp_path / "vgen.log", extra=request.param).start()
+    gen = VirtualGenerator(vgen_exe(), link=tmp_path / "gen-line", ini=tmp_path / "no-such.ini",
+                           out=tmp_path / "vgen.out", log=tmp_path / "vgen.log", extra=request.param).start()
     server = Server([str(native_sender()), "--port", str(tmp_path / "gen-line")], "127.0.0.1",
                     tmp_path / "serve", cwd=tmp_path).start()
     try:
@@ -150,28 +131,18 @@ def free_port():
         return s.getsockname()[1]
 
 
-def opaque(data):
-    return struct.pack(">I", len(data)) + data + b"\0" * (-len(data) % 4)
-
-
-def core_call(sock, xid, procedure, args):
-    sock.sendall(record(rpc_call(xid, CORE, 1, procedure, args)))
-    return read_record(sock, timeout=10)
-
-
 def device_write(sock, xid, link, text):
-    reply = reply_words(core_call(sock, xid, 11, struct.pack(">4I", link, 1000, 0, 0x08) + opaque(text.encode())))
-    assert reply[6:] == [0, len(text)], reply
+    assert vxi11.device_write(sock, xid, link, text.encode(), 1000, timeout=10) == (0, len(text))
 
 
 def device_read(sock, xid, link):
-    reply = core_call(sock, xid, 12, struct.pack(">6I", link, 1024, 1000, 0, 0, 0))
-    return reply[36:36 + struct.unpack(">I", reply[32:36])[0]].decode().rstrip("\n")
+    _error, _reason, data = vxi11.device_read(sock, xid, link, 1024, 1000, timeout=10)
+    return data.decode().rstrip("\n")
 
 
 def test_a_vxi11_write_is_answered_once_its_frame_has_ended(tmp_path):
-    gen = Generator(vgen_exe(), link=tmp_path / "gen-line", ini=tmp_path / "no-such.ini", out=tmp_path / "vgen.out",
-                    log=tmp_path / "vgen.log").start()
+    gen = VirtualGenerator(vgen_exe(), link=tmp_path / "gen-line", ini=tmp_path / "no-such.ini",
+                           out=tmp_path / "vgen.out", log=tmp_path / "vgen.log").start()
     server = Server([str(native_sender()), "--port", str(tmp_path / "gen-line"), "--vxi11",
                      f"--portmapper-port={free_port()}"], "127.0.0.1", tmp_path / "serve", cwd=tmp_path).start()
     try:
@@ -179,7 +150,7 @@ def test_a_vxi11_write_is_answered_once_its_frame_has_ended(tmp_path):
         core_port = int(next(re.search(r"core channel on port (\d+)", l).group(1) for l in server.lines()
                              if "core channel on port" in l))
         with connect("127.0.0.1", core_port) as s:
-            link = reply_words(core_call(s, 1, 10, struct.pack(">3I", 1, 0, 0) + opaque(b"inst0")))[7]
+            link = vxi11.create_link(s, 1, timeout=10)[1]
             device_write(s, 2, link, "OUTP1 ON\n")
             wait_until(lambda: len(gen.frames()) == 1, 5, "the first frame at the generator")
             gen.process.send_signal(signal.SIGSTOP)
@@ -212,8 +183,8 @@ def test_the_answers_of_one_long_line_reach_a_client_that_reads_them(tmp_path):
     """9,000 *IDN? in one legal line: more than the 256 KiB of unread answers
     the server holds, delivered whole to a client that reads as they come;
     the line goes on only as the answers are read."""
-    gen = Generator(vgen_exe(), link=tmp_path / "gen-line", ini=tmp_path / "no-such.ini", out=tmp_path / "vgen.out",
-                    log=tmp_path / "vgen.log").start()
+    gen = VirtualGenerator(vgen_exe(), link=tmp_path / "gen-line", ini=tmp_path / "no-such.ini",
+                           out=tmp_path / "vgen.out", log=tmp_path / "vgen.log").start()
     server = Server([str(native_sender()), "--port", str(tmp_path / "gen-line")], "127.0.0.1",
                     tmp_path / "serve", cwd=tmp_path).start()
     try:

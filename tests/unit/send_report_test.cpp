@@ -48,7 +48,7 @@ TEST(FrameReport, ShowsThePanelsFrameTheFrequencyAskedForAndTheOneItGives) {
     }
     // Whole hertz: exactly the panel's word.
     if (c.req == static_cast<int32_t>(c.req)) {
-      EXPECT_EQ(loadedWord(r.frame), static_cast<uint32_t>(computeTuningWord(static_cast<int32_t>(c.req), step)));
+      EXPECT_EQ(tuningWordOf(r.frame), static_cast<uint32_t>(computeTuningWord(static_cast<int32_t>(c.req), step)));
     }
   }
 }

@@ -2,9 +2,10 @@
 
 #include <cstdio>
 
+#include "link/frame_text.h"
 #include "link/frequency_range.h"
+#include "link/tuning_word.h"
 #include "tools/common/frequency_text.h"
-#include "tools/virtual-generator/frame_decoder.h"
 
 namespace {
 
@@ -16,13 +17,8 @@ std::string millisText(double millis) {
 
 }  // namespace
 
-uint32_t loadedWord(const CommandFrame& frame) {
-  return static_cast<uint32_t>(frame[1]) | static_cast<uint32_t>(frame[2]) << 8 |
-         static_cast<uint32_t>(frame[3]) << 16 | static_cast<uint32_t>(frame[4]) << 24;
-}
-
 std::string outFrequencyText(const FrameReport& r) {
-  return formatFrequency(outputFrequency(loadedWord(r.frame), r.freqStep));
+  return formatFrequency(outputFrequency(tuningWordOf(r.frame), r.freqStep));
 }
 
 FrameReport reportFrame(int channel, double hz, double freqStep) {
@@ -35,7 +31,7 @@ FrameReport reportFrame(int channel, double hz, double freqStep) {
 }
 
 std::string formatFrameText(const FrameReport& r) {
-  const uint32_t word = loadedWord(r.frame);
+  const uint32_t word = tuningWordOf(r.frame);
   std::string line;
   if (r.inSweep) line = "n=" + std::to_string(r.number) + " t=" + millisText(r.timeMillis) + " ms ";
   line += "ch=" + std::to_string(r.channel) + " req=" + frequencyText(r.req) + " Hz word=" + std::to_string(word) +
@@ -46,7 +42,7 @@ std::string formatFrameText(const FrameReport& r) {
 }
 
 std::string formatFrameJson(const FrameReport& r) {
-  const uint32_t word = loadedWord(r.frame);
+  const uint32_t word = tuningWordOf(r.frame);
   std::string line = "{";
   if (r.inSweep) line += "\"n\":" + std::to_string(r.number) + ",\"t_ms\":" + millisText(r.timeMillis) + ",";
   line += "\"ch\":" + std::to_string(r.channel) + ",\"req_hz\":" + frequencyText(r.req) +

@@ -24,9 +24,6 @@ struct FrameReport {
 // must be in range for the settings.
 FrameReport reportFrame(int channel, double hz, double freqStep);
 
-// The word as the generator loads it: the frame's four bytes.
-uint32_t loadedWord(const CommandFrame& frame);
-
 // The frequency the frame's word gives, as the lines print it ("1000.000164").
 std::string outFrequencyText(const FrameReport& report);
 

@@ -8,6 +8,7 @@
 #include "base/app_state.h"
 #include "link/serial_link.h"
 #include "link/serial_port.h"
+#include "link/tuning_word.h"
 #include "tools/send/device_path.h"
 #include "tools/send/file_trouble.h"
 #include "tools/send/frame_report.h"
@@ -76,7 +77,7 @@ bool runCommandAfterFrame(const std::string& command, const FrameReport& frame, 
       {"WAVEDESK_N", std::to_string(frame.number)},
       {"WAVEDESK_REQ_HZ", frequencyText(frame.req)},
       {"WAVEDESK_OUT_HZ", outFrequencyText(frame)},
-      {"WAVEDESK_WORD", std::to_string(loadedWord(frame.frame))},
+      {"WAVEDESK_WORD", std::to_string(tuningWordOf(frame.frame))},
   };
   int code = 0;
   std::string trouble;

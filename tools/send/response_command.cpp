@@ -4,6 +4,7 @@
 
 #include "base/app_state.h"
 #include "link/serial_link.h"
+#include "link/tuning_word.h"
 #include "tools/response/bode_svg.h"
 #include "tools/response/response_output.h"
 #include "tools/response/response_points.h"
@@ -47,7 +48,7 @@ bool putGeneratorOn(double hz, double* outHz, std::string* why) {
     *why = "the frame for " + frequencyText(hz) + " Hz: " + lineTrouble(outcome, appState.BaudRate);
     return false;
   }
-  *outHz = loadedWord(report.frame) * appState.FreqStep;
+  *outHz = outputFrequency(tuningWordOf(report.frame), appState.FreqStep);
   return true;
 }
 
@@ -192,7 +193,7 @@ int runResponse(const ResponseOptions& options, const ResponsePlan& plan, bool j
     return fail(kExitFailed, where + " answers *IDN? with '" + idn + "', which names no family known here (" +
                                  scopeFamilyNames(plan.families) + "): give --family NAME or --family-file FILE");
   }
-  note("scope " + idn + " at " + options.scope.text + ", family " + family->name);
+  note("scope " + idn + " at " + options.scope.text + ", family " + family->name + ", over " + scopeLinkName(link));
 
   ScopeSession session{&link, family, options.in, options.out, std::string(), false};
   PointSettings settings;

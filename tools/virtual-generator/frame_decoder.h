@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-constexpr std::size_t kFrameLength = 5;
+#include "link/command_frame.h"
+
+constexpr std::size_t kFrameLength = std::tuple_size<CommandFrame>::value;
 
 enum class ChunkKind {
   Frame,    // five bytes: command, then the tuning word, least significant byte first
@@ -15,8 +17,8 @@ enum class ChunkKind {
 
 struct FrameChunk {
   ChunkKind kind;
-  uint8_t bytes[kFrameLength];
-  std::size_t count;  // 5 for a frame, 1 to 4 for a partial frame
+  CommandFrame bytes;  // of a partial frame, the first `count`
+  std::size_t count;   // 5 for a frame, 1 to 4 for a partial frame
 };
 
 // Bytes received since the last complete frame.
@@ -35,19 +37,6 @@ bool takePartial(FrameDecoder& decoder, FrameChunk* partial);
 
 // 1 for command 3, 2 for command 5, 0 for any other command byte.
 int channelOfCommand(uint8_t command);
-
-// Bytes 1 to 4 of a frame as the 32-bit unsigned word the generator loads.
-uint32_t tuningWordOf(const FrameChunk& frame);
-
-// What the generator puts out for a word: word times hertz per unit.
-double outputFrequency(uint32_t word, double freqStep);
-
-// Six decimals, enough to show the quantisation of the step; "inf", "-inf"
-// and "nan" for the results of a zero Cycle or a zero GenFreq.
-std::string formatFrequency(double hz);
-
-// Upper-case hexadecimal bytes separated by blanks: "03 9C C4 20 00".
-std::string formatBytes(const uint8_t* bytes, std::size_t count);
 
 // "frame ch=1 word=2147484 bytes=03 9C C4 20 00 out=1000.000164 Hz", or for a
 // command byte the generator does not know "frame ch=? cmd=07 word=... bytes=...".

@@ -1,22 +1,20 @@
 #include "tools/virtual-generator/options.h"
 
-#include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
-#include <cstring>
+#include <limits>
 
 #include "tools/common/option_argument.h"
 #include "tools/virtual-generator/line_settings.h"
 
 namespace {
 
-bool wholeNumber(const std::string& text, long minimum, long* value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  const long v = std::strtol(text.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0' || v < minimum) return false;
-  *value = v;
+// A whole number from `minimum` on, read as every tool reads one.
+bool atLeast(const std::string& text, long minimum, long* value) {
+  uint64_t v = 0;
+  if (!wholeNumber(text, static_cast<uint64_t>(minimum), std::numeric_limits<long>::max(), &v)) return false;
+  *value = static_cast<long>(v);
   return true;
 }
 
@@ -73,14 +71,14 @@ bool parseOptions(int argc, const char* const* argv, Options* options, std::stri
     } else if (arg == "--baud") {
       if (!option.takeValue()) return false;
       speed_t code;
-      if (!wholeNumber(value, 1, &options->baud) || !speedCodeOf(options->baud, &code))
+      if (!atLeast(value, 1, &options->baud) || !speedCodeOf(options->baud, &code))
         return option.bad("expected a standard baud rate such as 9600");
     } else if (arg == "--gap") {
       if (!option.takeValue()) return false;
-      if (!wholeNumber(value, 1, &options->gapMillis)) return option.bad("expected milliseconds, at least 1");
+      if (!atLeast(value, 1, &options->gapMillis)) return option.bad("expected milliseconds, at least 1");
     } else if (arg == "--frames") {
       if (!option.takeValue()) return false;
-      if (!wholeNumber(value, 1, &options->maxFrames)) return option.bad("expected a count, at least 1");
+      if (!atLeast(value, 1, &options->maxFrames)) return option.bad("expected a count, at least 1");
     } else if (arg == "--timeout") {
       if (!option.takeValue()) return false;
       if (!positiveSeconds(value, &options->timeoutSeconds)) return option.bad("expected seconds, more than 0");

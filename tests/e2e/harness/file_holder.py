@@ -1,9 +1,8 @@
 """Another program that keeps a file open: wavedesk-holdfile.exe."""
 import itertools
-import subprocess
 from pathlib import Path
 
-from .util import HarnessError, tail, wait_until
+from .util import HarnessError, ended, kill_process, tail, wait_until
 from .wine_session import windows_path
 
 _numbers = itertools.count()
@@ -44,17 +43,10 @@ class FileHolder:
         if self.process is None or self.process.poll() is not None:
             return
         self.release_file.touch()
-        try:
-            self.process.wait(timeout)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait(5)
-            raise HarnessError(f"the file holder did not end on release:\n{tail(self.log_path)}") from None
+        ended(self.process, timeout, "the file holder did not end on release", self.log_path)
 
     def kill(self):
-        if self.process is not None and self.process.poll() is None:
-            self.process.kill()
-            self.process.wait(5)
+        kill_process(self.process)
 
     def __enter__(self):
         error = self.start()

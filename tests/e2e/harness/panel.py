@@ -10,7 +10,7 @@ from pathlib import Path
 from .file_holder import FileHolder
 from .inspector import IDOK
 from .panel_texts import ERROR_TITLE, MAIN_TITLE_PART, SETTINGS_FILE
-from .util import HarnessError, tail
+from .util import HarnessError, kill_process, tail
 from .wine_session import windows_path
 
 START_TIMEOUT = 20   # from `wine wavedesk.exe` to its main window or error box
@@ -48,9 +48,7 @@ class PanelRun:
                                f"{self.panel.window_titles()}\n{tail(self.log_path)}") from None
 
     def kill(self):
-        if self.alive():
-            self.process.kill()
-            self.process.wait(5)
+        kill_process(self.process)
 
     def _ended(self, waiting_for):
         return HarnessError(f"the panel ended with code {self.process.returncode} before {waiting_for}\n"

@@ -12,7 +12,8 @@ at frequencies of the test's choosing. Served on a raw SCPI socket (one line
 a command) and on VXI-11 (portmapper and core channel, from RFC 5531 / 1833
 and the VXI-11 standard of the VXIbus Consortium).
 
-Run alone: scope_emulator.py --family rigol --frames vgen.out [--listen 127.0.0.1:5555]
+Run alone, from tests/e2e: python3 -m harness.scope_emulator --family rigol --frames vgen.out
+[--listen 127.0.0.1:5555]
 """
 import argparse
 import math
@@ -25,6 +26,10 @@ import threading
 import time
 import tty
 from pathlib import Path
+
+from .onc_rpc import (CORE, CREATE_LINK, DESTROY_LINK, DEVICE_READ, DEVICE_WRITE, GETPORT, IO_TIMEOUT, NO_ERROR,
+                      OPERATION_NOT_SUPPORTED, PORTMAPPER, PROG_UNAVAIL, REASON_END, opaque, parse_call,
+                      read_record, record, rpc_reply, words)
 
 FRAME = re.compile(r"^frame ch=(\d) word=\d+ bytes=[0-9A-F ]+ out=([0-9.]+) Hz")
 
@@ -303,49 +308,42 @@ class ScopeEmulator:
         answers = {}  # link id -> pending answer bytes
         with client:
             while True:
-                record = _read_record(client)
-                if record is None:
+                try:
+                    message = read_record(client, timeout=None)
+                except OSError:
                     return
-                reply = self._rpc(record, core_port, answers)
-                if reply is not None:
-                    client.sendall(struct.pack(">I", 0x80000000 | len(reply)) + reply)
+                if message is None:
+                    return
+                client.sendall(record(self._rpc(message, core_port, answers)))
 
     def _rpc(self, message, core_port, answers):
-        xid, kind, _rpcvers, program, version, procedure = struct.unpack(">6I", message[:24])
-        at = 24
-        for _ in range(2):  # credentials and verifier
-            _flavor, length = struct.unpack(">2I", message[at:at + 8])
-            at += 8 + (length + 3) // 4 * 4
-        args = message[at:]
-        accepted = struct.pack(">5I", xid, 1, 0, 0, 0)  # REPLY, MSG_ACCEPTED, AUTH_NONE verifier (0, 0)
-        ok = accepted + struct.pack(">I", 0)             # SUCCESS
-        if program == 100000 and procedure == 3:        # PMAPPROC_GETPORT
-            prog, _vers, _prot, _port = struct.unpack(">4I", args[:16])
-            return ok + struct.pack(">I", core_port if prog == 0x0607AF else 0)
-        if program != 0x0607AF:
-            return accepted + struct.pack(">I", 1)       # PROG_UNAVAIL
-        if procedure == 10:                               # create_link
-            return ok + struct.pack(">4I", 0, 1, 0, 1024)  # error, lid, abortPort, maxRecvSize
-        if procedure == 11:                               # device_write
-            _lid, _timeout, _lock, _flags, length = struct.unpack(">5I", args[:20])
+        xid, program, _version, procedure, args = parse_call(message)
+        if program == PORTMAPPER and procedure == GETPORT:
+            asked = struct.unpack(">I", args[:4])[0]
+            return rpc_reply(xid, words(core_port if asked == CORE else 0))
+        if program != CORE:
+            return rpc_reply(xid, status=PROG_UNAVAIL)
+        if procedure == CREATE_LINK:
+            return rpc_reply(xid, words(NO_ERROR, 1, 0, 1024))  # error, link id, abort port, max receive size
+        if procedure == DEVICE_WRITE:
+            _link, _timeout, _lock, _flags, length = struct.unpack(">5I", args[:20])
             data = args[20:20 + length].decode("ascii", "replace")
             if not self.silent:
                 for line in data.splitlines():
                     answer = self.handle(line)
                     if answer is not None:
                         answers[1] = (answer + "\n").encode("ascii")
-            return ok + struct.pack(">2I", 0, length)
-        if procedure == 12:                               # device_read
+            return rpc_reply(xid, words(NO_ERROR, length))
+        if procedure == DEVICE_READ:
             if self.silent or 1 not in answers:
-                return ok + struct.pack(">3I", 15, 0, 0)   # I/O timeout, reason, no data
+                return rpc_reply(xid, words(IO_TIMEOUT, 0) + opaque(b""))
             data = answers.pop(1)
             if self.answer_delay:
                 time.sleep(self.answer_delay)
-            padded = data + b"\0" * ((4 - len(data) % 4) % 4)
-            return ok + struct.pack(">3I", 0, 4, len(data)) + padded  # reason END
-        if procedure == 23:                               # destroy_link
-            return ok + struct.pack(">I", 0)
-        return ok + struct.pack(">I", 8)                  # operation not supported
+            return rpc_reply(xid, words(NO_ERROR, REASON_END) + opaque(data))
+        if procedure == DESTROY_LINK:
+            return rpc_reply(xid, words(NO_ERROR))
+        return rpc_reply(xid, words(OPERATION_NOT_SUPPORTED))
 
     def stop(self):
         try:
@@ -371,34 +369,6 @@ def last_frame_hz(data: bytes, channel=1, step=20_000_000 / 10 / 2**32):
         if data[at] == command:
             hz = int.from_bytes(data[at + 1:at + 5], "little") * step
     return hz
-
-
-def _read_exactly(sock, count):
-    data = b""
-    while len(data) < count:
-        chunk = sock.recv(count - len(data))
-        if not chunk:
-            return None
-        data += chunk
-    return data
-
-
-def _read_record(sock):
-    message = b""
-    while True:
-        try:
-            header = _read_exactly(sock, 4)
-        except OSError:
-            return None
-        if header is None:
-            return None
-        word = struct.unpack(">I", header)[0]
-        body = _read_exactly(sock, word & 0x7FFFFFFF)
-        if body is None:
-            return None
-        message += body
-        if word & 0x80000000:
-            return message
 
 
 def main():

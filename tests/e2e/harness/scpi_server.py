@@ -1,30 +1,35 @@
 """wavedesk-send serve as the tests run it: started on a port the system
-chooses, its start-up lines read for where it listens, stopped with a
-signal; a free loopback address and port for VXI-11's portmapper (port
-111 only for clients that cannot be told another, as pyvisa); and a small
-raw RPC client for what a VISA library never sends."""
-import random
+chooses, its start-up lines read for where it listens (the raw socket, the
+portmapper and the core channel's ports), stopped with a signal; and a raw
+SCPI client's lines."""
 import re
-import signal
 import socket
-import struct
 import subprocess
 from pathlib import Path
 
-from .util import HarnessError, tail, wait_until
+from .util import HarnessError, StartedProgram, tail, wait_until
 
 LISTENING = re.compile(r"^listening on (\S+):(\d+) \(SCPI over a raw socket\)$")
 VXI11 = re.compile(r"^VXI-11 on (\S+):(\d+) \((TCP and UDP|TCP)\), core channel on port (\d+)$")
-
-PORTMAPPER = 100000
-CORE = 0x0607AF
+POOL = re.compile(r"^core channel also on ports ([\d, ]+), each GETPORT over UDP given the next in turn$")
 
 
-class Server:
+def vxi11_ports(lines):
+    """(portmapper port, [the core channel's ports, first to last]) from
+    serve's start-up lines, or None before they are out."""
+    at = [VXI11.match(l) for l in lines if VXI11.match(l)]
+    pool = [POOL.match(l) for l in lines if POOL.match(l)]
+    if not at or not pool:
+        return None
+    return int(at[0].group(2)), [int(at[0].group(4))] + [int(p) for p in pool[0].group(1).split(", ")]
+
+
+class Server(StartedProgram):
     """`command` (a list: the program and its arguments up to and without
     serve's own) run with `serve --listen HOST:0 [--vxi11 [--portmapper-port
     N]]` (`listen` instead of HOST:0 when given); its stdout and stderr go to
     files beside `log`."""
+    what = "serve"
 
     def __init__(self, command, host, log: Path, *, vxi11=False, portmapper_port=None, listen=None, cwd=None,
                  env=None):
@@ -63,62 +68,6 @@ class Server:
 
     def errors(self):
         return self.err.read_text(errors="replace") if self.err.exists() else ""
-
-    def stop(self, sig=signal.SIGTERM, timeout=10):
-        """Asks it to stop; returns its exit code."""
-        if self.process.poll() is None:
-            self.process.send_signal(sig)
-        try:
-            return self.process.wait(timeout)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait(5)
-            raise HarnessError(f"serve did not stop within {timeout} s") from None
-
-    def kill(self):
-        if self.process is not None and self.process.poll() is None:
-            self.process.kill()
-            self.process.wait(5)
-
-
-def free_loopback_for_port_111(tries=20):
-    """An address in 127.0.0.0/8 on which this process could bind TCP and UDP
-    port 111 just now, so that runs side by side each have their own; None,
-    with the reason, where none can be had (no privileges, a portmapper on
-    every address)."""
-    reason = "no attempt"
-    for _ in range(tries):
-        host = f"127.{random.randint(1, 254)}.{random.randint(0, 255)}.{random.randint(1, 254)}"
-        sockets = []
-        try:
-            for kind in (socket.SOCK_STREAM, socket.SOCK_DGRAM):
-                s = socket.socket(socket.AF_INET, kind)
-                sockets.append(s)
-                s.bind((host, 111))
-            return host, None
-        except OSError as error:
-            reason = str(error)
-        finally:
-            for s in sockets:
-                s.close()
-    return None, reason
-
-
-def free_portmapper_address(tries=20):
-    """A random address in 127.0.0.0/8 and a port on which TCP and UDP were
-    both free just now, for `serve --vxi11 --portmapper-port`: the project's
-    own VXI-11 cases need no port 111."""
-    for _ in range(tries):
-        host = f"127.{random.randint(1, 254)}.{random.randint(0, 255)}.{random.randint(1, 254)}"
-        with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as tcp, \
-                socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as udp:
-            tcp.bind((host, 0))
-            try:
-                udp.bind((host, tcp.getsockname()[1]))
-            except OSError:
-                continue
-            return host, tcp.getsockname()[1]
-    raise HarnessError("no loopback port free for both TCP and UDP")
 
 
 def connect(host, port, timeout=5):
@@ -166,46 +115,3 @@ def closed_by_peer(sock, timeout=5):
         return True
     except socket.timeout:
         return False
-
-
-def rpc_call(xid, program, version, procedure, args=b""):
-    """An RPC call message with AUTH_NONE credentials."""
-    return struct.pack(">6I", xid, 0, 2, program, version, procedure) + struct.pack(">4I", 0, 0, 0, 0) + args
-
-
-def record(message, last=True):
-    return struct.pack(">I", (0x80000000 if last else 0) | len(message)) + message
-
-
-def read_record(sock, timeout=5):
-    """One RPC record from a TCP stream, or None when the peer closes first."""
-    sock.settimeout(timeout)
-    data, out = b"", b""
-
-    def need(n):
-        nonlocal data
-        while len(data) < n:
-            chunk = sock.recv(65536)
-            if not chunk:
-                return False
-            data += chunk
-        return True
-    while True:
-        if not need(4):
-            return None
-        header = struct.unpack(">I", data[:4])[0]
-        length = header & 0x7FFFFFFF
-        if not need(4 + length):
-            return None
-        out += data[4:4 + length]
-        data = data[4 + length:]
-        if header & 0x80000000:
-            return out
-
-
-def reply_words(message):
-    return list(struct.unpack(f">{len(message) // 4}I", message[:len(message) // 4 * 4]))
-
-
-def getport_args(program=CORE, version=1, protocol=6):
-    return struct.pack(">4I", program, version, protocol, 0)

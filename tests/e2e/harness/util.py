@@ -1,4 +1,6 @@
-"""Waiting with time-outs and running short helper commands."""
+"""Waiting with time-outs, ending the programs the harness starts, and
+running short helper commands."""
+import signal
 import subprocess
 import time
 from pathlib import Path
@@ -21,6 +23,24 @@ def wait_until(predicate, timeout, what, interval=0.02):
         time.sleep(interval)
 
 
+def kill_process(process):
+    """Kills a program started here that still runs, and reaps it."""
+    if process is not None and process.poll() is None:
+        process.kill()
+        process.wait(5)
+
+
+def ended(process, timeout, failure, log=None):
+    """The exit code of `process` once it has ended; when it has not within
+    `timeout` seconds it is killed, and HarnessError says `failure` ("serve
+    did not end on SIGTERM"), with the end of `log` when given."""
+    try:
+        return process.wait(timeout)
+    except subprocess.TimeoutExpired:
+        kill_process(process)
+        raise HarnessError(f"{failure} within {timeout} s" + (f":\n{tail(log)}" if log else "")) from None
+
+
 def stop_process(process, timeout=5):
     """Ends a helper process started with subprocess.Popen: asks first, then
     kills it if it has not gone within `timeout` seconds."""
@@ -30,8 +50,23 @@ def stop_process(process, timeout=5):
     try:
         process.wait(timeout)
     except subprocess.TimeoutExpired:
-        process.kill()
-        process.wait(timeout)
+        kill_process(process)
+
+
+class StartedProgram:
+    """A program the harness started (`self.process`, a Popen; None before
+    it starts), ended by a signal or killed; `what` names it in errors."""
+    what = "the program"
+    process = None
+
+    def stop(self, sig=signal.SIGTERM, timeout=10):
+        """Asks it to end with `sig`; returns its exit code."""
+        if self.process.poll() is None:
+            self.process.send_signal(sig)
+        return ended(self.process, timeout, f"{self.what} did not end on {signal.Signals(sig).name}")
+
+    def kill(self):
+        kill_process(self.process)
 
 
 def tail(path, lines=20):

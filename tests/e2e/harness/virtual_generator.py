@@ -1,11 +1,10 @@
 """wavedesk-vgen, the virtual generator: where its build is, and a run of it
 on a pty of its own."""
 import os
-import signal
 import subprocess
 from pathlib import Path
 
-from .util import HarnessError, tail, wait_until
+from .util import HarnessError, StartedProgram, tail, wait_until
 
 REPO = Path(__file__).resolve().parents[3]
 
@@ -14,17 +13,19 @@ def vgen_exe():
     return Path(os.environ.get("WAVEDESK_VGEN", REPO / "build" / "host" / "wavedesk-vgen"))
 
 
-class VirtualGenerator:
-    """wavedesk-vgen on a pty of its own: `--pty link --ini ini --out out`."""
+class VirtualGenerator(StartedProgram):
+    """wavedesk-vgen on a pty of its own: `--pty link --ini ini --out out`
+    and `extra` options."""
+    what = "wavedesk-vgen"
 
-    def __init__(self, exe: Path, link: Path, ini: Path, out: Path, log: Path):
-        self.exe, self.link, self.ini, self.out, self.log = exe, link, ini, out, log
+    def __init__(self, exe: Path, link: Path, ini: Path, out: Path, log: Path, extra=()):
+        self.exe, self.link, self.ini, self.out, self.log, self.extra = exe, link, ini, out, log, list(extra)
         self.process = None
 
     def start(self, timeout=10):
         with open(self.log, "wb") as log:
             self.process = subprocess.Popen(
-                [str(self.exe), "--pty", str(self.link), "--ini", str(self.ini), "--out", str(self.out)],
+                [str(self.exe), "--pty", str(self.link), "--ini", str(self.ini), "--out", str(self.out), *self.extra],
                 stdin=subprocess.DEVNULL, stdout=log, stderr=log)
         wait_until(lambda: self.process.poll() is not None or any(
             line.startswith("listening on") for line in self.lines()), timeout, "the virtual generator to listen")
@@ -39,18 +40,5 @@ class VirtualGenerator:
         except FileNotFoundError:
             return []
 
-    def stop(self, timeout=5):
-        """Ends it with SIGTERM and returns its exit code."""
-        if self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
-        try:
-            return self.process.wait(timeout)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait(5)
-            raise HarnessError(f"wavedesk-vgen did not end on SIGTERM within {timeout} s") from None
-
-    def kill(self):
-        if self.process is not None and self.process.poll() is None:
-            self.process.kill()
-            self.process.wait(5)
+    def frames(self):
+        return [l for l in self.lines() if l.startswith("frame ")]

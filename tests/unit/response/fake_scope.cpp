@@ -69,14 +69,13 @@ std::string answer(const std::string& query) {
 
 }  // namespace
 
-bool scopeOpen(const ScopeAddress& address, ScopeLink* link, std::string* reason) {
+bool scopeOpen(const ScopeAddress&, ScopeLink* link, std::string* reason) {
   if (scope.refuseOpen) {
     *reason = "connection refused";
     return false;
   }
   *link = ScopeLink{};
-  link->address = address;
-  link->handle = 1;
+  link->session = &scope;
   return true;
 }
 
@@ -103,4 +102,6 @@ bool scopeQuery(ScopeLink*, const std::string& query, std::string* text, std::st
   return true;
 }
 
-void scopeClose(ScopeLink* link) { link->handle = -1; }
+void scopeClose(ScopeLink* link) { link->session = nullptr; }
+
+const char* scopeLinkName(const ScopeLink&) { return "the fake scope's link"; }

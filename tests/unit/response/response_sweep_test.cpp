@@ -46,7 +46,7 @@ class ResponseSweep : public ::testing::Test {
     scope = FakeScope{};
     fakeClock = FakeClock{};
     reported.clear();
-    link.handle = 1;
+    link.session = &scope;
     stopAtPoint = -1;
   }
 

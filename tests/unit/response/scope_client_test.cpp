@@ -1,10 +1,14 @@
 // The scope client's portable parts: the families' tables and *IDN?, the
 // answers read as numbers or as "no valid measurement", the command texts
-// filled in, family files, and the forms of --scope.
+// filled in, family files, the forms of --scope, and answers as lines from
+// the pieces a stream gives.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "tools/scope/answer_line.h"
 #include "tools/scope/family_file.h"
 #include "tools/scope/scope_address.h"
 #include "tools/scope/scope_family.h"
@@ -197,6 +201,78 @@ TEST(ScopeAddresses, EachFormIsItsTransport) {
     EXPECT_EQ(a.port, c.port) << c.text;
     EXPECT_EQ(a.text, c.text);
   }
+}
+
+// What a socket or the USBTMC driver gives, piece by piece: bytes, or 0
+// (nothing within the time-out) or -1 (failed) when `bytes` is empty.
+struct Piece {
+  int result;
+  std::string bytes;
+};
+
+int givePiece(void* session, char* buffer, int size, std::string* reason) {
+  auto* pieces = static_cast<std::vector<Piece>*>(session);
+  if (pieces->empty()) return 0;
+  const Piece piece = pieces->front();
+  pieces->erase(pieces->begin());
+  if (piece.bytes.empty()) {
+    if (piece.result < 0) *reason = "the scope closed the connection";
+    return piece.result;
+  }
+  EXPECT_LE(static_cast<int>(piece.bytes.size()), size);
+  std::memcpy(buffer, piece.bytes.data(), piece.bytes.size());
+  return static_cast<int>(piece.bytes.size());
+}
+
+TEST(AnswerLines, AreCutAtTheirLineEndWhateverThePieces) {
+  const std::string full(4096, '7');  // a piece that fills the reader's buffer
+  const struct {
+    const char* what;
+    bool shortReadEnds;  // the USBTMC driver: a short read is a whole message
+    std::vector<Piece> pieces;
+    std::vector<int> results;
+    std::vector<std::string> answers;
+  } cases[] = {
+      {"a line split over pieces, CR LF, and the next one already in", false,
+       {{1, "4.2E"}, {1, "0\r\nnext\n"}}, {1, 1}, {"4.2E0", "next"}},
+      {"a stream's line without its end is no answer yet", false, {{1, "1.5"}, {0, ""}}, {0}, {""}},
+      {"a short USBTMC read ends the answer, line end or not", true, {{1, "1.5"}, {1, "2.5\n"}}, {1, 1},
+       {"1.5", "2.5"}},
+      {"a full USBTMC read goes on", true, {{1, full}, {1, "8"}}, {1}, {full + "8"}},
+      {"a failure", false, {{1, "1."}, {-1, ""}}, {-1}, {""}},
+  };
+  for (const auto& c : cases) {
+    std::vector<Piece> pieces = c.pieces;
+    std::string pending;
+    for (std::size_t k = 0; k < c.results.size(); ++k) {
+      std::string answer, reason;
+      EXPECT_EQ(readAnswerLine(&pending, givePiece, &pieces, c.shortReadEnds, &answer, &reason), c.results[k])
+          << c.what;
+      if (c.results[k] == 1) {
+        EXPECT_EQ(answer, c.answers[k]) << c.what;
+      } else if (c.results[k] < 0) {
+        EXPECT_EQ(reason, "the scope closed the connection") << c.what;
+      }
+    }
+    EXPECT_TRUE(pieces.empty()) << c.what << ": read past its answers";
+  }
+}
+
+TEST(AnswerLines, AnEndlessLineIsRefused) {
+  std::vector<Piece> pieces(20, Piece{1, std::string(4096, 'x')});
+  std::string pending, answer, reason;
+  EXPECT_EQ(readAnswerLine(&pending, givePiece, &pieces, false, &answer, &reason), -1);
+  EXPECT_EQ(reason, "an answer longer than 65536 bytes");
+  EXPECT_EQ(pieces.size(), 3u) << "it stops once past the bound";
+}
+
+TEST(AnswerLines, AWholeMessageLosesOnlyItsLineEnds) {
+  std::string answer = "1.5E3\r\n\n";
+  dropLineEnds(&answer);
+  EXPECT_EQ(answer, "1.5E3");
+  answer = "a\rb\n";
+  dropLineEnds(&answer);
+  EXPECT_EQ(answer, "a\rb");
 }
 
 }  // namespace

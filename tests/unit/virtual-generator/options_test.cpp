@@ -29,6 +29,8 @@ TEST(VgenOptions, AcceptsEachModeAndRejectsBadLines) {
       {{"/dev/ttyS0", "--frames", "0"}, false, SourceMode::None, ""},
       {{"/dev/ttyS0", "--timeout", "-1"}, false, SourceMode::None, ""},
       {{"/dev/ttyS0", "--gap", "x"}, false, SourceMode::None, ""},
+      {{"/dev/ttyS0", "--gap", "+5"}, false, SourceMode::None, ""},  // plain digits, as every tool reads them
+      {{"/dev/ttyS0", "--frames", " 5"}, false, SourceMode::None, ""},
       {{"/dev/ttyS0", "--verbose"}, false, SourceMode::None, ""},
   };
   for (const Case& c : cases) {

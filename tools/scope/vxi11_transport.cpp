@@ -1,11 +1,25 @@
-#include "tools/scope/vxi11_client.h"
+// The scope link over VXI-11 (VXI-11 B.6 over ONC RPC on TCP): the core
+// channel's port asked of the host's portmapper, a link to its "inst0"
+// made, commands written and answers read through it, the link destroyed.
+// Over the client socket seam, with the record marking and XDR the server
+// uses (tools/rpc).
+#include <new>
 
 #include "tools/rpc/rpc_numbers.h"
 #include "tools/rpc/rpc_record.h"
 #include "tools/rpc/xdr.h"
+#include "tools/scope/answer_line.h"
 #include "tools/scope/client_socket.h"
+#include "tools/scope/scope_transport.h"
 
 namespace {
+
+struct Vxi11Link {
+  ClientSocket socket = kNoClientSocket;  // the core channel
+  int32_t id = -1;                        // the link's id on it; -1: none
+  uint32_t nextCall = 1;                  // the next RPC call's id
+  uint32_t timeoutMillis = 5000;          // what the scope may take, and the socket beyond it
+};
 
 // The device every LAN scope names its instrument by.
 constexpr const char* kDeviceName = "inst0";
@@ -89,7 +103,17 @@ std::string deviceError(int32_t error, uint32_t timeoutMillis) {
   }
 }
 
-}  // namespace
+void vxi11Close(Vxi11Link* link) {
+  if (link->socket == kNoClientSocket) return;
+  if (link->id >= 0) {
+    XdrReader results(std::string_view{});
+    std::string storage, reason;
+    coreCall(link, kVxi11DestroyLink, u32s({static_cast<uint32_t>(link->id)}), link->timeoutMillis, &results,
+             &storage, &reason);
+  }
+  clientClose(link->socket);
+  link->socket = kNoClientSocket;
+}
 
 bool vxi11Open(const std::string& host, uint32_t timeoutMillis, Vxi11Link* link, std::string* reason) {
   *link = Vxi11Link{};
@@ -156,6 +180,7 @@ bool vxi11Write(Vxi11Link* link, const std::string& message, std::string* reason
   return true;
 }
 
+// One answer, to its END: 1 read, 0 none within the time-out, -1 failed.
 int vxi11Read(Vxi11Link* link, std::string* answer, std::string* reason) {
   answer->clear();
   for (;;) {
@@ -178,21 +203,41 @@ int vxi11Read(Vxi11Link* link, std::string* answer, std::string* reason) {
     }
     answer->append(data.data(), data.size());
     if ((why & (kVxi11ReasonEnd | kVxi11ReasonTermChar)) != 0) return 1;
-    if (answer->size() > 64 * 1024) {
+    if (answer->size() > kLongestScopeAnswer) {
       *reason = "an answer longer than 64 KiB";
       return -1;
     }
   }
 }
 
-void vxi11Close(Vxi11Link* link) {
-  if (link->socket == kNoClientSocket) return;
-  if (link->id >= 0) {
-    XdrReader results(std::string_view{});
-    std::string storage, reason;
-    coreCall(link, kVxi11DestroyLink, u32s({static_cast<uint32_t>(link->id)}), link->timeoutMillis, &results,
-             &storage, &reason);
+Vxi11Link* linkOf(void* session) { return static_cast<Vxi11Link*>(session); }
+
+void* openVxi11(const ScopeAddress& address, uint32_t timeoutMillis, std::string* reason) {
+  Vxi11Link* link = new (std::nothrow) Vxi11Link;
+  if (link == nullptr) {
+    *reason = "out of memory";
+    return nullptr;
   }
-  clientClose(link->socket);
-  link->socket = kNoClientSocket;
+  if (vxi11Open(address.host, timeoutMillis, link, reason)) return link;
+  delete link;
+  return nullptr;
 }
+
+bool writeVxi11(void* session, const std::string& message, std::string* reason) {
+  return vxi11Write(linkOf(session), message, reason);
+}
+
+int readVxi11(void* session, std::string* answer, std::string* reason) {
+  const int got = vxi11Read(linkOf(session), answer, reason);
+  if (got > 0) dropLineEnds(answer);
+  return got;
+}
+
+void closeVxi11(void* session) {
+  vxi11Close(linkOf(session));
+  delete linkOf(session);
+}
+
+}  // namespace
+
+const ScopeTransportOps kVxi11Transport{"VXI-11", openVxi11, writeVxi11, readVxi11, closeVxi11};
