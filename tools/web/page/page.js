@@ -38,6 +38,16 @@
     error.id = id + "-error";
     field.setAttribute("aria-describedby", hint.id + " " + error.id);
     view.querySelector(".switch").setAttribute("aria-label", title.textContent + ": " + texts.output);
+    // Each control's name says its channel, for a screen reader's list of them.
+    [view.querySelector(".frequency-label"), view.querySelector(".waves legend")].forEach(function (label) {
+      const hidden = document.createElement("span");
+      hidden.className = "visually-hidden";
+      hidden.textContent = title.textContent + ": ";
+      label.insertBefore(hidden, label.firstChild);
+    });
+    view.querySelectorAll("button").forEach(function (button) {
+      button.setAttribute("aria-label", title.textContent + ": " + button.textContent);
+    });
     const waves = view.querySelectorAll(".waves input");
     waves.forEach(function (radio) { radio.name = id + "-waveform"; });
     const channel = { number: number, view: view, field: field, error: error, waves: waves, edited: false, state: null };
