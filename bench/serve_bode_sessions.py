@@ -7,7 +7,15 @@ number of bare TCP connect-write-read-close round trips to a trivial echo
 (bench/serve/echo.cpp), one after another over loopback from the same
 Python client.
 
-  bench/serve_bode_sessions.py [--sessions N] [--runs R]
+  bench/serve_bode_sessions.py [--sessions N] [--runs R] [--previous SENDER]
+
+With --previous, another build of wavedesk-send (an earlier commit's, built
+in a worktree of its own) is measured against this one instead: both serve
+at once, each with its own portmapper and pty, and the same scope takes
+turns between them, N sessions at a time, R times 10 turns for each family;
+printed: the median rates and the median of the turns' ratios (this /
+previous), which a change of the machine's load between two turns moves
+least.
 
 The frames go into a pty whose far end the end-to-end harness's line reader
 counts; a pty has no baud rate, so this measures the programs: on a real
@@ -63,6 +71,40 @@ def sessions_run(family, sessions, work):
         line.close()
 
 
+def against_previous(previous, family, sessions, turns, work):
+    """This build's sessions against the previous build's, turn by turn;
+    gives the rates of each and the ratio of each pair of turns."""
+    host = "127.0.0.1"
+    lines, servers, scopes = [], [], []
+    try:
+        for sender, name in ((SENDER, "now"), (previous, "before")):
+            lines.append(FarEnd())
+            portmapper = free_portmapper_port(host)
+            servers.append(Server([str(sender), "--port", lines[-1].path, "--vxi11", "--portmapper-port",
+                                   str(portmapper)], host, work / f"serve-{family}-{name}", cwd=work).start())
+            wait_until(lambda: vxi11_ports(servers[-1].lines()), 10, "the VXI-11 start-up lines")
+            scopes.append(Scope(family, host, portmapper))
+            scopes[-1].set_up(1)
+            for k in range(50):   # warm-up
+                scopes[-1].step(1, str(1000 + k))
+        rates = ([], [])
+        for turn in range(turns):
+            for which in ((0, 1) if turn % 2 == 0 else (1, 0)):
+                start = time.perf_counter()
+                for k in range(sessions):
+                    scopes[which].step(1, str(1000 + k % 1000))
+                rates[which].append(sessions / (time.perf_counter() - start))
+        expected = 1 + 50 + sessions * turns   # the set-up, the warm-up, the turns
+        for line in lines:
+            wait_until(lambda line=line: line.frames() >= expected, 10, "every frame at the far end")
+        return rates[0], rates[1], [a / b for a, b in zip(*rates)]
+    finally:
+        for server in servers:
+            server.stop()
+        for line in lines:
+            line.close()
+
+
 def echo_run(round_trips):
     echo = subprocess.Popen([str(ECHO)], stdout=subprocess.PIPE, text=True)
     try:
@@ -88,12 +130,23 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--sessions", type=int, default=1000)
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--previous", type=Path, help="another build of wavedesk-send, measured beside this one")
     args = parser.parse_args()
+    if args.previous is not None and not args.previous.is_file():
+        raise SystemExit(f"{args.previous} is missing")
     for program in (SENDER, ECHO):
         if not program.is_file():
             raise SystemExit(f"{program} is missing: scripts/build.sh host")
     work = Path(os.environ.get("TMPDIR", "/tmp")) / f"bode-bench-{os.getpid()}"
     work.mkdir(parents=True, exist_ok=True)
+    if args.previous is not None:
+        for family in ("X-E", "HD"):
+            now, before, ratios = against_previous(args.previous, family, args.sessions, 10 * args.runs, work)
+            quartiles = statistics.quantiles(ratios)
+            print(f"{family}: this build {statistics.median(now):.0f} sessions/s, the previous "
+                  f"{statistics.median(before):.0f}; median of {len(ratios)} turns' ratios "
+                  f"{statistics.median(ratios):.3f} (quartiles {quartiles[0]:.3f} to {quartiles[2]:.3f})")
+        return
     rates = {"X-E": [], "HD": [], "echo": []}
     for run in range(args.runs):
         rates["X-E"].append(sessions_run("X-E", args.sessions, work))

@@ -9,7 +9,14 @@ answer followed by a query (`SOUR2:FREQ <f>` and `SOUR2:FREQ?`) with
 pyvisa-py's client as it comes (Nagle on), against the same client with
 TCP_NODELAY set on its socket, which pyvisa-py itself cannot set.
 
-  bench/serve_round_trips.py [--frames N] [--runs R] [--pairs P]
+  bench/serve_round_trips.py [--frames N] [--runs R] [--pairs P] [--previous SENDER]
+
+With --previous, another build of wavedesk-send (an earlier commit's, built
+in a worktree of its own) is measured against this one instead: both serve
+at once, each on a pty of its own, and the same client takes turns between
+them, N round trips at a time, R times 10 turns; printed: the median rate of
+each and the median of the turns' ratios (this / previous), which a change
+of the machine's load between two turns moves least.
 
 Serve and the frame loop put their frames into a pty of their own, whose far
 end is read by the end-to-end harness's line reader; every frame is counted
@@ -63,6 +70,42 @@ def serve_run(frames, work):
     finally:
         server.stop()
         line.close()
+
+
+def against_previous(previous, frames, turns, work):
+    """This build's round trips against the previous build's, turn by turn;
+    gives the rates of each and the ratio of each pair of turns."""
+    lines, servers, sockets = [], [], []
+    try:
+        for sender, name in ((SENDER, "serve-now"), (previous, "serve-before")):
+            lines.append(FarEnd())
+            servers.append(Server([str(sender), "--port", lines[-1].path], "127.0.0.1", work / name,
+                                  cwd=work).start())
+            s = socket.create_connection(("127.0.0.1", servers[-1].port), timeout=10)
+            s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            sockets.append(s)
+            assert ask(s, "OUTP1 ON;*OPC?") == "1"
+            for k in range(100):   # warm-up
+                ask(s, ROUND_TRIP.format(1000 + k))
+        rates = ([], [])
+        for turn in range(turns):
+            for which in ((0, 1) if turn % 2 == 0 else (1, 0)):
+                start = time.perf_counter()
+                for k in range(frames):
+                    if ask(sockets[which], ROUND_TRIP.format(1000 + k % 1000)) != "1":
+                        raise SystemExit("serve answered something other than 1")
+                rates[which].append(frames / (time.perf_counter() - start))
+        expected = 1 + 100 + frames * turns   # OUTP1 ON, the warm-up, the turns
+        for line in lines:
+            wait_until(lambda line=line: line.frames() >= expected, 10, "every frame at the far end")
+        return rates[0], rates[1], [a / b for a, b in zip(*rates)]
+    finally:
+        for s in sockets:
+            s.close()
+        for server in servers:
+            server.stop()
+        for line in lines:
+            line.close()
 
 
 def loop_run(frames):
@@ -130,12 +173,21 @@ def main():
     parser.add_argument("--frames", type=int, default=3000)
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--pairs", type=int, default=200)
+    parser.add_argument("--previous", type=Path, help="another build of wavedesk-send, measured beside this one")
     args = parser.parse_args()
+    if args.previous is not None and not args.previous.is_file():
+        raise SystemExit(f"{args.previous} is missing")
     for program in (SENDER, FRAME_LOOP, ECHO_SERVER):
         if not program.is_file():
             raise SystemExit(f"{program} is missing: scripts/build.sh host")
     work = Path(os.environ.get("TMPDIR", "/tmp")) / f"serve-bench-{os.getpid()}"
     work.mkdir(parents=True, exist_ok=True)
+    if args.previous is not None:
+        now, before, ratios = against_previous(args.previous, args.frames, 10 * args.runs, work)
+        print(f"this build {statistics.median(now):.0f} round trips/s, the previous {statistics.median(before):.0f}; "
+              f"median of {len(ratios)} turns' ratios {statistics.median(ratios):.3f} "
+              f"(quartiles {statistics.quantiles(ratios)[0]:.3f} to {statistics.quantiles(ratios)[2]:.3f})")
+        return
     served, looped, echoed, plain, nodelay = [], [], [], [], []
     for run in range(args.runs):
         served.append(serve_run(args.frames, work))

@@ -12,7 +12,7 @@ packages=(
   xvfb socat xdotool imagemagick fonts-liberation fonts-wine x11-utils
   python3 python3-pytest procps
   python3-pyvisa python3-pyvisa-py
-  lxi-tools iproute2
+  lxi-tools iproute2 telnet
   libboost-dev nlohmann-json3-dev
   chromium chromium-driver python3-selenium
 )

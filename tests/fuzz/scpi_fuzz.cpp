@@ -1,5 +1,5 @@
 // The SCPI core on arbitrary bytes, one message per line, over the default
-// settings. Checks what must hold whatever a client sends: every frame's word
+// settings, its frames on the server's own line to the fake port. Checks what must hold whatever a client sends: every frame's word
 // fits the accumulator and belongs to a channel that is on, a message with a
 // byte outside printable ASCII sends nothing and answers nothing, answers end
 // in LF, the error queue stays within its bound; and each line's number,
@@ -12,27 +12,27 @@
 
 #include "link/frequency_range.h"
 #include "link/tuning_word.h"
+#include "tests/fakes/generator_on_fake_line.h"
 #include "tools/dialects/served_dialects.h"
 #include "tools/scpi/scpi_number.h"
 
 namespace {
 
-struct Line {
+struct Watch {
   int frames = 0;
   bool badWord = false;
-  const ScpiInstrument* instrument = nullptr;
+  const Generator* generator = nullptr;
 };
 
-bool onFrame(void* context, int channel, int64_t word) {
-  Line* line = static_cast<Line*>(context);
-  ++line->frames;
+// As each frame reaches the port: its word fits the accumulator, and its
+// channel is on or being switched on.
+void onFrame(void* context, int channel, int64_t word) {
+  Watch* watch = static_cast<Watch*>(context);
+  ++watch->frames;
   if (channel < 1 || channel > 2 || word < 0 || word > static_cast<int64_t>(largestTuningWord(32)) ||
-      !line->instrument->channels[channel - 1].on)
-    line->badWord = true;
-  return true;
+      !generatorChannelSends(watch->generator->channels[channel - 1]))
+    watch->badWord = true;
 }
-
-bool portAnswers(void*) { return true; }
 
 [[noreturn]] void fail(const char* what, std::string_view message) {
   std::fprintf(stderr, "scpi: %s, for %zu bytes:", what, message.size());
@@ -76,19 +76,15 @@ void checkNumber(std::string_view text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Line line;
-  ScpiInstrument instrument{};
-  instrument.AccumLen = 32;
-  instrument.FreqStep = computeFreqStep(20000000, 10, 32);
-  instrument.resetFreq[0] = 1000;
-  instrument.resetFreq[1] = 2000;
-  instrument.resetShape[0] = 1;
-  instrument.resetShape[1] = 2;
-  instrument.sendFrame = onFrame;
-  instrument.portAnswers = portAnswers;
-  instrument.context = &line;
-  line.instrument = &instrument;
-  resetScpiInstrument(&instrument);
+  static GeneratorOnFakeLine line;  // the set-up, made again for each input
+  line.reset();
+  line.generator.resetShape[1] = 2;
+  resetGenerator(&line.generator);
+  Watch watch;
+  watch.generator = &line.generator;
+  line.onFrame = onFrame;
+  line.onFrameContext = &watch;
+  const Generator& instrument = line.generator;
   ScpiClient client;
   resetScpiClient(&client);
 
@@ -100,17 +96,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view message = input.substr(start, end - start);
     start = end + 1;
 
-    const int framesBefore = line.frames;
-    std::string reply;
-    runScpiMessage(&instrument, &client, message, false, &reply);
-    if (line.badWord) fail("a frame with a bad word or for a channel that is off", message);
-    if (!printable(message) && (line.frames != framesBefore || !reply.empty()))
+    const int framesBefore = watch.frames;
+    const std::string reply = line.run(&client, message);
+    if (watch.badWord) fail("a frame with a bad word or for a channel that is off", message);
+    if (!printable(message) && (watch.frames != framesBefore || !reply.empty()))
       fail("a message with a byte outside printable ASCII did something", message);
     if (!reply.empty() && (reply.back() != '\n' || reply.find('\n') != reply.size() - 1))
       fail("an answer is not one line ended by LF", message);
     if (client.errorCount < 0 || client.errorCount > kScpiErrorQueueSize) fail("the error queue left its bound", message);
-    for (const ScpiChannel& channel : instrument.channels) {
-      if (!(channel.freq >= 0.0 && channel.freq <= highestFrequency(32, instrument.FreqStep)))
+    for (const GeneratorChannel& channel : instrument.channels) {
+      if (!(channel.freq >= 0.0 && channel.freq <= highestFrequency(32, instrument.freqStep)))
         fail("a stored frequency is out of range", message);
     }
     checkNumber(message);

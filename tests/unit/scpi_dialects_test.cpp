@@ -8,9 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "link/tuning_word.h"
+#include "tests/fakes/generator_on_fake_line.h"
 #include "tests/unit/scpi_probe_tables.h"
 #include "tools/dialects/generator.h"
+#include "tools/dialects/served_dialects.h"
 #include "tools/dialects/standard_scpi.h"
 #include "tools/scpi/required_commands.h"
 #include "tools/scpi/scpi_engine.h"
@@ -33,34 +34,18 @@ const ScpiTable* const kStandardTables[] = {
 };
 const ScpiTables kWithoutProbes = {kStandardTables, sizeof kStandardTables / sizeof kStandardTables[0]};
 
-using Frames = std::vector<std::pair<int, int64_t>>;
-
-bool recordFrame(void* context, int channel, int64_t word) {
-  static_cast<Frames*>(context)->emplace_back(channel, word);
-  return true;
-}
-bool answers(void*) { return true; }
+using Frames = LineFrames;
 
 class Dialects : public ::testing::Test {
  protected:
   void SetUp() override {
     probeCalls.clear();
-    instrument.AccumLen = 32;
-    instrument.FreqStep = computeFreqStep(20000000, 10, 32);
-    instrument.resetFreq[0] = 1000;
-    instrument.resetFreq[1] = 2000;
-    instrument.sendFrame = recordFrame;
-    instrument.portAnswers = answers;
-    instrument.context = &frames;
-    resetScpiInstrument(&instrument);
     resetScpiClient(&client);
   }
 
   std::string run(const std::string& message, bool withProbes = true) {
     const ScpiEngine engine{withProbes ? kWithProbes : kWithoutProbes, generatorDevice(&instrument)};
-    std::string reply;
-    runScpiMessage(engine, &client, message, false, &reply);
-    return reply;
+    return line.run(engine, &client, message);
   }
 
   std::vector<int> errors() {
@@ -69,8 +54,8 @@ class Dialects : public ::testing::Test {
     return codes;
   }
 
-  Frames frames;
-  ScpiInstrument instrument{};
+  GeneratorOnFakeLine line;
+  Generator& instrument = line.generator;
   ScpiClient client;
 };
 
@@ -80,7 +65,7 @@ TEST_F(Dialects, AThrowAwayTableIsMatchedBesideTheStandardOnes) {
   EXPECT_EQ(run("C2:OUTP?"), "C2:OUTP ON\n");
   EXPECT_EQ(run("OUTP ON;C1:OUTP OFF"), "");
   EXPECT_EQ(probeCalls, (Calls{"C2:OUTP?", "C1:OUTP OFF"}));
-  EXPECT_EQ(frames, (Frames{{1, 2147484}}));  // the standard OUTPut, channel 1
+  EXPECT_EQ(line.frames(), (Frames{{1, 2147484}}));  // the standard OUTPut, channel 1
   EXPECT_TRUE(errors().empty());
   // Without the table its headers name nothing.
   run("C2:OUTP?", false);
@@ -92,14 +77,14 @@ TEST_F(Dialects, TheHeaderPathIsTriedInEveryTableBeforeAnyFromTheRoot) {
   // standard OUTPut of channel 1 that the root would find first.
   run("C2:OUTP LOAD,50;OUTP ON");
   EXPECT_EQ(probeCalls, (Calls{"C2:OUTP LOAD,50", "C2:OUTP ON"}));
-  EXPECT_TRUE(frames.empty());
+  EXPECT_TRUE(line.frames().empty());
   EXPECT_FALSE(instrument.channels[0].on);
   // A header that names nothing on the path is looked for from the root,
   // and a leading ":" starts there.
   run("C2:OUTP ON;FREQ 1500;:OUTP ON");
   EXPECT_EQ(probeCalls.size(), 3u);
   EXPECT_EQ(instrument.channels[0].freq, 1500.0);
-  EXPECT_EQ(frames, (Frames{{1, 3221225}}));
+  EXPECT_EQ(line.frames(), (Frames{{1, 3221225}}));
   EXPECT_TRUE(errors().empty());
 }
 
@@ -115,8 +100,43 @@ TEST_F(Dialects, ATableMayOwnAHeaderThatStandardSyntaxRefuses) {
   }
   EXPECT_EQ(run("PRB-ID?", false), "");
   EXPECT_EQ(errors(), (std::vector<int>{-102}));
-  EXPECT_TRUE(frames.empty());
+  EXPECT_TRUE(line.frames().empty());
   EXPECT_EQ(probeCalls, (Calls{"PRB-ID?", "PRB-ID?"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A row's header is its one statement of what it matches: each served one
+// reads, and the list of headers shows it as written.
+TEST(HeaderPatterns, EveryServedHeaderReadsAndIsListedAsWritten) {
+  const std::string list = scpiHeaderList(kServedDialects);
+  for (std::size_t t = 0; t < kServedDialects.count; ++t) {
+    const ScpiTable& table = *kServedDialects.tables[t];
+    for (std::size_t r = 0; r < table.rowCount; ++r) {
+      const ScpiRow& row = table.rows[r];
+      ScpiHeaderNode nodes[kMostHeaderNodes];
+      EXPECT_GT(scpiHeaderNodes(row.header, nodes), 0) << row.header;
+      if (!row.lackedBranch) {
+        EXPECT_NE(list.find(std::string(row.header)), std::string::npos) << row.header;
+      }
+    }
+  }
+}
+
+TEST(HeaderPatterns, ReadNodesOptionalAndNumberedAndRefuseMalformedOnes) {
+  ScpiHeaderNode nodes[kMostHeaderNodes];
+  ASSERT_EQ(scpiHeaderNodes("[:SOURce#]:FREQuency[:CW|FIXed]", nodes), 3);
+  EXPECT_EQ(nodes[0].forms, "SOURce");
+  EXPECT_TRUE(nodes[0].optional && nodes[0].numbered);
+  EXPECT_EQ(nodes[1].forms, "FREQuency");
+  EXPECT_FALSE(nodes[1].optional || nodes[1].numbered);
+  EXPECT_EQ(nodes[2].forms, "CW|FIXed");
+  EXPECT_TRUE(nodes[2].optional && !nodes[2].numbered);
+  EXPECT_EQ(scpiHeaderNodes("IDN-SGLT-PRI", nodes), 1);  // the first ":" may be left out
+  for (const char* bad : {"", ":", "::FREQ", "[:SOUR", "[:SOUR#:FREQ", ":SOUR]", ":A:B:C:D:E:F:G:H:I", ":FREQ#X"})
+    EXPECT_EQ(scpiHeaderNodes(bad, nodes), -1) << bad;
 }
 
 }  // namespace

@@ -26,14 +26,14 @@ ScpiError probeIdentity(ScpiCall* call) {
 }
 
 constexpr ScpiRow kChannelLed[] = {
-    {2, {{"C", false, 2}, {"OUTPut", false, 0}}, false, false, channelOutput, channelOutput},
+    {":C#:OUTPut", channelOutput, channelOutput},
 };
 
 constexpr ScpiRow kOwnedHeader[] = {
-    {1, {{"PRB-ID", false, 0}}, false, false, nullptr, probeIdentity},
+    {":PRB-ID", nullptr, probeIdentity},
 };
 
 }  // namespace
 
-const ScpiTable kChannelLedTable = {kChannelLed, 1, nullptr, 0};
-const ScpiTable kOwnedHeaderTable = {kOwnedHeader, 1, nullptr, 0};
+const ScpiTable kChannelLedTable = {kChannelLed, 1, nullptr, 0, 2};
+const ScpiTable kOwnedHeaderTable = {kOwnedHeader, 1, nullptr, 0, 0};

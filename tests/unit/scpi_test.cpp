@@ -1,5 +1,6 @@
 // The SCPI core with no sockets: messages in, answers, frames and the error
-// queue out, over the default settings (a step of 2e6 / 2^32 Hz).
+// queue out, over the default settings (a step of 2e6 / 2^32 Hz), the frames
+// on the server's own line to the fake port.
 #include <cmath>
 #include <string>
 #include <utility>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "link/tuning_word.h"
+#include "tests/fakes/generator_on_fake_line.h"
 #include "tools/dialects/served_dialects.h"
 #include "tools/scpi/scpi_number.h"
 #include "tools/scpi/scpi_program.h"
@@ -15,43 +17,21 @@
 
 namespace {
 
-using Frames = std::vector<std::pair<int, int64_t>>;
-
-struct Bench {
-  Frames frames;
-  bool portAnswers = true;
-  bool lineFails = false;
-};
-
-bool recordFrame(void* context, int channel, int64_t word) {
-  Bench* bench = static_cast<Bench*>(context);
-  bench->frames.emplace_back(channel, word);
-  return !bench->lineFails;
-}
-
-bool answers(void* context) { return static_cast<Bench*>(context)->portAnswers; }
+using Frames = LineFrames;
 
 class Scpi : public ::testing::Test {
  protected:
   void SetUp() override {
-    bench = Bench{};
-    instrument = ScpiInstrument{};
-    instrument.AccumLen = 32;
-    instrument.FreqStep = computeFreqStep(20000000, 10, 32);
-    instrument.resetFreq[0] = 1000;
-    instrument.resetFreq[1] = 2000;
+    line.reset();
     instrument.resetShape[0] = 1;
     instrument.resetShape[1] = 4;
-    instrument.sendFrame = recordFrame;
-    instrument.portAnswers = answers;
-    instrument.context = &bench;
-    resetScpiInstrument(&instrument);
+    resetGenerator(&instrument);
     resetScpiClient(&client);
   }
 
   std::string run(const std::vector<std::string>& messages, ScpiClient* who = nullptr) {
     std::string reply;
-    for (const std::string& message : messages) runScpiMessage(&instrument, who ? who : &client, message, false, &reply);
+    for (const std::string& message : messages) reply += line.run(who ? who : &client, message);
     return reply;
   }
 
@@ -62,8 +42,8 @@ class Scpi : public ::testing::Test {
     return codes;
   }
 
-  Bench bench;
-  ScpiInstrument instrument;
+  GeneratorOnFakeLine line;
+  Generator& instrument = line.generator;
   ScpiClient client;
 };
 
@@ -129,7 +109,7 @@ const Case kCases[] = {
                                       "AM:STAT ON", "OUTP:LOAD 50", "APPL:SIN 1000", "TRIG"},
      "", {}, {-241, -241, -241, -241, -241, -241, -241, -241, -241}},
     // The IEEE 488.2 commands.
-    {"identity_and_version", {"*IDN?", "SYST:VERS?"}, scpiIdentity() + "\n1999.0\n", {}, {}},
+    {"identity_and_version", {"*IDN?", "SYST:VERS?"}, generatorIdentity() + "\n1999.0\n", {}, {}},
     {"common_commands_by_their_form", {"*IDN", "*RST?", "*FOO", "*OPC?;*WAI"}, "1\n", {}, {-113, -113, -113}},
     {"reset_turns_off_and_takes_the_settings", {"OUTP ON;OUTP2 ON;FREQ 1500;FUNC TRI", "*RST",
                                                  "OUTP?;OUTP2?;FREQ?;SOUR2:FREQ?;:FUNC?;SOUR2:FUNC?"},
@@ -146,7 +126,7 @@ TEST_F(Scpi, EachCaseGivesItsAnswersFramesAndErrors) {
   for (const Case& c : kCases) {
     SetUp();
     EXPECT_EQ(run(c.messages), c.reply) << c.name;
-    EXPECT_EQ(bench.frames, c.frames) << c.name;
+    EXPECT_EQ(line.frames(), c.frames) << c.name;
     EXPECT_EQ(errors(), c.errors) << c.name;
   }
 }
@@ -186,44 +166,43 @@ TEST_F(Scpi, EachClientHasItsOwnQueueAndRegistersButTheChannelsAreShared) {
 
 TEST_F(Scpi, SelfTestTellsWhetherThePortAnswers) {
   EXPECT_EQ(run({"*TST?"}), "0\n");
-  bench.portAnswers = false;
+  line.portStopsAnswering();
   EXPECT_EQ(run({"*TST?"}), "1\n");
 }
 
 TEST_F(Scpi, AFrameThatFailsOnTheLineIsAnError) {
-  bench.lineFails = true;
+  line.lineNeverDrains();
   run({"OUTP ON"});
   EXPECT_EQ(errors(), std::vector<int>{-240});
-  EXPECT_EQ(bench.frames.size(), 1u);
+  EXPECT_EQ(line.frames().size(), 1u);
 }
 
 TEST_F(Scpi, AnUnreadAnswerShowsInTheStatusByte) {
-  std::string reply;
-  runScpiMessage(&instrument, &client, "*STB?", true, &reply);
+  const std::string reply = line.run(&client, "*STB?", true);
   EXPECT_EQ(reply, "16\n");
 }
 
 TEST_F(Scpi, ASettingsFrequencyThatNoWordCarriesKeepsTheChannelOff) {
   instrument.resetFreq[0] = -5;
-  resetScpiInstrument(&instrument);
+  resetGenerator(&instrument);
   EXPECT_EQ(run({"OUTP ON", "OUTP?"}), "0\n");
-  EXPECT_TRUE(bench.frames.empty());
+  EXPECT_TRUE(line.frames().empty());
   EXPECT_EQ(errors(), std::vector<int>{-221});
 }
 
 TEST_F(Scpi, A24BitAccumulatorHasItsOwnHighestFrequency) {
-  instrument.AccumLen = 24;
-  instrument.FreqStep = computeFreqStep(20000000, 10, 24);
+  instrument.accumLen = 24;
+  instrument.freqStep = computeFreqStep(20000000, 10, 24);
   EXPECT_EQ(run({"FREQ? MAX", "OUTP ON;FREQ MAX"}), "1999999.8807907104\n");
-  EXPECT_EQ(bench.frames.back(), std::make_pair(1, int64_t{0xFFFFFF}));
+  EXPECT_EQ(line.frames().back(), std::make_pair(1, int64_t{0xFFFFFF}));
   run({"FREQ 1999999.9"});
   EXPECT_EQ(errors(), std::vector<int>{-222});
 }
 
 TEST_F(Scpi, NoUsableStepRefusesEveryFrequency) {
-  instrument.FreqStep = computeFreqStep(20000000, 0, 32);
+  instrument.freqStep = computeFreqStep(20000000, 0, 32);
   run({"OUTP2 ON", "FREQ 0", "FREQ 1000"});
-  EXPECT_TRUE(bench.frames.empty());
+  EXPECT_TRUE(line.frames().empty());
   EXPECT_EQ(errors(), (std::vector<int>{-221, -222, -222}));
 }
 
@@ -234,7 +213,7 @@ TEST_F(Scpi, HelpHeadersListsWhatIsServedInADefiniteLengthBlock) {
   ASSERT_EQ(reply.substr(0, 2), "#3") << reply;
   const std::size_t length = std::stoul(reply.substr(2, 3));
   const std::string data = reply.substr(5, length);
-  EXPECT_EQ(reply.substr(5 + length), ";" + scpiIdentity() + "\n") << "the block's length is its data's";
+  EXPECT_EQ(reply.substr(5 + length), ";" + generatorIdentity() + "\n") << "the block's length is its data's";
   EXPECT_EQ(data.back(), '\n');
   for (const char* line : {"*IDN?/qonly/\n", "*RST/nquery/\n", "*ESE\n", "[:SOURce#]:FREQuency[:CW|FIXed]\n",
                            ":OUTPut#[:STATe]\n", ":SYSTem:ERRor[:NEXT]?/qonly/\n", ":SYSTem:HELP:HEADers?/qonly/\n"})

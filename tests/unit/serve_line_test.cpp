@@ -13,28 +13,17 @@
 #include "link/frequency_range.h"
 #include "link/tuning_word.h"
 #include "tests/fakes/fake_platform.h"
+#include "tests/fakes/generator_on_fake_line.h"
 #include "tools/dialects/served_dialects.h"
 #include "tools/serve/generator_line.h"
-#include "tools/serve/raw_socket.h"
+#include "tools/serve/scpi_stream.h"
 #include "tools/serve/vxi11_service.h"
 
 namespace {
 
 class ServedLineTest : public testing::Test {
  protected:
-  void SetUp() override {
-    resetFakePlatform();
-    resetAppState();
-    appState.SerialLink = kFakePort;
-    appState.BaudRate = 9600;
-    appState.AccumLen = 32;
-    appState.FreqStep = computeFreqStep(20000000, 10, 32);
-    appState.Channel1.Freq = 1000;
-    appState.Channel2.Freq = 2000;
-    instrument = generatorOnLine(&served);
-    engine = servedEngine(&instrument);
-    startRawScpiSession(&session);
-  }
+  void SetUp() override { startScpiStream(&session); }
 
   // What the server does for a raw client: hold its message after a unit
   // that asked for the line.
@@ -44,7 +33,7 @@ class ServedLineTest : public testing::Test {
   }
 
   void send(const std::string& bytes) {
-    takeRawScpiBytes(engine, &session, bytes, &output, 0, ScpiHold{hold, this});
+    takeScpiStreamBytes(engine, &session, bytes, &output, 0, ScpiHold{hold, this});
   }
 
   // One step of the event loop: the line, then the held client.
@@ -58,7 +47,7 @@ class ServedLineTest : public testing::Test {
     if (session.holding && lineWaitOver(served, wait)) {
       if (wait.ownFailed) reportScpiError(&session.scpi, kScpiHardwareError);
       wait = LineWait{};
-      goOnRawScpi(engine, &session, &output, 0, ScpiHold{hold, this});
+      goOnScpiStream(engine, &session, &output, 0, ScpiHold{hold, this});
     }
   }
 
@@ -69,10 +58,11 @@ class ServedLineTest : public testing::Test {
     return output;
   }
 
-  ServedLine served{};
-  ScpiInstrument instrument{};
-  ScpiEngine engine{};
-  RawScpiSession session{};
+  GeneratorOnFakeLine line;  // the set-up: AppState, the generator and its line on the fake port
+  ServedLine& served = line.served;
+  Generator& instrument = line.generator;
+  const ScpiEngine& engine = line.engine;
+  ScpiStream session{};
   LineWait wait{};
   std::string output;
   std::vector<std::string> troubles;
@@ -160,13 +150,8 @@ TEST_F(ServedLineTest, FrequencyAnswersTheLastFrameThatWentOutWholeAlsoWhileOneD
 }
 
 TEST(HeldMessage, GoesOnWhereItStoppedWithTheSameAnswersAndPath) {
-  ScpiInstrument instrument{};
-  instrument.AccumLen = 32;
-  instrument.FreqStep = computeFreqStep(20000000, 10, 32);
-  instrument.resetFreq[0] = 1000;
-  instrument.resetFreq[1] = 2000;
-  resetScpiInstrument(&instrument);
-  const ScpiEngine engine = servedEngine(&instrument);
+  GeneratorOnFakeLine line;
+  const ScpiEngine& engine = line.engine;
   const std::string message = "*IDN?;SOUR2:FREQ?;FUNC?;FREQ 1e12;FREQ?;*STB?";
   ScpiClient whole{};
   resetScpiClient(&whole);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "link/tuning_word.h"
+#include "tests/fakes/generator_on_fake_line.h"
 #include "tools/dialects/served_dialects.h"
 #include "tools/scpi/scpi_line_input.h"
 #include "tools/send/send_options.h"
@@ -76,6 +76,59 @@ TEST(ServeOptions, ListensOnLoopbackUnlessToldAndTakesIpv6InBrackets) {
     SendOptions o;
     std::string error;
     EXPECT_FALSE(parse(b.words, &o, &error)) << b.message;
+    EXPECT_NE(error.find(b.message), std::string::npos) << error;
+  }
+}
+
+TEST(ServeOptions, ATableListenersOptionTurnsItOnAtItsDefaultPortOrTheOneGiven) {
+  const auto telnet = [](const SendOptions& o) {
+    for (const ListenerAsk& ask : o.listeners) {
+      if (ask.listener == serveListenerOf("--telnet")) return ask;
+    }
+    return ListenerAsk{};
+  };
+  const struct {
+    std::vector<std::string> words;
+    bool on;
+    uint16_t port;
+  } good[] = {
+      {{"serve"}, false, 5024},
+      {{"serve", "--telnet"}, true, 5024},
+      {{"serve", "--telnet", "0"}, true, 0},
+      {{"serve", "--telnet=6000", "--vxi11"}, true, 6000},
+      {{"--telnet", "serve"}, true, 5024},
+      {{"--telnet", "65535", "serve", "--listen", "0.0.0.0:7"}, true, 65535},
+  };
+  for (const auto& g : good) {
+    SendOptions o;
+    std::string error;
+    ASSERT_TRUE(parse(g.words, &o, &error)) << error;
+    EXPECT_EQ(telnet(o).on, g.on) << g.words.size();
+    EXPECT_EQ(telnet(o).port, g.port) << g.words.size();
+  }
+  // The raw socket and VXI-11 rows take --listen's port and --vxi11.
+  SendOptions o;
+  std::string error;
+  ASSERT_TRUE(parse({"serve", "--listen", "127.0.0.1:7000", "--vxi11", "--portmapper-port", "40111"}, &o, &error));
+  for (const ListenerAsk& ask : o.listeners) {
+    const bool raw = ask.listener == serveListenerOf("--listen"), vxi11 = ask.listener == serveListenerOf("--vxi11");
+    if (raw || vxi11) {
+      EXPECT_TRUE(ask.on);
+      EXPECT_EQ(ask.port, raw ? 7000 : 40111);
+    }
+  }
+  const struct {
+    std::vector<std::string> words;
+    const char* message;
+  } bad[] = {
+      {{"serve", "--telnet", "65536"}, "--telnet: expected a port, 0 to 65535"},
+      {{"serve", "--telnet=x"}, "--telnet: expected a port"},
+      {{"serve", "--telnet", "x"}, "serve takes no arguments"},
+      {{"--telnet", "set", "1", "1000"}, "--telnet belong to serve"},
+  };
+  for (const auto& b : bad) {
+    SendOptions opts;
+    EXPECT_FALSE(parse(b.words, &opts, &error)) << b.message;
     EXPECT_NE(error.find(b.message), std::string::npos) << error;
   }
 }
@@ -217,32 +270,31 @@ std::vector<uint32_t> words(const std::string& bytes) {
   return out;
 }
 
-bool recordFrame(void* context, int channel, int64_t word) {
-  static_cast<std::vector<std::pair<int, int64_t>>*>(context)->emplace_back(channel, word);
-  return true;
-}
-bool answers(void*) { return true; }
-
 class Vxi11 : public ::testing::Test {
  protected:
   void SetUp() override {
-    instrument.AccumLen = 32;
-    instrument.FreqStep = computeFreqStep(20000000, 10, 32);
-    instrument.resetFreq[0] = 1000;
-    instrument.resetFreq[1] = 2000;
-    instrument.sendFrame = recordFrame;
-    instrument.portAnswers = answers;
-    instrument.context = &frames;
-    resetScpiInstrument(&instrument);
-    service.engine = servedEngine(&instrument);
+    service.engine = line.engine;
     service.corePort = 40123;
     service.nextLinkId = 1;
+    // A write's message is held for the line, as the server holds it.
+    service.holdLink = [](void* context, Vxi11Link* link, std::size_t) {
+      return GeneratorOnFakeLine::holdFor(static_cast<GeneratorOnFakeLine*>(context), &link->wait);
+    };
+    service.holdContext = &line;
   }
 
   std::vector<uint32_t> core(uint32_t procedure, const std::string& args, int owner = 7) {
+    const std::string message = call(99, kVxi11CoreProgram, 1, procedure, args);
     std::string reply;
-    EXPECT_TRUE(answerRpcCall(&service, RpcProgram::Core, owner, call(99, kVxi11CoreProgram, 1, procedure, args),
-                              &reply));
+    EXPECT_TRUE(answerRpcCall(&service, RpcProgram::Core, owner, message, &reply));
+    // A reply that waits for the line is given once the line lets the link
+    // go on, to the same call again.
+    for (int turn = 0; reply.empty() && turn < 100; ++turn) {
+      for (Vxi11Link& link : service.links) {
+        if (link.owner == owner && link.writing) line.settle(&link.wait, &link.scpi);
+      }
+      EXPECT_TRUE(answerRpcCall(&service, RpcProgram::Core, owner, message, &reply));
+    }
     return words(reply);
   }
 
@@ -253,8 +305,7 @@ class Vxi11 : public ::testing::Test {
     return static_cast<int32_t>(r[7]);
   }
 
-  std::vector<std::pair<int, int64_t>> frames;
-  ScpiInstrument instrument{};
+  GeneratorOnFakeLine line;
   Vxi11Service service{};
 };
 
@@ -313,7 +364,7 @@ TEST_F(Vxi11, ALinkWritesReadsAndEndsItsAnswers) {
   const int32_t link = createLink();
   std::vector<uint32_t> r = core(11, u32(link) + u32(1000) + u32(0) + u32(8) + opaque("OUTP ON;FREQ 1500;*OPC?\n"));
   EXPECT_EQ(std::vector<uint32_t>(r.begin() + 6, r.end()), (std::vector<uint32_t>{0, 24}));
-  EXPECT_EQ(frames, (std::vector<std::pair<int, int64_t>>{{1, 2147484}, {1, 3221225}}));
+  EXPECT_EQ(line.frames(), (std::vector<std::pair<int, int64_t>>{{1, 2147484}, {1, 3221225}}));
   // A read of two bytes gets "1\n" with END; the next finds nothing.
   r = core(12, u32(link) + u32(100) + u32(1000) + u32(0) + u32(0) + u32(0));
   EXPECT_EQ(std::vector<uint32_t>(r.begin() + 6, r.end()), (std::vector<uint32_t>{0, 4, 2, 0x310A0000}));
@@ -474,7 +525,7 @@ TEST_F(Vxi11, OtherProceduresAreRefusedAndBadCallsGetRpcErrors) {
   for (const std::string& bad : {asReply, std::string("\0\0\0\1", 4), bigAuth, std::string()}) {
     EXPECT_FALSE(answerRpcCall(&service, RpcProgram::Core, 7, bad, &reply));
   }
-  EXPECT_TRUE(frames.empty());
+  EXPECT_TRUE(line.frames().empty());
 }
 
 }  // namespace

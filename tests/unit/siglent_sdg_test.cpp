@@ -1,7 +1,7 @@
 // The LAN generators' command set that oscilloscopes' Bode plots speak, in
 // the served list beside standard SCPI: what each command sends, records,
 // answers, queues and tells the user, over the default settings (a step of
-// 2e6 / 2^32 Hz).
+// 2e6 / 2^32 Hz), the frames on the server's own line to the fake port.
 #include <cmath>
 #include <string>
 #include <utility>
@@ -9,54 +9,22 @@
 
 #include <gtest/gtest.h>
 
-#include "link/tuning_word.h"
+#include "tests/fakes/generator_on_fake_line.h"
 #include "tools/dialects/generator.h"
 #include "tools/dialects/served_dialects.h"
 #include "tools/scpi/scpi_status.h"
 
 namespace {
 
-using Frames = std::vector<std::pair<int, int64_t>>;
+using Frames = LineFrames;
 using Lines = std::vector<std::string>;
 using Codes = std::vector<int>;
 
-struct Bench {
-  Frames frames;
-  Lines said;
-};
-
-bool recordFrame(void* context, int channel, int64_t word) {
-  static_cast<Bench*>(context)->frames.emplace_back(channel, word);
-  return true;
-}
-bool answers(void*) { return true; }
-void recordLine(void* context, const std::string& line) { static_cast<Bench*>(context)->said.push_back(line); }
-
 class SiglentSdg : public ::testing::Test {
  protected:
-  void SetUp() override { instrument = freshInstrument(&bench); }
+  void SetUp() override { resetScpiClient(&client); }
 
-  static ScpiInstrument freshInstrument(Bench* bench) {
-    ScpiInstrument made{};
-    made.AccumLen = 32;
-    made.FreqStep = computeFreqStep(20000000, 10, 32);
-    made.resetFreq[0] = 1000;
-    made.resetFreq[1] = 2000;
-    made.resetShape[0] = 1;
-    made.resetShape[1] = 1;
-    made.sendFrame = recordFrame;
-    made.portAnswers = answers;
-    made.say = recordLine;
-    made.context = bench;
-    resetScpiInstrument(&made);
-    return made;
-  }
-
-  std::string run(const std::string& message) {
-    std::string reply;
-    runScpiMessage(&instrument, &client, message, false, &reply);
-    return reply;
-  }
+  std::string run(const std::string& message) { return line.run(&client, message); }
 
   Codes errors() {
     Codes codes;
@@ -64,8 +32,14 @@ class SiglentSdg : public ::testing::Test {
     return codes;
   }
 
-  Bench bench;
-  ScpiInstrument instrument{};
+  // What the command sets told the user and the frames, from here on afresh.
+  void forget() {
+    line.forgetFrames();
+    line.said.clear();
+  }
+
+  GeneratorOnFakeLine line;
+  Generator& instrument = line.generator;
   ScpiClient client{};
 };
 
@@ -88,7 +62,7 @@ TEST_F(SiglentSdg, IdentityNamesTheModelTheScopeAccepts) {
 TEST_F(SiglentSdg, TheSetUpStaysOnItsChannelAndSendsItsFrequencyOnce) {
   EXPECT_EQ(run(kSetUp2), "");
   EXPECT_EQ(errors(), Codes{});
-  EXPECT_EQ(bench.frames, (Frames{{2, 32212255}}));   // 15000 / (2e6 / 2^32), rounded
+  EXPECT_EQ(line.frames(), (Frames{{2, 32212255}}));   // 15000 / (2e6 / 2^32), rounded
   EXPECT_TRUE(instrument.channels[1].on);
   // OUTP after "C2:" is channel 2's, never the standard OUTPut of channel 1.
   EXPECT_FALSE(instrument.channels[0].on);
@@ -96,25 +70,17 @@ TEST_F(SiglentSdg, TheSetUpStaysOnItsChannelAndSendsItsFrequencyOnce) {
   EXPECT_EQ(run("OUTP1?;OUTP2?;:SOUR2:FREQ?"), "0;1;15000.00013038516\n");
   EXPECT_EQ(run("C2:OUTP?;C1:OUTP?"), "C2:OUTP ON,LOAD,50,PLRT,NOR;C1:OUTP OFF,LOAD,HZ,PLRT,NOR\n");
   // One line for the levels the knob must match, one for the set-up.
-  EXPECT_EQ(bench.said, (Lines{"C2: amplitude 2 V, offset 0 V asked for: set the board's knob to match",
+  EXPECT_EQ(line.said, (Lines{"C2: amplitude 2 V, offset 0 V asked for: set the board's knob to match",
                                "C2 on at 15000 Hz (SINE, amplitude 2 V, offset 0 V, load 50)"}));
   // The same set-up again: the knob is already right, the channel already
   // on; its frequency goes out again as OUTPut2 ON's would.
   run(kSetUp2);
-  EXPECT_EQ(bench.said.size(), 2u);
-  EXPECT_EQ(bench.frames, (Frames{{2, 32212255}, {2, 32212255}, {2, 32212255}}));
+  EXPECT_EQ(line.said.size(), 2u);
+  EXPECT_EQ(line.frames(), (Frames{{2, 32212255}, {2, 32212255}, {2, 32212255}}));
   EXPECT_TRUE(errors().empty());
 }
 
 TEST_F(SiglentSdg, ASweepSendsTheWordsOfSourceFrequencyFrameByFrame) {
-  run(kSetUp2);
-  bench = Bench{};
-  Bench standard;
-  ScpiInstrument reference = freshInstrument(&standard);
-  ScpiClient referenceClient{};
-  std::string unused;
-  runScpiMessage(&reference, &referenceClient, "OUTP2 ON", false, &unused);
-  standard.frames.clear();
   std::vector<std::string> points;
   for (int k = 0; k <= 40; ++k) {
     char text[40];
@@ -122,56 +88,64 @@ TEST_F(SiglentSdg, ASweepSendsTheWordsOfSourceFrequencyFrameByFrame) {
     points.push_back(text);
   }
   points.push_back("10.8890427");
+  // The same points as standard SCPI's SOUR2:FREQ, on a fresh line first.
+  ScpiClient referenceClient{};
+  line.run(&referenceClient, "OUTP2 ON");
+  line.forgetFrames();
+  for (const std::string& hz : points) line.run(&referenceClient, "SOUR2:FREQ " + hz);
+  const Frames standard = line.frames();
+  line.reset();
+  run(kSetUp2);
+  forget();
   for (const std::string& hz : points) {
     EXPECT_EQ(run("C2:BSWV FRQ," + hz), "");
-    runScpiMessage(&reference, &referenceClient, "SOUR2:FREQ " + hz, false, &unused);
   }
-  EXPECT_EQ(bench.frames.size(), points.size());
-  EXPECT_EQ(bench.frames, standard.frames);
-  EXPECT_EQ(bench.frames.front(), (Frames::value_type{2, 21475}));
+  EXPECT_EQ(line.frames().size(), points.size());
+  EXPECT_EQ(line.frames(), standard);
+  EXPECT_EQ(line.frames().front(), (Frames::value_type{2, 21475}));
   EXPECT_TRUE(errors().empty());
-  EXPECT_TRUE(bench.said.empty());   // nothing printed per point
+  EXPECT_TRUE(line.said.empty());   // nothing printed per point
   EXPECT_EQ(run("C2:BSWV?"), "C2:BSWV WVTP,SINE,FRQ,10.889023542404175HZ,AMP,2V,OFST,0V,PHSE,0\n");
   // The end: off sends nothing, and one line sums the sweep up.
   run("C2:OUTP OFF");
-  EXPECT_EQ(bench.frames.size(), points.size());
-  EXPECT_EQ(bench.said, (Lines{"C2 off: a sweep of 42 points from 10 to 1000000 Hz"}));
+  EXPECT_EQ(line.frames().size(), points.size());
+  EXPECT_EQ(line.said, (Lines{"C2 off: a sweep of 42 points from 10 to 1000000 Hz"}));
   run("C2:OUTP OFF");   // already off: no second line
-  EXPECT_EQ(bench.said.size(), 1u);
+  EXPECT_EQ(line.said.size(), 1u);
   EXPECT_EQ(instrument.channels[0].on, false);
   EXPECT_TRUE(errors().empty());
 }
 
 TEST_F(SiglentSdg, FrequencyWhileOffIsStoredAndOnSendsIt) {
   EXPECT_EQ(run("C1:BSWV FRQ,1500;C1:BSWV?"), "C1:BSWV WVTP,SINE,FRQ,1499.9997802078724HZ,AMP,4V,OFST,0V,PHSE,0\n");
-  EXPECT_TRUE(bench.frames.empty());
+  EXPECT_TRUE(line.frames().empty());
   run("C1:OUTP ON");
-  EXPECT_EQ(bench.frames, (Frames{{1, 3221225}}));
+  EXPECT_EQ(line.frames(), (Frames{{1, 3221225}}));
   EXPECT_EQ(run("FREQ?;OUTP?"), "1499.9997802078724;1\n");
   EXPECT_TRUE(errors().empty());
 }
 
 TEST_F(SiglentSdg, LevelsTheBoardCannotSetAreRecordedAnsweredAndNeverSent) {
   run("C1:OUTP ON");
-  bench = Bench{};
+  forget();
   EXPECT_EQ(run("C1:BSWV AMP,0.5,OFST,-0.25,PHSE,90;C1:BSWV?"),
             "C1:BSWV WVTP,SINE,FRQ,1000.0001639127731HZ,AMP,0.5V,OFST,-0.25V,PHSE,90\n");
   EXPECT_EQ(run("C1:OUTP LOAD,HZ;C1:OUTP?"), "C1:OUTP ON,LOAD,HZ,PLRT,NOR\n");
-  EXPECT_TRUE(bench.frames.empty());
+  EXPECT_TRUE(line.frames().empty());
   EXPECT_TRUE(errors().empty());
-  EXPECT_EQ(bench.said, (Lines{"C1: amplitude 0.5 V, offset -0.25 V asked for: set the board's knob to match"}));
+  EXPECT_EQ(line.said, (Lines{"C1: amplitude 0.5 V, offset -0.25 V asked for: set the board's knob to match"}));
   // A phase or the same levels again print nothing; a new offset does.
   run("C1:BSWV PHSE,180,AMP,0.5");
   run("C1:BSWV OFST,1");
-  EXPECT_EQ(bench.said.size(), 2u);
-  EXPECT_EQ(bench.said.back(), "C1: amplitude 0.5 V, offset 1 V asked for: set the board's knob to match");
+  EXPECT_EQ(line.said.size(), 2u);
+  EXPECT_EQ(line.said.back(), "C1: amplitude 0.5 V, offset 1 V asked for: set the board's knob to match");
   // The shape is the channel's waveform, as FUNCtion's.
   EXPECT_EQ(run("C1:BSWV WVTP,SQUARE;FUNC?;C2:BSWV WVTP,RAMP;:SOUR2:FUNC?"), "SQU;RAMP\n");
   EXPECT_EQ(run("FUNC TRI;C1:BSWV?"), "C1:BSWV WVTP,RAMP,FRQ,1000.0001639127731HZ,AMP,0.5V,OFST,1V,PHSE,180\n");
   // *RST brings the generators' reset levels back.
   EXPECT_EQ(run("*RST;C1:BSWV?;C1:OUTP?"),
             "C1:BSWV WVTP,SINE,FRQ,1000.0001639127731HZ,AMP,4V,OFST,0V,PHSE,0;C1:OUTP OFF,LOAD,HZ,PLRT,NOR\n");
-  EXPECT_TRUE(bench.frames.empty());
+  EXPECT_TRUE(line.frames().empty());
   EXPECT_TRUE(errors().empty());
 }
 
@@ -207,45 +181,43 @@ const Refused kRefused[] = {
 
 TEST_F(SiglentSdg, AnythingElseIsAnErrorInTheQueueAndNothingSent) {
   run("C1:OUTP LOAD,50");
-  const ScpiChannel before = instrument.channels[0];
+  const GeneratorChannel before = instrument.channels[0];
   for (const Refused& refused : kRefused) {
     EXPECT_EQ(run(refused.message), "") << refused.message;
     EXPECT_EQ(errors(), (Codes{refused.error})) << refused.message;
-    EXPECT_TRUE(bench.frames.empty()) << refused.message;
-    const ScpiChannel& now = instrument.channels[0];
+    EXPECT_TRUE(line.frames().empty()) << refused.message;
+    const GeneratorChannel& now = instrument.channels[0];
     EXPECT_EQ(now.on, before.on) << refused.message;
     EXPECT_EQ(now.freq, before.freq) << refused.message;
     EXPECT_EQ(now.levels.amplitude, before.levels.amplitude) << refused.message;
     EXPECT_EQ(now.levels.load, before.levels.load) << refused.message;
   }
   // Only the frequencies out of range are told on the server's output.
-  EXPECT_EQ(bench.said, (Lines{"C1: 2500000 Hz asked for is out of range (0 to 1999999.9995343387 Hz): nothing sent",
+  EXPECT_EQ(line.said, (Lines{"C1: 2500000 Hz asked for is out of range (0 to 1999999.9995343387 Hz): nothing sent",
                                "C1: 2500000 Hz asked for is out of range (0 to 1999999.9995343387 Hz): nothing sent",
                                "C1: -1 Hz asked for is out of range (0 to 1999999.9995343387 Hz): nothing sent"}));
   // The session goes on: standard SCPI is answered, with no error left behind.
-  EXPECT_EQ(run("*IDN?;SYST:ERR?"), scpiIdentity() + ";0,\"No error\"\n");
+  EXPECT_EQ(run("*IDN?;SYST:ERR?"), generatorIdentity() + ";0,\"No error\"\n");
 }
 
 TEST_F(SiglentSdg, AFrequencyFromTheSettingsThatNoWordCarriesStaysOff) {
   instrument.resetFreq[0] = 5000000;
-  resetScpiInstrument(&instrument);
+  resetGenerator(&instrument);
   run("C1:OUTP ON");
   EXPECT_EQ(errors(), (Codes{-221}));
   EXPECT_FALSE(instrument.channels[0].on);
-  EXPECT_TRUE(bench.frames.empty());
+  EXPECT_TRUE(line.frames().empty());
 }
 
 TEST_F(SiglentSdg, ItsSessionsAreTheQuietOnes) {
   for (const char* message : {"IDN-SGLT-PRI?", "C1:BSWV?", "C2:OUTP OFF"}) {
     ScpiClient scope{};
-    std::string reply;
-    runScpiMessage(&instrument, &scope, message, false, &reply);
+    line.run(&scope, message);
     EXPECT_TRUE(isQuietDialectSession(scope.tablesSpoken)) << message;
   }
   for (const char* message : {"*IDN?", "OUTP2 OFF", "SYST:ERR?", "FROB", "IDN-SGLT-PRX?"}) {
     ScpiClient visa{};
-    std::string reply;
-    runScpiMessage(&instrument, &visa, message, false, &reply);
+    line.run(&visa, message);
     EXPECT_FALSE(isQuietDialectSession(visa.tablesSpoken)) << message;
   }
 }

@@ -34,9 +34,9 @@ bool answers(void*) { return true; }
 class WebSessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    instrument = ScpiInstrument{};
-    instrument.AccumLen = 32;
-    instrument.FreqStep = computeFreqStep(20000000, 10, 32);
+    instrument = Generator{};
+    instrument.accumLen = 32;
+    instrument.freqStep = computeFreqStep(20000000, 10, 32);
     instrument.resetFreq[0] = 1000;
     instrument.resetFreq[1] = 2000;
     instrument.resetShape[0] = 1;
@@ -45,13 +45,13 @@ class WebSessionTest : public ::testing::Test {
     instrument.queueFrame = queueFrame;
     instrument.awaitFrames = awaitFrames;
     instrument.context = &line;
-    resetScpiInstrument(&instrument);
+    resetGenerator(&instrument);
     site = WebSite{};
     site.engine = servedEngine(&instrument);
     site.ourNames = {"localhost", "127.0.0.1"};
-    readIdnFields(scpiIdentity(), &site.identity);
-    site.accumLen = instrument.AccumLen;
-    site.freqStep = instrument.FreqStep;
+    readIdnFields(generatorIdentity(), &site.identity);
+    site.accumLen = instrument.accumLen;
+    site.freqStep = instrument.freqStep;
     site.channels = channelsOf;
     site.identify = identify;
     site.context = this;
@@ -59,7 +59,7 @@ class WebSessionTest : public ::testing::Test {
   }
 
   static std::vector<WebChannelState> channelsOf(void* context) {
-    const ScpiInstrument& g = static_cast<WebSessionTest*>(context)->instrument;
+    const Generator& g = static_cast<WebSessionTest*>(context)->instrument;
     std::vector<WebChannelState> channels;
     for (int i = 0; i < kGeneratorChannels; ++i)
       channels.push_back(WebChannelState{g.channels[i].on, g.channels[i].shape, g.channels[i].freq,
@@ -100,7 +100,7 @@ class WebSessionTest : public ::testing::Test {
   }
 
   Line line;
-  ScpiInstrument instrument;
+  Generator instrument;
   WebSite site;
   WebSession session;
 };
@@ -200,7 +200,7 @@ TEST_F(WebSessionTest, AnswersAPutOnceItsFrameWentOut) {
 
   EXPECT_EQ(send(put(1, "{\"frequency\": \"1.5 kHz\", \"waveform\": \"square\"}")), "");
   ASSERT_EQ(line.frames.size(), 2u);
-  EXPECT_EQ(line.frames[1], std::make_pair(1, computeTuningWordHz(1500, instrument.FreqStep)));
+  EXPECT_EQ(line.frames[1], std::make_pair(1, computeTuningWordHz(1500, instrument.freqStep)));
   const std::string set = drain();
   EXPECT_EQ(statusOf(set), 200);
   const double exact = generatorOutputFrequency(instrument, 1500);

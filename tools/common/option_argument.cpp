@@ -25,6 +25,23 @@ bool OptionArgument::bad(const char* what) {
   return false;
 }
 
+bool OptionArgument::takeFlag(bool* flag) {
+  if (hasInlineValue_) return bad("takes no value");
+  *flag = true;
+  return true;
+}
+
+bool OptionArgument::takeText(const char* what, std::string* field) {
+  if (!takeValue()) return false;
+  if (value_.empty()) return bad(what);
+  *field = value_;
+  return true;
+}
+
+bool OptionArgument::takeWholeNumber(uint64_t minimum, uint64_t maximum, const char* what, uint64_t* number) {
+  return takeValue() && (wholeNumber(value_, minimum, maximum, number) || bad(what));
+}
+
 bool wholeNumber(const std::string& text, uint64_t minimum, uint64_t maximum, uint64_t* value) {
   if (text.empty() || text.size() > 10) return false;
   uint64_t v = 0;

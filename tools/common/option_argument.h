@@ -22,7 +22,24 @@ class OptionArgument {
   // Says "NAME: WHAT, not 'VALUE'" and gives false.
   bool bad(const char* what);
 
+  // The readers every option of the tools goes through; each false, with
+  // the error said, for a value it does not take:
+  // an option without a value sets `flag` ("takes no value" for NAME=VALUE);
+  bool takeFlag(bool* flag);
+  // a value that may not be empty (`what`: "expected a file name");
+  bool takeText(const char* what, std::string* field);
+  // a whole number from `minimum` to `maximum` (wholeNumber below).
+  template <typename Whole>
+  bool takeWhole(uint64_t minimum, uint64_t maximum, const char* what, Whole* field) {
+    uint64_t number = 0;
+    if (!takeWholeNumber(minimum, maximum, what, &number)) return false;
+    *field = static_cast<Whole>(number);
+    return true;
+  }
+
  private:
+  bool takeWholeNumber(uint64_t minimum, uint64_t maximum, const char* what, uint64_t* number);
+
   int argc_;
   const char* const* argv_;
   int* index_;

@@ -5,105 +5,84 @@
 
 namespace {
 
-ScpiInstrument* instrumentOf(void* context) { return static_cast<ScpiInstrument*>(context); }
+Generator* generatorOf(void* context) { return static_cast<Generator*>(context); }
 
-void reset(void* context) { resetScpiInstrument(instrumentOf(context)); }
-bool selfTest(void* context) { return instrumentOf(context)->portAnswers(instrumentOf(context)->context); }
-std::string identity(void*) { return scpiIdentity(); }
+void reset(void* context) { resetGenerator(generatorOf(context)); }
+bool selfTest(void* context) { return generatorOf(context)->portAnswers(generatorOf(context)->context); }
+std::string identity(void*) { return generatorIdentity(); }
 void completeOperations(void* context) {
-  ScpiInstrument* instrument = instrumentOf(context);
-  if (instrument->awaitFrames != nullptr) instrument->awaitFrames(instrument->context);
+  Generator* generator = generatorOf(context);
+  if (generator->awaitFrames != nullptr) generator->awaitFrames(generator->context);
 }
 
-bool usableStep(const ScpiInstrument& instrument) { return isUsableFreqStep(instrument.FreqStep); }
-int64_t wordOf(const ScpiInstrument& instrument, double hz) { return computeTuningWordHz(hz, instrument.FreqStep); }
+bool usableStep(const Generator& generator) { return isUsableFreqStep(generator.freqStep); }
+int64_t wordOf(const Generator& generator, double hz) { return computeTuningWordHz(hz, generator.freqStep); }
 
 }  // namespace
 
-void resetScpiInstrument(ScpiInstrument* instrument) {
+void resetGenerator(Generator* generator) {
   for (int i = 0; i < kGeneratorChannels; ++i) {
-    ScpiChannel& channel = instrument->channels[i];
+    GeneratorChannel& channel = generator->channels[i];
     channel.on = false;
     channel.switchingOn = 0;
-    channel.freq = static_cast<double>(instrument->resetFreq[i]);
-    const int32_t shape = instrument->resetShape[i];
+    channel.freq = static_cast<double>(generator->resetFreq[i]);
+    const int32_t shape = generator->resetShape[i];
     channel.shape = shape >= 1 && shape <= 4 ? shape : 1;
-    channel.levels = ScpiAskedLevels{4.0, 0.0, 0.0, 0.0, false};
-    channel.sweep = ScpiSweepTally{};
+    channel.levels = GeneratorLevels{4.0, 0.0, 0.0, 0.0, false};
+    channel.sweep = GeneratorSweepTally{};
   }
 }
 
-std::string scpiIdentity() { return std::string("wavedesk,wavedesk-send,0,") + WAVEDESK_VERSION_TEXT; }
+std::string generatorIdentity() { return std::string("wavedesk,wavedesk-send,0,") + WAVEDESK_VERSION_TEXT; }
 
-ScpiDevice generatorDevice(ScpiInstrument* instrument) {
-  return ScpiDevice{reset, selfTest, identity, completeOperations, instrument};
+ScpiDevice generatorDevice(Generator* generator) {
+  return ScpiDevice{reset, selfTest, identity, completeOperations, generator};
 }
 
-double highestGeneratorFrequency(const ScpiInstrument& instrument) {
-  return usableStep(instrument) ? highestFrequency(instrument.AccumLen, instrument.FreqStep) : 0.0;
+double highestGeneratorFrequency(const Generator& generator) {
+  return usableStep(generator) ? highestFrequency(generator.accumLen, generator.freqStep) : 0.0;
 }
 
-bool generatorFrequencyInRange(const ScpiInstrument& instrument, double hz) {
-  return usableStep(instrument) && isFrequencyInRange(hz, instrument.AccumLen, instrument.FreqStep);
+bool generatorFrequencyInRange(const Generator& generator, double hz) {
+  return usableStep(generator) && isFrequencyInRange(hz, generator.accumLen, generator.freqStep);
 }
 
-double generatorOutputFrequency(const ScpiInstrument& instrument, double hz) {
-  if (!usableStep(instrument)) return 0.0;
-  return static_cast<double>(wordOf(instrument, hz)) * instrument.FreqStep;
+double generatorOutputFrequency(const Generator& generator, double hz) {
+  if (!usableStep(generator)) return 0.0;
+  return static_cast<double>(wordOf(generator, hz)) * generator.freqStep;
 }
 
 namespace {
 
-// The frame's ticket when queued; 0 when it was sent and has ended.
-ScpiError sendFrequency(ScpiInstrument* instrument, int channel, double hz, uint64_t* ticket) {
-  const int64_t word = wordOf(*instrument, hz);
-  *ticket = 0;
-  if (instrument->queueFrame != nullptr) {
-    *ticket = instrument->queueFrame(instrument->context, channel, word);
-    instrument->underWay.push_back(ScpiFrameUnderWay{*ticket, channel, hz});
-    return kScpiNoError;
-  }
-  if (!instrument->sendFrame(instrument->context, channel, word)) return kScpiHardwareError;
-  instrument->channels[channel - 1].sentFreq = hz;
-  return kScpiNoError;
+// Puts the frame in line; gives its ticket.
+uint64_t queueFrequency(Generator* generator, int channel, double hz) {
+  const uint64_t ticket = generator->queueFrame(generator->context, channel, wordOf(*generator, hz));
+  generator->underWay.push_back(GeneratorFrameUnderWay{ticket, channel, hz});
+  return ticket;
 }
 
 }  // namespace
 
-ScpiError sendGeneratorFrequency(ScpiInstrument* instrument, int channel, double hz) {
-  uint64_t ticket = 0;
-  return sendFrequency(instrument, channel, hz, &ticket);
+void sendGeneratorFrequency(Generator* generator, int channel, double hz) { queueFrequency(generator, channel, hz); }
+
+void switchGeneratorOn(Generator* generator, int channel) {
+  GeneratorChannel& c = generator->channels[channel - 1];
+  const uint64_t ticket = queueFrequency(generator, channel, c.freq);
+  if (!c.on) c.switchingOn = ticket;  // one that is on stays on, with what went out whole
 }
 
-ScpiError switchGeneratorOn(ScpiInstrument* instrument, int channel) {
-  ScpiChannel& c = instrument->channels[channel - 1];
-  uint64_t ticket = 0;
-  if (instrument->queueFrame != nullptr) {
-    const ScpiError error = sendFrequency(instrument, channel, c.freq, &ticket);
-    if (!c.on) c.switchingOn = ticket;  // one that is on stays on, with what went out whole
-    return error;
-  }
-  // A frame that waits goes to a channel that is on; one that failed to
-  // switch it on leaves it off.
-  const bool wasOn = c.on;
-  c.on = true;
-  const ScpiError error = sendFrequency(instrument, channel, c.freq, &ticket);
-  if (error != kScpiNoError) c.on = wasOn;
-  return error;
+bool generatorChannelSends(const GeneratorChannel& channel) { return channel.on || channel.switchingOn != 0; }
+
+double generatorChannelFrequency(const Generator& generator, int channel) {
+  const GeneratorChannel& c = generator.channels[channel - 1];
+  return generatorOutputFrequency(generator, c.on ? c.sentFreq : c.freq);
 }
 
-bool generatorChannelSends(const ScpiChannel& channel) { return channel.on || channel.switchingOn != 0; }
-
-double generatorChannelFrequency(const ScpiInstrument& instrument, int channel) {
-  const ScpiChannel& c = instrument.channels[channel - 1];
-  return generatorOutputFrequency(instrument, c.on ? c.sentFreq : c.freq);
-}
-
-void generatorFrameEnded(ScpiInstrument* instrument, uint64_t ticket, bool whole) {
-  std::vector<ScpiFrameUnderWay>& underWay = instrument->underWay;
+void generatorFrameEnded(Generator* generator, uint64_t ticket, bool whole) {
+  std::vector<GeneratorFrameUnderWay>& underWay = generator->underWay;
   for (std::size_t i = 0; i < underWay.size(); ++i) {
     if (underWay[i].ticket != ticket) continue;
-    ScpiChannel& c = instrument->channels[underWay[i].channel - 1];
+    GeneratorChannel& c = generator->channels[underWay[i].channel - 1];
     if (whole) c.sentFreq = underWay[i].hz;
     if (c.switchingOn == ticket) {
       c.switchingOn = 0;
@@ -114,6 +93,6 @@ void generatorFrameEnded(ScpiInstrument* instrument, uint64_t ticket, bool whole
   }
 }
 
-void sayToUser(const ScpiInstrument& instrument, const std::string& line) {
-  if (instrument.say != nullptr) instrument.say(instrument.context, line);
+void sayToUser(const Generator& generator, const std::string& line) {
+  if (generator.say != nullptr) generator.say(generator.context, line);
 }

@@ -11,7 +11,7 @@
 
 // What a client may ask of a channel that this board cannot set (its knob
 // sets the level): recorded and answered, never sent.
-struct ScpiAskedLevels {
+struct GeneratorLevels {
   double amplitude;  // volts peak to peak
   double offset;     // volts
   double phase;      // degrees
@@ -21,17 +21,17 @@ struct ScpiAskedLevels {
 
 // The frequencies a LAN client stepped a channel through since it switched
 // it on (a sweep).
-struct ScpiSweepTally {
+struct GeneratorSweepTally {
   int points;
   double lowest, highest;  // hertz, as asked for
 };
 
-struct ScpiChannel {
+struct GeneratorChannel {
   bool on;
   double freq;    // hertz, as asked for; the generator gets its tuning word
   int32_t shape;  // 1 sine, 2 triangle, 3 ramp, 4 square (remembered, never sent)
-  ScpiAskedLevels levels;
-  ScpiSweepTally sweep;
+  GeneratorLevels levels;
+  GeneratorSweepTally sweep;
   // What the generator was really given: the frequency of the last frame
   // that went out whole, and the frame that switches the channel on while
   // it is under way (0: none). A channel is on once that frame went out whole.
@@ -40,34 +40,31 @@ struct ScpiChannel {
 };
 
 // A frame queued by the server, until it has ended.
-struct ScpiFrameUnderWay {
+struct GeneratorFrameUnderWay {
   uint64_t ticket;
   int channel;
   double hz;
 };
 
-struct ScpiInstrument {
-  ScpiChannel channels[2];
+struct Generator {
+  GeneratorChannel channels[2];
   // From the settings, as the sender reads them.
-  int32_t AccumLen;
-  double FreqStep;
+  int32_t accumLen;
+  double freqStep;
   int32_t resetFreq[2];   // CurFreq1, CurFreq2
   int32_t resetShape[2];  // Form1, Form2
-  // The server's hands: put one frame on the line (true when it left the
-  // driver whole), and whether the port is open and answers.
-  bool (*sendFrame)(void* context, int channel, int64_t tuningWord);
+  // The server's hands: whether the port is open and answers; a frame put
+  // in line (queueFrame gives its ticket, and generatorFrameEnded tells how
+  // it went); and *OPC?'s, *OPC's and *WAI's "wait for every frame asked
+  // for" (the server holds the client's message until they have ended).
   bool (*portAnswers)(void* context);
+  uint64_t (*queueFrame)(void* context, int channel, int64_t tuningWord);
+  void (*awaitFrames)(void* context);
   // A line for the server's output (what a command set tells the user);
   // nullptr: none.
   void (*say)(void* context, const std::string& line);
   void* context;
-  // A server that does not wait for its frames: queueFrame puts one in line
-  // and gives its ticket (generatorFrameEnded tells how it went), and
-  // awaitFrames is *OPC?'s, *OPC's and *WAI's "wait for every frame asked
-  // for". nullptr: sendFrame returns once the frame has left.
-  uint64_t (*queueFrame)(void* context, int channel, int64_t tuningWord);
-  void (*awaitFrames)(void* context);
-  std::vector<ScpiFrameUnderWay> underWay;
+  std::vector<GeneratorFrameUnderWay> underWay;
   std::string lanModel;  // the model the LAN generators' command set answers as
 };
 
@@ -77,43 +74,43 @@ constexpr int kGeneratorChannels = 2;
 // The *RST state: both channels off, frequencies and shapes from the
 // settings, the asked-for levels those of the LAN generators' reset (4 V,
 // 0 V, 0 degrees, high impedance). Sends nothing.
-void resetScpiInstrument(ScpiInstrument* instrument);
+void resetGenerator(Generator* generator);
 
 // "wavedesk,wavedesk-send,0,VERSION", the *IDN? answer.
-std::string scpiIdentity();
+std::string generatorIdentity();
 
 // The generator as the required commands see it: *RST, *TST? (the port
-// answers), *IDN?, and operations that are complete as soon as they return
-// (each frame is written and drained before the next command runs).
-ScpiDevice generatorDevice(ScpiInstrument* instrument);
+// answers), *IDN?, and *OPC, *OPC? and *WAI waiting for every frame asked
+// for (awaitFrames: the server holds the message until they have ended).
+ScpiDevice generatorDevice(Generator* generator);
 
 // What the settings allow: the highest frequency a word carries (0 with an
 // unusable step), whether one is in range, and the frequency that a word for
 // `hz` really gives.
-double highestGeneratorFrequency(const ScpiInstrument& instrument);
-bool generatorFrequencyInRange(const ScpiInstrument& instrument, double hz);
-double generatorOutputFrequency(const ScpiInstrument& instrument, double hz);
+double highestGeneratorFrequency(const Generator& generator);
+bool generatorFrequencyInRange(const Generator& generator, double hz);
+double generatorOutputFrequency(const Generator& generator, double hz);
 
-// Sends the channel the word for `hz`; kScpiHardwareError when the frame did
-// not leave the driver whole. A queued frame counts once it has ended.
-ScpiError sendGeneratorFrequency(ScpiInstrument* instrument, int channel, double hz);
+// Puts the channel's frame for `hz` in line; what the generator has changes
+// once it has ended whole (generatorFrameEnded).
+void sendGeneratorFrequency(Generator* generator, int channel, double hz);
 
 // Switches the channel on: sends its frequency, and the channel is on once
 // that frame went out whole (a failed one leaves it off).
-ScpiError switchGeneratorOn(ScpiInstrument* instrument, int channel);
+void switchGeneratorOn(Generator* generator, int channel);
 
 // Whether a frequency asked for goes to the generator now: the channel is on,
 // or its switching on is under way.
-bool generatorChannelSends(const ScpiChannel& channel);
+bool generatorChannelSends(const GeneratorChannel& channel);
 
 // The frequency FREQuency? answers: for a channel that is on, the last one
 // that went out whole (the generator's), never one still under way or
 // failed; for one that is off, the one it gets when switched on.
-double generatorChannelFrequency(const ScpiInstrument& instrument, int channel);
+double generatorChannelFrequency(const Generator& generator, int channel);
 
 // A queued frame has ended: whole, it is what the generator has (and a
 // channel it switched on is on); else nothing changes but that a switching
 // on is no longer under way.
-void generatorFrameEnded(ScpiInstrument* instrument, uint64_t ticket, bool whole);
-// Passes the line to instrument->say, if the server gave one.
-void sayToUser(const ScpiInstrument& instrument, const std::string& line);
+void generatorFrameEnded(Generator* generator, uint64_t ticket, bool whole);
+// Passes the line to generator->say, if the server gave one.
+void sayToUser(const Generator& generator, const std::string& line);

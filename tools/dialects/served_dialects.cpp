@@ -22,11 +22,11 @@ const ScpiTable* const kQuietTables[] = {
 
 const ScpiTables kServedDialects = {kTables, sizeof kTables / sizeof kTables[0]};
 
-ScpiEngine servedEngine(ScpiInstrument* instrument) { return ScpiEngine{kServedDialects, generatorDevice(instrument)}; }
+ScpiEngine servedEngine(Generator* generator) { return ScpiEngine{kServedDialects, generatorDevice(generator)}; }
 
-void runScpiMessage(ScpiInstrument* instrument, ScpiClient* client, std::string_view message, bool answerWaiting,
+void runScpiMessage(Generator* generator, ScpiClient* client, std::string_view message, bool answerWaiting,
                     std::string* reply) {
-  runScpiMessage(servedEngine(instrument), client, message, answerWaiting, reply);
+  runScpiMessage(servedEngine(generator), client, message, answerWaiting, reply);
 }
 
 bool isQuietDialectSession(uint32_t tablesSpoken) {

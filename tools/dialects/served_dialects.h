@@ -11,10 +11,10 @@
 extern const ScpiTables kServedDialects;
 
 // The engine over the served tables, with the generator as its device.
-ScpiEngine servedEngine(ScpiInstrument* instrument);
+ScpiEngine servedEngine(Generator* generator);
 
-// runScpiMessage over servedEngine(instrument).
-void runScpiMessage(ScpiInstrument* instrument, ScpiClient* client, std::string_view message, bool answerWaiting,
+// runScpiMessage over servedEngine(generator).
+void runScpiMessage(Generator* generator, ScpiClient* client, std::string_view message, bool answerWaiting,
                     std::string* reply);
 
 // Whether a client whose headers were found in these tables

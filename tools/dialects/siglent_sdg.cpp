@@ -8,8 +8,8 @@
 
 namespace {
 
-ScpiInstrument* instrumentOf(const ScpiCall* call) { return static_cast<ScpiInstrument*>(call->device->context); }
-ScpiChannel& channelOf(const ScpiCall* call) { return instrumentOf(call)->channels[call->suffix - 1]; }
+Generator* generatorOf(const ScpiCall* call) { return static_cast<Generator*>(call->device->context); }
+GeneratorChannel& channelOf(const ScpiCall* call) { return generatorOf(call)->channels[call->suffix - 1]; }
 
 std::string text(double value) { return formatScpiDecimal(value); }
 std::string channelName(const ScpiCall* call) { return "C" + std::to_string(call->suffix); }
@@ -53,10 +53,10 @@ struct WaveAsk {
   bool frequency = false, shape = false, amplitude = false, offset = false, phase = false;
   double hz = 0.0;
   int32_t shapeNumber = 1;
-  ScpiAskedLevels levels{};
+  GeneratorLevels levels{};
 };
 
-ScpiError readWaveAsk(const ScpiUnit& unit, const ScpiChannel& channel, WaveAsk* ask) {
+ScpiError readWaveAsk(const ScpiUnit& unit, const GeneratorChannel& channel, WaveAsk* ask) {
   const auto& params = unit.params;
   if (params.empty()) return kScpiMissingParameter;
   if (params.size() % 2 != 0) return kScpiMissingParameter;  // a key without its value
@@ -103,14 +103,14 @@ ScpiError readWaveAsk(const ScpiUnit& unit, const ScpiChannel& channel, WaveAsk*
 // FUNCtion, the levels recorded; the user is told of a new amplitude or
 // offset, since only the board's knob sets them.
 ScpiError setBasicWave(ScpiCall* call) {
-  ScpiInstrument& instrument = *instrumentOf(call);
-  ScpiChannel& channel = channelOf(call);
+  Generator& generator = *generatorOf(call);
+  GeneratorChannel& channel = channelOf(call);
   WaveAsk ask;
   const ScpiError error = readWaveAsk(*call->unit, channel, &ask);
   if (error != kScpiNoError) return error;
-  if (ask.frequency && !generatorFrequencyInRange(instrument, ask.hz)) {
-    sayToUser(instrument, channelName(call) + ": " + text(ask.hz) + " Hz asked for is out of range (0 to " +
-                              text(highestGeneratorFrequency(instrument)) + " Hz): nothing sent");
+  if (ask.frequency && !generatorFrequencyInRange(generator, ask.hz)) {
+    sayToUser(generator, channelName(call) + ": " + text(ask.hz) + " Hz asked for is out of range (0 to " +
+                              text(highestGeneratorFrequency(generator)) + " Hz): nothing sent");
     return kScpiDataOutOfRange;  // nothing of the command done
   }
   if (ask.shape) channel.shape = ask.shapeNumber;
@@ -120,15 +120,14 @@ ScpiError setBasicWave(ScpiCall* call) {
   ask.levels.named = channel.levels.named || ask.amplitude || ask.offset;
   channel.levels = ask.levels;
   if (levelsChanged) {
-    sayToUser(instrument, channelName(call) + ": amplitude " + text(channel.levels.amplitude) + " V, offset " +
+    sayToUser(generator, channelName(call) + ": amplitude " + text(channel.levels.amplitude) + " V, offset " +
                               text(channel.levels.offset) + " V asked for: set the board's knob to match");
   }
   if (!ask.frequency) return kScpiNoError;
   channel.freq = ask.hz;
   if (!generatorChannelSends(channel)) return kScpiNoError;
-  const ScpiError sent = sendGeneratorFrequency(&instrument, call->suffix, ask.hz);
-  if (sent != kScpiNoError) return sent;
-  ScpiSweepTally& sweep = channel.sweep;
+  sendGeneratorFrequency(&generator, call->suffix, ask.hz);
+  GeneratorSweepTally& sweep = channel.sweep;
   sweep.lowest = sweep.points == 0 || ask.hz < sweep.lowest ? ask.hz : sweep.lowest;
   sweep.highest = sweep.points == 0 || ask.hz > sweep.highest ? ask.hz : sweep.highest;
   ++sweep.points;
@@ -138,10 +137,10 @@ ScpiError setBasicWave(ScpiCall* call) {
 ScpiError basicWaveQuery(ScpiCall* call) {
   const ScpiError error = scpiNoParams(*call->unit);
   if (error != kScpiNoError) return error;
-  const ScpiInstrument& instrument = *instrumentOf(call);
-  const ScpiChannel& channel = channelOf(call);
+  const Generator& generator = *generatorOf(call);
+  const GeneratorChannel& channel = channelOf(call);
   answerScpi(call, channelName(call) + ":BSWV WVTP," + waveWord(channel.shape) + ",FRQ," +
-                       text(generatorChannelFrequency(instrument, call->suffix)) + "HZ,AMP," +
+                       text(generatorChannelFrequency(generator, call->suffix)) + "HZ,AMP," +
                        text(channel.levels.amplitude) + "V,OFST," + text(channel.levels.offset) + "V,PHSE," +
                        text(channel.levels.phase));
   return kScpiNoError;
@@ -150,8 +149,8 @@ ScpiError basicWaveQuery(ScpiCall* call) {
 // C<n>:OUTP [ON|OFF][,LOAD,<50|HZ>][,PLRT,NOR]: ON and OFF as OUTPut<n>,
 // the load recorded; an inverted output is nothing this board has.
 ScpiError setOutput(ScpiCall* call) {
-  ScpiInstrument& instrument = *instrumentOf(call);
-  ScpiChannel& channel = channelOf(call);
+  Generator& generator = *generatorOf(call);
+  GeneratorChannel& channel = channelOf(call);
   const auto& params = call->unit->params;
   if (params.empty()) return kScpiMissingParameter;
   std::size_t at = 0;
@@ -172,12 +171,12 @@ ScpiError setOutput(ScpiCall* call) {
       if (!sameScpiWord(params[at + 1], "NOR")) return kScpiIllegalParameterValue;
     }
   }
-  if (state == 1 && !generatorFrequencyInRange(instrument, channel.freq)) return kScpiSettingsConflict;
+  if (state == 1 && !generatorFrequencyInRange(generator, channel.freq)) return kScpiSettingsConflict;
   channel.levels.load = load;
   if (state == 0) {
     if (channel.on) {
-      const ScpiSweepTally& sweep = channel.sweep;
-      sayToUser(instrument, channelName(call) + " off" +
+      const GeneratorSweepTally& sweep = channel.sweep;
+      sayToUser(generator, channelName(call) + " off" +
                                 (sweep.points == 0 ? std::string()
                                                    : ": a sweep of " + std::to_string(sweep.points) + " points from " +
                                                          text(sweep.lowest) + " to " + text(sweep.highest) +
@@ -189,19 +188,20 @@ ScpiError setOutput(ScpiCall* call) {
   }
   if (state != 1) return kScpiNoError;
   const bool wasOn = generatorChannelSends(channel);
-  channel.sweep = ScpiSweepTally{};
+  channel.sweep = GeneratorSweepTally{};
   if (!wasOn) {
-    sayToUser(instrument, channelName(call) + " on at " + text(channel.freq) + " Hz (" + waveWord(channel.shape) +
+    sayToUser(generator, channelName(call) + " on at " + text(channel.freq) + " Hz (" + waveWord(channel.shape) +
                               ", amplitude " + text(channel.levels.amplitude) + " V, offset " +
                               text(channel.levels.offset) + " V, load " + loadText(channel.levels.load) + ")");
   }
-  return switchGeneratorOn(&instrument, call->suffix);
+  switchGeneratorOn(&generator, call->suffix);
+  return kScpiNoError;
 }
 
 ScpiError outputQuery(ScpiCall* call) {
   const ScpiError error = scpiNoParams(*call->unit);
   if (error != kScpiNoError) return error;
-  const ScpiChannel& channel = channelOf(call);
+  const GeneratorChannel& channel = channelOf(call);
   answerScpi(call, channelName(call) + ":OUTP " + (channel.on ? "ON" : "OFF") + ",LOAD," +
                        loadText(channel.levels.load) + ",PLRT,NOR");
   return kScpiNoError;
@@ -210,23 +210,19 @@ ScpiError outputQuery(ScpiCall* call) {
 ScpiError identityQuery(ScpiCall* call) {
   const ScpiError error = scpiNoParams(*call->unit);
   if (error != kScpiNoError) return error;
-  const std::string& model = instrumentOf(call)->lanModel;
+  const std::string& model = generatorOf(call)->lanModel;
   answerScpi(call, std::string("IDN-SGLT-PRI ") + (model.empty() ? kDefaultSdgModel : model.c_str()));
   return kScpiNoError;
 }
 
-constexpr ScpiNode kChannel = {"C", false, kGeneratorChannels};
-constexpr ScpiHandler kRefuse = refuseMissingHardware;
-
 constexpr ScpiRow kRows[] = {
-    {1, {{"IDN-SGLT-PRI", false, 0}}, false, false, nullptr, identityQuery},
-    {2, {kChannel, {"BSWV|BASIC_WAVE", false, 0}}, false, false, setBasicWave, basicWaveQuery},
-    {2, {kChannel, {"OUTPut", false, 0}}, false, false, setOutput, outputQuery},
+    {":IDN-SGLT-PRI", nullptr, identityQuery},
+    {":C#:BSWV|BASIC_WAVE", setBasicWave, basicWaveQuery},
+    {":C#:OUTPut", setOutput, outputQuery},
     // The SDG's other waves and modes: refused as missing hardware.
-    {2, {kChannel, {"MoDulateWaVe|SWeepWaVe|BursTWaVe|ARbWaVe|SampleRATE|HARMonic|CoMBiNe|SYNC|INVerT", false, 0}},
-     true, true, kRefuse, kRefuse},
+    lackedScpiBranch(":C#:MoDulateWaVe|SWeepWaVe|BursTWaVe|ARbWaVe|SampleRATE|HARMonic|CoMBiNe|SYNC|INVerT"),
 };
 
 }  // namespace
 
-const ScpiTable kSiglentSdg = {kRows, sizeof kRows / sizeof kRows[0], nullptr, 0};
+const ScpiTable kSiglentSdg = {kRows, sizeof kRows / sizeof kRows[0], nullptr, 0, kGeneratorChannels};

@@ -6,7 +6,7 @@
 // FRQ and OUTP ON/OFF reach the generator as SOURce<n>:FREQuency and
 // OUTPut<n> do; the levels the board cannot set are recorded and answered,
 // never sent, and the user is told of them on the server's output. The
-// engine's device context is the ScpiInstrument.
+// engine's device context is the Generator.
 #include "tools/scpi/scpi_tree.h"
 
 extern const ScpiTable kSiglentSdg;

@@ -7,7 +7,7 @@
 
 namespace {
 
-ScpiInstrument* instrumentOf(const ScpiCall* call) { return static_cast<ScpiInstrument*>(call->device->context); }
+Generator* generatorOf(const ScpiCall* call) { return static_cast<Generator*>(call->device->context); }
 
 std::string formatHertz(double hz) { return formatScpiDecimal(hz); }
 
@@ -16,19 +16,19 @@ const char* const kShapeForms[] = {"SINusoid", "TRIangle", "RAMP", "SQUare"};
 
 ScpiError frequencyQuery(ScpiCall* call) {
   const ScpiUnit& unit = *call->unit;
-  ScpiInstrument& instrument = *instrumentOf(call);
-  const double reset = static_cast<double>(instrument.resetFreq[call->suffix - 1]);
+  Generator& generator = *generatorOf(call);
+  const double reset = static_cast<double>(generator.resetFreq[call->suffix - 1]);
   if (unit.params.size() > 1) return kScpiParameterNotAllowed;
   if (unit.params.empty()) {
-    answerScpi(call, formatHertz(generatorChannelFrequency(instrument, call->suffix)));
+    answerScpi(call, formatHertz(generatorChannelFrequency(generator, call->suffix)));
     return kScpiNoError;
   }
   const ScpiNumber bound = parseScpiNumber(unit.params[0], ScpiUnits::Hertz);
   switch (bound.kind) {
     case ScpiNumberKind::Minimum: answerScpi(call, formatHertz(0.0)); return kScpiNoError;
-    case ScpiNumberKind::Maximum: answerScpi(call, formatHertz(highestGeneratorFrequency(instrument))); return kScpiNoError;
+    case ScpiNumberKind::Maximum: answerScpi(call, formatHertz(highestGeneratorFrequency(generator))); return kScpiNoError;
     case ScpiNumberKind::Default:
-      answerScpi(call, formatHertz(generatorOutputFrequency(instrument, reset)));
+      answerScpi(call, formatHertz(generatorOutputFrequency(generator, reset)));
       return kScpiNoError;
     case ScpiNumberKind::Value: return kScpiIllegalParameterValue;
     default: return scpiNumberError(bound.kind);
@@ -37,8 +37,8 @@ ScpiError frequencyQuery(ScpiCall* call) {
 
 ScpiError setFrequency(ScpiCall* call) {
   const ScpiUnit& unit = *call->unit;
-  ScpiInstrument& instrument = *instrumentOf(call);
-  ScpiChannel& channel = instrument.channels[call->suffix - 1];
+  Generator& generator = *generatorOf(call);
+  GeneratorChannel& channel = generator.channels[call->suffix - 1];
   const ScpiError error = scpiOneParam(unit);
   if (error != kScpiNoError) return error;
   const ScpiNumber number = parseScpiNumber(unit.params[0], ScpiUnits::Hertz);
@@ -46,24 +46,25 @@ ScpiError setFrequency(ScpiCall* call) {
   switch (number.kind) {
     case ScpiNumberKind::Value: hz = number.value; break;
     case ScpiNumberKind::Minimum: hz = 0.0; break;
-    case ScpiNumberKind::Maximum: hz = highestGeneratorFrequency(instrument); break;
-    case ScpiNumberKind::Default: hz = static_cast<double>(instrument.resetFreq[call->suffix - 1]); break;
+    case ScpiNumberKind::Maximum: hz = highestGeneratorFrequency(generator); break;
+    case ScpiNumberKind::Default: hz = static_cast<double>(generator.resetFreq[call->suffix - 1]); break;
     default: return scpiNumberError(number.kind);
   }
-  if (!generatorFrequencyInRange(instrument, hz)) return kScpiDataOutOfRange;  // nothing stored, nothing sent
+  if (!generatorFrequencyInRange(generator, hz)) return kScpiDataOutOfRange;  // nothing stored, nothing sent
   channel.freq = hz;
-  return generatorChannelSends(channel) ? sendGeneratorFrequency(&instrument, call->suffix, hz) : kScpiNoError;
+  if (generatorChannelSends(channel)) sendGeneratorFrequency(&generator, call->suffix, hz);
+  return kScpiNoError;
 }
 
 ScpiError outputQuery(ScpiCall* call) {
   const ScpiError error = scpiNoParams(*call->unit);
-  if (error == kScpiNoError) answerScpi(call, instrumentOf(call)->channels[call->suffix - 1].on ? "1" : "0");
+  if (error == kScpiNoError) answerScpi(call, generatorOf(call)->channels[call->suffix - 1].on ? "1" : "0");
   return error;
 }
 
 ScpiError setOutput(ScpiCall* call) {
-  ScpiInstrument& instrument = *instrumentOf(call);
-  ScpiChannel& channel = instrument.channels[call->suffix - 1];
+  Generator& generator = *generatorOf(call);
+  GeneratorChannel& channel = generator.channels[call->suffix - 1];
   const ScpiError error = scpiOneParam(*call->unit);
   if (error != kScpiNoError) return error;
   const std::string_view param = call->unit->params[0];
@@ -84,13 +85,14 @@ ScpiError setOutput(ScpiCall* call) {
     return kScpiNoError;
   }
   // A frequency from the settings that no word carries stays off.
-  if (!generatorFrequencyInRange(instrument, channel.freq)) return kScpiSettingsConflict;
-  return switchGeneratorOn(&instrument, call->suffix);
+  if (!generatorFrequencyInRange(generator, channel.freq)) return kScpiSettingsConflict;
+  switchGeneratorOn(&generator, call->suffix);
+  return kScpiNoError;
 }
 
 ScpiError shapeQuery(ScpiCall* call) {
   const ScpiError error = scpiNoParams(*call->unit);
-  const int32_t shape = instrumentOf(call)->channels[call->suffix - 1].shape;
+  const int32_t shape = generatorOf(call)->channels[call->suffix - 1].shape;
   if (error == kScpiNoError) answerScpi(call, kShapeNames[(shape >= 1 && shape <= 4 ? shape : 1) - 1]);
   return error;
 }
@@ -100,33 +102,25 @@ ScpiError setShape(ScpiCall* call) {
   if (error != kScpiNoError) return error;
   for (int shape = 1; shape <= 4; ++shape) {
     if (isScpiFormOf(call->unit->params[0], kShapeForms[shape - 1])) {
-      instrumentOf(call)->channels[call->suffix - 1].shape = shape;
+      generatorOf(call)->channels[call->suffix - 1].shape = shape;
       return kScpiNoError;
     }
   }
   return kScpiIllegalParameterValue;
 }
 
-constexpr ScpiNode kSource = {"SOURce", true, kGeneratorChannels};
-constexpr ScpiHandler kRefuse = refuseMissingHardware;
-
 constexpr ScpiRow kRows[] = {
-    {3, {kSource, {"FREQuency", false, 0}, {"CW|FIXed", true, 0}}, false, false, setFrequency, frequencyQuery},
-    {2, {{"OUTPut", false, kGeneratorChannels}, {"STATe", true, 0}}, false, false, setOutput, outputQuery},
-    {3, {kSource, {"FUNCtion", false, 0}, {"SHAPe", true, 0}}, false, false, setShape, shapeQuery},
+    {"[:SOURce#]:FREQuency[:CW|FIXed]", setFrequency, frequencyQuery},
+    {":OUTPut#[:STATe]", setOutput, outputQuery},
+    {"[:SOURce#]:FUNCtion[:SHAPe]", setShape, shapeQuery},
     // Standard headers of a function generator that this one lacks: refused
     // as missing hardware, never taken as done.
-    {2,
-     {kSource, {"VOLTage|CURRent|POWer|AM|FM|PM|PWM|FSKey|BURSt|SWEep|LIST|PHASe|MARKer|APPLy", false,
-                kGeneratorChannels}},
-     true, true, kRefuse, kRefuse},
-    {3, {kSource, {"FREQuency", false, 0}, {"STARt|STOP|CENTer|SPAN|MODE|DEViation", false, 0}}, true, true, kRefuse,
-     kRefuse},
-    {2, {{"OUTPut", false, kGeneratorChannels}, {"LOAD|IMPedance|POLarity|SYNC|TRIGger", false, kGeneratorChannels}},
-     true, true, kRefuse, kRefuse},
-    {1, {{"TRIGger|INITiate|ABORt|APPLy", false, kGeneratorChannels}}, true, true, kRefuse, kRefuse},
+    lackedScpiBranch("[:SOURce#]:VOLTage|CURRent|POWer|AM|FM|PM|PWM|FSKey|BURSt|SWEep|LIST|PHASe|MARKer|APPLy#"),
+    lackedScpiBranch("[:SOURce#]:FREQuency:STARt|STOP|CENTer|SPAN|MODE|DEViation"),
+    lackedScpiBranch(":OUTPut#:LOAD|IMPedance|POLarity|SYNC|TRIGger#"),
+    lackedScpiBranch(":TRIGger|INITiate|ABORt|APPLy#"),
 };
 
 }  // namespace
 
-const ScpiTable kStandardScpi = {kRows, sizeof kRows / sizeof kRows[0], nullptr, 0};
+const ScpiTable kStandardScpi = {kRows, sizeof kRows / sizeof kRows[0], nullptr, 0, kGeneratorChannels};

@@ -129,17 +129,14 @@ constexpr ScpiCommonRow kCommons[] = {
     {"TST", nullptr, selfTestQuery},
 };
 
-constexpr ScpiNode kSystem = {"SYSTem", false, 0};
-constexpr ScpiNode kError = {"ERRor", false, 0};
-
 constexpr ScpiRow kRows[] = {
-    {3, {kSystem, kError, {"NEXT", true, 0}}, false, false, nullptr, nextError},
-    {3, {kSystem, kError, {"COUNt", false, 0}}, false, false, nullptr, errorCount},
-    {2, {kSystem, {"VERSion", false, 0}}, false, false, nullptr, version},
-    {3, {kSystem, {"HELP", false, 0}, {"HEADers", false, 0}}, false, false, nullptr, helpHeaders},
+    {":SYSTem:ERRor[:NEXT]", nullptr, nextError},
+    {":SYSTem:ERRor:COUNt", nullptr, errorCount},
+    {":SYSTem:VERSion", nullptr, version},
+    {":SYSTem:HELP:HEADers", nullptr, helpHeaders},
 };
 
 }  // namespace
 
 const ScpiTable kRequiredCommands = {kRows, sizeof kRows / sizeof kRows[0], kCommons,
-                                     sizeof kCommons / sizeof kCommons[0]};
+                                     sizeof kCommons / sizeof kCommons[0], 0};

@@ -41,7 +41,7 @@ ScpiError findHandler(const ScpiEngine& engine, const ScpiUnit& unit, std::vecto
   }
   if (!found) return kScpiUndefinedHeader;
   *tablesSpoken |= spokenBit(match.table);
-  if (!match.row->refused) path->assign(tokens.begin(), tokens.end() - 1);
+  if (!match.row->lackedBranch) path->assign(tokens.begin(), tokens.end() - 1);
   if (match.badSuffix) return kScpiHeaderSuffixOutOfRange;
   *suffix = match.suffix;
   *handler = handlerOf(match.row->set, match.row->query, unit);

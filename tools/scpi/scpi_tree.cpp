@@ -21,38 +21,74 @@ int suffixOf(std::string_view token, std::string_view* letters) {
   return value;
 }
 
-bool matchNodes(const std::vector<std::string_view>& tokens, std::size_t at, const ScpiRow& row, int node,
-                ScpiMatch* match) {
-  if (node == row.count) return at == tokens.size() || (row.anyTail && at > 0);
-  const ScpiNode& n = row.nodes[node];
+bool isFormCharacter(char c) { return c != '\0' && c != ':' && c != '[' && c != ']' && c != '#'; }
+
+struct RowNodes {
+  ScpiHeaderNode nodes[kMostHeaderNodes];
+  int count;
+};
+
+bool matchNodes(const std::vector<std::string_view>& tokens, std::size_t at, const RowNodes& row, int node,
+                int suffixes, bool anyTail, ScpiMatch* match) {
+  if (node == row.count) return at == tokens.size() || (anyTail && at > 0);
+  const ScpiHeaderNode& n = row.nodes[node];
   if (at < tokens.size()) {
     std::string_view letters;
     const int suffix = suffixOf(tokens[at], &letters);
-    const bool numbered = n.suffixes > 0;
-    if ((suffix < 0 || numbered) && isScpiFormOf(letters, n.forms)) {
+    if ((suffix < 0 || n.numbered) && isScpiFormOf(letters, n.forms)) {
       const ScpiMatch before = *match;
-      if (numbered && suffix >= 0) {
-        if (suffix >= 1 && suffix <= n.suffixes) {
+      if (n.numbered && suffix >= 0) {
+        if (suffix >= 1 && suffix <= suffixes) {
           match->suffix = suffix;
         } else {
           match->badSuffix = true;
         }
       }
-      if (matchNodes(tokens, at + 1, row, node + 1, match)) return true;
+      if (matchNodes(tokens, at + 1, row, node + 1, suffixes, anyTail, match)) return true;
       *match = before;
     }
   }
-  return n.optional && matchNodes(tokens, at, row, node + 1, match);
+  return n.optional && matchNodes(tokens, at, row, node + 1, suffixes, anyTail, match);
 }
 
-bool ownedForms(const char* forms) {
-  for (const char* c = forms; *c != '\0'; ++c) {
-    if (!isStandardCharacter(*c)) return true;
+bool ownedForms(std::string_view forms) {
+  for (char c : forms) {
+    if (!isStandardCharacter(c)) return true;
   }
   return false;
 }
 
+RowNodes nodesOf(const ScpiRow& row) {
+  RowNodes nodes{};
+  nodes.count = scpiHeaderNodes(row.header, nodes.nodes);
+  return nodes;  // a header that does not read (count -1) matches nothing
+}
+
 }  // namespace
+
+int scpiHeaderNodes(const char* header, ScpiHeaderNode (&nodes)[kMostHeaderNodes]) {
+  int count = 0;
+  const char* at = header;
+  while (*at != '\0') {
+    const bool optional = *at == '[';
+    if (optional) ++at;
+    if (*at == ':') {
+      ++at;
+    } else if (at != header) {
+      return -1;  // nodes are joined by ":"
+    }
+    const char* start = at;
+    while (isFormCharacter(*at)) ++at;
+    if (at == start || count == kMostHeaderNodes) return -1;
+    ScpiHeaderNode& node = nodes[count++];
+    node.forms = std::string_view(start, static_cast<std::size_t>(at - start));
+    node.optional = optional;
+    node.numbered = *at == '#';
+    if (node.numbered) ++at;
+    if (optional && *at++ != ']') return -1;
+  }
+  return count > 0 ? count : -1;
+}
 
 bool sameScpiWord(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -62,18 +98,28 @@ bool sameScpiWord(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool isScpiFormOf(std::string_view mnemonic, const char* forms) {
-  std::string_view all(forms);
-  while (!all.empty()) {
-    const std::size_t bar = all.find('|');
-    const std::string_view form = all.substr(0, bar);
-    std::string shortForm;
-    for (char c : form) {
-      if (upper(c) == c) shortForm += c;
-    }
-    if (sameScpiWord(mnemonic, form) || sameScpiWord(mnemonic, shortForm)) return true;
+namespace {
+
+// The short form is the long one's capitals (digits, "-" and "_" included).
+bool isShortFormOf(std::string_view mnemonic, std::string_view form) {
+  std::size_t m = 0;
+  for (char c : form) {
+    if (upper(c) != c) continue;
+    if (m == mnemonic.size() || upper(mnemonic[m]) != c) return false;
+    ++m;
+  }
+  return m == mnemonic.size();
+}
+
+}  // namespace
+
+bool isScpiFormOf(std::string_view mnemonic, std::string_view forms) {
+  while (!forms.empty()) {
+    const std::size_t bar = forms.find('|');
+    const std::string_view form = forms.substr(0, bar);
+    if (sameScpiWord(mnemonic, form) || isShortFormOf(mnemonic, form)) return true;
     if (bar == std::string_view::npos) break;
-    all.remove_prefix(bar + 1);
+    forms.remove_prefix(bar + 1);
   }
   return false;
 }
@@ -82,8 +128,10 @@ bool matchScpiTree(ScpiTables tables, const std::vector<std::string_view>& token
   for (std::size_t t = 0; t < tables.count; ++t) {
     const ScpiTable& table = *tables.tables[t];
     for (std::size_t r = 0; r < table.rowCount; ++r) {
-      *match = ScpiMatch{&table.rows[r], t, 1, false};
-      if (matchNodes(tokens, 0, table.rows[r], 0, match)) return true;
+      const ScpiRow& row = table.rows[r];
+      const RowNodes nodes = nodesOf(row);
+      *match = ScpiMatch{&row, t, 1, false};
+      if (nodes.count > 0 && matchNodes(tokens, 0, nodes, 0, table.suffixes, row.lackedBranch, match)) return true;
     }
   }
   return false;
@@ -107,10 +155,10 @@ bool scpiTablesOwnHeader(ScpiTables tables, std::string_view mnemonic) {
   for (std::size_t t = 0; t < tables.count; ++t) {
     const ScpiTable& table = *tables.tables[t];
     for (std::size_t r = 0; r < table.rowCount; ++r) {
-      const ScpiRow& row = table.rows[r];
-      for (int n = 0; n < row.count; ++n) {
-        const ScpiNode& node = row.nodes[n];
-        if (ownedForms(node.forms) && isScpiFormOf(node.suffixes > 0 ? letters : mnemonic, node.forms)) return true;
+      const RowNodes nodes = nodesOf(table.rows[r]);
+      for (int n = 0; n < nodes.count; ++n) {
+        const ScpiHeaderNode& node = nodes.nodes[n];
+        if (ownedForms(node.forms) && isScpiFormOf(node.numbered ? letters : mnemonic, node.forms)) return true;
       }
     }
     for (std::size_t c = 0; c < table.commonCount; ++c) {
@@ -145,10 +193,11 @@ std::string scpiHeaderList(ScpiTables tables) {
     const ScpiTable& table = *tables.tables[t];
     for (std::size_t i = 0; i < table.rowCount; ++i) {
       const ScpiRow& row = table.rows[i];
-      if (row.refused || (row.set == nullptr && row.query == nullptr)) continue;
-      for (int n = 0; n < row.count; ++n) {
-        const ScpiNode& node = row.nodes[n];
-        const std::string text = std::string(":") + node.forms + (node.suffixes > 0 ? "#" : "");
+      if (row.lackedBranch || (row.set == nullptr && row.query == nullptr)) continue;
+      const RowNodes nodes = nodesOf(row);
+      for (int n = 0; n < nodes.count; ++n) {
+        const ScpiHeaderNode& node = nodes.nodes[n];
+        const std::string text = ":" + std::string(node.forms) + (node.numbered ? "#" : "");
         lines += node.optional ? "[" + text + "]" : text;
       }
       lines += std::string(formAnnotation(row.set, row.query)) + "\n";

@@ -9,28 +9,38 @@
 
 #include "tools/scpi/scpi_call.h"
 
-// One node of a header: its forms ("FREQuency": FREQ or FREQUENCY;
-// "CW|FIXed": either), whether it may be left out, and the highest numeric
-// suffix it takes (1 up to that; 0 for none). A form may hold characters
-// that standard syntax refuses ("IDN-SGLT-PRI"): the table then owns that
-// header, and a message may use it.
-struct ScpiNode {
-  const char* forms;
-  bool optional;
-  int suffixes;
-};
-
-// No row has more nodes than this.
-constexpr int kMostRowNodes = 3;
-
+// One header of a table, written as SYSTem:HELP:HEADers? lists it (the
+// form of scpi-parser's patterns): its nodes from the root, each after a
+// ":" (the first may go without), each with its forms ("FREQuency": FREQ or
+// FREQUENCY; "CW|FIXed": either), "[...]" around a node that may be left
+// out, "#" after one that takes a number (1 up to the table's `suffixes`):
+// "[:SOURce#]:FREQuency[:CW|FIXed]". A form may hold characters that
+// standard syntax refuses ("IDN-SGLT-PRI"): the table then owns that header,
+// and a message may use it.
+//
+// A row of a function the device lacks (lackedScpiBranch) names its header
+// and every header below it: refused as missing hardware, never listed, and
+// never the path a next header carries on from.
 struct ScpiRow {
-  int count;
-  ScpiNode nodes[kMostRowNodes];
-  bool anyTail;       // deeper nodes after these still name the same thing
-  bool refused;       // a header the device lacks: never the path a next header carries on from
+  const char* header;
   ScpiHandler set;    // nullptr: the header takes no command form (-113)
   ScpiHandler query;  // nullptr: no query form (-113)
+  bool lackedBranch = false;
 };
+
+constexpr ScpiRow lackedScpiBranch(const char* header) {
+  return ScpiRow{header, refuseMissingHardware, refuseMissingHardware, true};
+}
+
+// A row's header read into its nodes; no header has more than this.
+constexpr int kMostHeaderNodes = 8;
+struct ScpiHeaderNode {
+  std::string_view forms;
+  bool optional;
+  bool numbered;
+};
+// The nodes of `header`, or -1 when it is no header as written above.
+int scpiHeaderNodes(const char* header, ScpiHeaderNode (&nodes)[kMostHeaderNodes]);
 
 // A common header ("*IDN?"): its name without "*".
 struct ScpiCommonRow {
@@ -44,6 +54,7 @@ struct ScpiTable {
   std::size_t rowCount;
   const ScpiCommonRow* commons;
   std::size_t commonCount;
+  int suffixes;  // the highest number a "#" node of its rows takes (from 1)
 };
 
 struct ScpiTables {
@@ -73,11 +84,10 @@ bool scpiTablesOwnHeader(ScpiTables tables, std::string_view mnemonic);
 bool sameScpiWord(std::string_view a, std::string_view b);
 
 // Whether `mnemonic` is the short or the long form of one of `forms`.
-bool isScpiFormOf(std::string_view mnemonic, const char* forms);
+bool isScpiFormOf(std::string_view mnemonic, std::string_view forms);
 
 // Every header the tables serve, one a line, as SYSTem:HELP:HEADers? lists
-// them (SCPI-99): the path from the root, optional nodes in brackets, "#"
-// where a numbered node takes its number, "?/qonly/" after a query with no
-// command form, "/nquery/" after a command with no query; common headers
-// first. Refused rows (what the device lacks) are not listed.
+// them (SCPI-99): the header as its row writes it, "?/qonly/" after a query
+// with no command form, "/nquery/" after a command with no query; common
+// headers first. Lacked branches are not listed.
 std::string scpiHeaderList(ScpiTables tables);

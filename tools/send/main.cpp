@@ -246,8 +246,14 @@ int serve(const SendOptions& options) {
   std::string device;
   if (!openNamedPort(options, &found, &device)) return kExitFailed;
   note("opened " + portDescription(options, device) + " at " + std::to_string(appState.BaudRate) + " baud");
-  const int code = runServe(ServeRequest{options.listenHost, options.listenPort, options.vxi11, options.portmapperPort,
-                                         options.corePortBase, options.verbose, options.idnModel, idle});
+  ServeRequest request;
+  request.host = options.listenHost;
+  request.listeners = options.listeners;
+  request.corePortBase = options.corePortBase;
+  request.verbose = options.verbose;
+  request.lanModel = options.idnModel;
+  request.idle = idle;
+  const int code = runServe(request);
   closeSerialLinkRestoring(found);
   return code;
 }

@@ -6,11 +6,7 @@
 namespace {
 
 bool scopeChannel(OptionArgument& option, int* channel) {
-  uint64_t number = 0;
-  if (!option.takeValue()) return false;
-  if (!wholeNumber(option.value(), 1, 8, &number)) return option.bad("expected a scope channel, 1 to 8");
-  *channel = static_cast<int>(number);
-  return true;
+  return option.takeWhole(1, 8, "expected a scope channel, 1 to 8", channel);
 }
 
 }  // namespace
@@ -32,23 +28,20 @@ bool parseResponseOptions(int argc, const char* const* argv, int first, Response
     OptionArgument option(argc, argv, &i, error);
     const std::string& name = option.name();
     const std::string& value = option.value();
-    uint64_t number = 0;
     if (name == "--help") {
       options->help = true;
     } else if (name == "--json" || name == "--lin") {
-      if (option.hasInlineValue()) return option.bad("takes no value");
-      (name == "--json" ? *json : options->lin) = true;
+      if (!option.takeFlag(name == "--json" ? json : &options->lin)) return false;
     } else if (name == "--scope") {
       if (!option.takeValue()) return false;
       if (!parseScopeAddress(value, &options->scope, error)) return false;
       scopeGiven = true;
     } else if (name == "--family" || name == "--family-file" || name == "--csv" || name == "--svg") {
-      if (!option.takeValue()) return false;
-      if (value.empty()) return option.bad(name == "--family" ? "expected a family's name" : "expected a file name");
       std::string* field = name == "--family" ? &options->family
                            : name == "--family-file" ? &options->familyFile
                            : name == "--csv" ? &options->csv : &options->svg;
-      *field = value;
+      if (!option.takeText(name == "--family" ? "expected a family's name" : "expected a file name", field))
+        return false;
     } else if (name == "--channel") {
       if (!option.takeValue()) return false;
       if (value != "1" && value != "2") return option.bad("the generator has channels 1 and 2");
@@ -64,25 +57,15 @@ bool parseResponseOptions(int argc, const char* const* argv, int first, Response
       (name == "--from" ? options->from : options->to) = hz;
       (name == "--from" ? fromGiven : toGiven) = true;
     } else if (name == "--points") {
-      if (!option.takeValue()) return false;
-      if (!wholeNumber(value, 1, 10000, &number)) return option.bad("expected a number of points, 1 to 10000");
-      options->points = static_cast<uint32_t>(number);
+      if (!option.takeWhole(1, 10000, "expected a number of points, 1 to 10000", &options->points)) return false;
     } else if (name == "--per-decade" || name == "--log") {
-      if (!option.takeValue()) return false;
-      if (!wholeNumber(value, 1, 1000, &number)) return option.bad("expected points per decade, 1 to 1000");
-      options->perDecade = static_cast<uint32_t>(number);
+      if (!option.takeWhole(1, 1000, "expected points per decade, 1 to 1000", &options->perDecade)) return false;
     } else if (name == "--settle") {
-      if (!option.takeValue()) return false;
-      if (!wholeNumber(value, 0, 600000, &number)) return option.bad("expected milliseconds, 0 to 600000");
-      options->settleMillis = static_cast<int32_t>(number);
+      if (!option.takeWhole(0, 600000, "expected milliseconds, 0 to 600000", &options->settleMillis)) return false;
     } else if (name == "--periods") {
-      if (!option.takeValue()) return false;
-      if (!wholeNumber(value, 1, 100, &number)) return option.bad("expected periods across the screen, 1 to 100");
-      options->periods = static_cast<uint32_t>(number);
+      if (!option.takeWhole(1, 100, "expected periods across the screen, 1 to 100", &options->periods)) return false;
     } else if (name == "--average") {
-      if (!option.takeValue()) return false;
-      if (!wholeNumber(value, 1, 100, &number)) return option.bad("expected readings a point, 1 to 100");
-      options->average = static_cast<uint32_t>(number);
+      if (!option.takeWhole(1, 100, "expected readings a point, 1 to 100", &options->average)) return false;
     } else {
       *error = "unknown option " + name + " for response";
       return false;

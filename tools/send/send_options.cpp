@@ -29,6 +29,43 @@ bool sdgModelText(const std::string& text) {
   return true;
 }
 
+// --listen's default: this machine only, at the raw socket's default port.
+std::string defaultListenText() {
+  for (const ServeListener* row = kServeListeners; row != kServeListeners + kServeListenerCount; ++row) {
+    if (row->takes == ListenerOption::Address) return std::string(kDefaultListenHost) + ":" + std::to_string(row->defaultPort);
+  }
+  return kDefaultListenHost;
+}
+
+// The listener a --NAME [PORT] option of serve's table turns on, or nullptr.
+ListenerAsk* listenerOf(const std::string& name, SendOptions* options) {
+  for (ListenerAsk& ask : options->listeners) {
+    if (ask.listener->takes == ListenerOption::OptionalPort && name == ask.listener->option) return &ask;
+  }
+  return nullptr;
+}
+
+// Its port: NAME=PORT, or the next argument when it is a number; else the
+// default.
+bool takeListenerPort(OptionArgument& option, int argc, const char* const* argv, int i, ListenerAsk* ask) {
+  const bool numberNext = i + 1 < argc && argv[i + 1][0] != '\0' &&
+                          std::string(argv[i + 1]).find_first_not_of("0123456789") == std::string::npos;
+  ask->on = true;
+  if (!option.hasInlineValue() && !numberNext) return true;
+  return option.takeWhole(0, 65535, "expected a port, 0 to 65535 (0: one the system picks)", &ask->port);
+}
+
+// The options that belong to serve, for the error of one given elsewhere.
+std::string serveOptionNames(const SendOptions& options) {
+  std::vector<std::string> names = {"--listen", "--vxi11", "--portmapper-port", "--core-ports", "--idn-model"};
+  for (const ListenerAsk& ask : options.listeners) {
+    if (ask.listener->takes == ListenerOption::OptionalPort) names.push_back(ask.listener->option);
+  }
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+  return text;
+}
+
 bool channelArgument(const std::string& text, int* channel, std::string* error) {
   if (text == "1" || text == "2") {
     *channel = text[0] - '0';
@@ -47,7 +84,7 @@ bool parseSendOptions(int argc, const char* const* argv, SendOptions* options, s
   bool serveOptionGiven = false;
   bool portmapperPortGiven = false;
   bool corePortsGiven = false;
-  std::string listen = kDefaultListen;
+  std::string listen = defaultListenText();
   bool execGiven = false;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
@@ -82,63 +119,48 @@ bool parseSendOptions(int argc, const char* const* argv, SendOptions* options, s
     OptionArgument option(argc, argv, &i, error);
     const std::string& value = option.value();
     arg = option.name();
-    uint64_t number = 0;
     if (arg == "--help") {
       options->help = true;
     } else if (bool* flag = flagOf(arg, options)) {
-      if (option.hasInlineValue()) return option.bad("takes no value");
-      *flag = true;
+      if (!option.takeFlag(flag)) return false;
     } else if (arg == "--ini") {
-      if (!option.takeValue()) return false;
-      if (value.empty()) return option.bad("expected a file name");
-      options->ini = value;
+      if (!option.takeText("expected a file name", &options->ini)) return false;
       options->iniGiven = true;
     } else if (arg == "--port") {
-      if (!option.takeValue()) return false;
-      if (value.empty()) return option.bad("expected a device");
-      options->port = value;
+      if (!option.takeText("expected a device", &options->port)) return false;
       options->portSource = PortSource::Option;
     } else if (arg == "--baud") {
-      if (!option.takeValue()) return false;
-      if (!wholeNumber(value, 1, 0x7FFFFFFF, &number)) return option.bad("expected a line speed such as 9600");
-      options->baud = static_cast<int32_t>(number);
+      if (!option.takeWhole(1, 0x7FFFFFFF, "expected a line speed such as 9600", &options->baud)) return false;
     } else if (arg == "--dwell") {
-      if (!option.takeValue()) return false;
-      if (!wholeNumber(value, 1, 86400000, &number)) return option.bad("expected milliseconds, at least 1");
-      options->dwellMillis = static_cast<uint32_t>(number);
+      if (!option.takeWhole(1, 86400000, "expected milliseconds, at least 1", &options->dwellMillis)) return false;
       dwellGiven = true;
     } else if (arg == "--exec") {
-      if (!option.takeValue()) return false;
-      if (value.empty()) return option.bad("expected a command");
-      options->exec = value;
+      if (!option.takeText("expected a command", &options->exec)) return false;
       execGiven = true;
     } else if (arg == "--log") {
-      if (!option.takeValue()) return false;
-      if (!wholeNumber(value, 1, 1000, &number)) return option.bad("expected points per decade, 1 to 1000");
-      options->perDecade = static_cast<uint32_t>(number);
+      if (!option.takeWhole(1, 1000, "expected points per decade, 1 to 1000", &options->perDecade)) return false;
     } else if (arg == "--listen") {
       if (!option.takeValue()) return false;
       listen = value;
       serveOptionGiven = true;
     } else if (arg == "--vxi11") {
-      if (option.hasInlineValue()) return option.bad("takes no value");
-      options->vxi11 = serveOptionGiven = true;
+      if (!option.takeFlag(&options->vxi11)) return false;
+      serveOptionGiven = true;
     } else if (arg == "--portmapper-port") {
-      if (!option.takeValue()) return false;
-      if (!wholeNumber(value, 1, 65535, &number)) return option.bad("expected a port, 1 to 65535");
-      options->portmapperPort = static_cast<uint16_t>(number);
+      if (!option.takeWhole(1, 65535, "expected a port, 1 to 65535", &options->portmapperPort)) return false;
       portmapperPortGiven = serveOptionGiven = true;
     } else if (arg == "--core-ports") {
-      if (!option.takeValue()) return false;
-      if (!wholeNumber(value, 1, 65535 - (kCorePoolPorts - 1), &number))
-        return option.bad(("expected the first of " + std::to_string(kCorePoolPorts) + " ports, 1 to " +
-                          std::to_string(65535 - (kCorePoolPorts - 1))).c_str());
-      options->corePortBase = static_cast<uint16_t>(number);
+      const std::string expected = "expected the first of " + std::to_string(kCorePoolPorts) + " ports, 1 to " +
+                                   std::to_string(65535 - (kCorePoolPorts - 1));
+      if (!option.takeWhole(1, 65535 - (kCorePoolPorts - 1), expected.c_str(), &options->corePortBase)) return false;
       corePortsGiven = serveOptionGiven = true;
     } else if (arg == "--idn-model") {
       if (!option.takeValue()) return false;
       if (!sdgModelText(value)) return option.bad("expected a model name: up to 32 letters, digits, - and _");
       options->idnModel = value;
+      serveOptionGiven = true;
+    } else if (ListenerAsk* listener = listenerOf(arg, options)) {
+      if (!takeListenerPort(option, argc, argv, i, listener)) return false;
       serveOptionGiven = true;
     } else {
       *error = "unknown option " + arg;
@@ -166,10 +188,14 @@ bool parseSendOptions(int argc, const char* const* argv, SendOptions* options, s
       *error = "--listen: " + listenError;
       return false;
     }
+    for (ListenerAsk& ask : options->listeners) {
+      if (ask.listener->takes == ListenerOption::Address) ask.port = options->listenPort;
+      if (ask.listener->takes == ListenerOption::Flag) ask = ListenerAsk{ask.listener, options->vxi11, options->portmapperPort};
+    }
     return true;
   }
   if (serveOptionGiven) {
-    *error = "--listen, --vxi11, --portmapper-port, --core-ports and --idn-model belong to serve";
+    *error = serveOptionNames(*options) + " belong to serve";
     return false;
   }
 

@@ -2,10 +2,12 @@
 // The command line of wavedesk-send.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "settings/settings_keys.h"
 #include "tools/send/response_options.h"
 #include "tools/serve/portmapper.h"
+#include "tools/serve/serve_listeners.h"
 
 enum class SendCommand { None, Set, Sweep, List, Serve, Response };
 
@@ -43,6 +45,9 @@ struct SendOptions {
   uint16_t portmapperPort = kPortmapperPort;  // serve --portmapper-port N: where VXI-11 clients first ask
   uint16_t corePortBase = 0;         // serve --core-ports BASE: the core channel on BASE..BASE+9; 0: any
   std::string idnModel;              // serve --idn-model MODEL: what IDN-SGLT-PRI? names; empty: the default
+  // serve's listeners, one a row of kServeListeners: the ones above, and
+  // those the table's options (--NAME [PORT]) turn on.
+  std::vector<ListenerAsk> listeners = defaultListenerAsks();
   ResponseOptions response;          // response and its options
 };
 

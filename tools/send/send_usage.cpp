@@ -34,6 +34,8 @@ const char* sendUsageText() {
          "                   to GETPORT over UDP, as a scope's Bode plot needs\n"
          "  --idn-model MODEL  the generator model serve answers IDN-SGLT-PRI? with, for\n"
          "                   a scope's Bode plot (default SDG1062X)\n"
+         "  --telnet [PORT]  serve SCPI over telnet too, for a person at a terminal, on\n"
+         "                   PORT of --listen's address (default 5024)\n"
          "\n"
          "A frequency is a decimal number with an optional fraction and exponent and an\n"
          "optional unit: 1500, 1.5k, \"1.5 kHz\", 1e6, \"2 MHz\" (Hz and kHz in any case, MHz\n"

@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <string>
 
-constexpr const char* kDefaultListen = "127.0.0.1:5025";  // loopback: SCPI has no authentication
-
 // Splits the text into a host and a port (0 to 65535; 0 lets the system
 // choose one). False with a one-line `error` when it has no such form. The
 // host is checked as a numeric address only when the server starts.

@@ -16,29 +16,26 @@ uint64_t queueOnLine(void* context, int channel, int64_t word) {
 
 void awaitLine(void* context) { servedOf(context)->unitAwaits = true; }
 
-bool sendNever(void*, int, int64_t) { return false; }  // every frame is queued
-
 bool lineAnswers(void*) { return appState.SerialLink != kNoPort && portOutputQueueCount(appState.SerialLink) >= 0; }
 
 }  // namespace
 
-ScpiInstrument generatorOnLine(ServedLine* served) {
+Generator generatorOnLine(ServedLine* served) {
   served->line.port = appState.SerialLink;
-  served->line.BaudRate = appState.BaudRate;
-  ScpiInstrument instrument{};
-  instrument.AccumLen = appState.AccumLen;
-  instrument.FreqStep = appState.FreqStep;
-  instrument.resetFreq[0] = appState.Channel1.Freq;
-  instrument.resetFreq[1] = appState.Channel2.Freq;
-  instrument.resetShape[0] = appState.Channel1.Form;
-  instrument.resetShape[1] = appState.Channel2.Form;
-  instrument.sendFrame = sendNever;
-  instrument.portAnswers = lineAnswers;
-  instrument.queueFrame = queueOnLine;
-  instrument.awaitFrames = awaitLine;
-  instrument.context = served;
-  resetScpiInstrument(&instrument);
-  return instrument;
+  served->line.baudRate = appState.BaudRate;
+  Generator generator{};
+  generator.accumLen = appState.AccumLen;
+  generator.freqStep = appState.FreqStep;
+  generator.resetFreq[0] = appState.Channel1.Freq;
+  generator.resetFreq[1] = appState.Channel2.Freq;
+  generator.resetShape[0] = appState.Channel1.Form;
+  generator.resetShape[1] = appState.Channel2.Form;
+  generator.portAnswers = lineAnswers;
+  generator.queueFrame = queueOnLine;
+  generator.awaitFrames = awaitLine;
+  generator.context = served;
+  resetGenerator(&generator);
+  return generator;
 }
 
 bool holdForLine(ServedLine* served, LineWait* wait) {
@@ -57,9 +54,21 @@ bool holdForLine(ServedLine* served, LineWait* wait) {
 
 bool lineWaitOver(const ServedLine& served, const LineWait& wait) { return wait.waitTicket <= served.line.lastEnded; }
 
-std::string lineFrameEnded(ServedLine* served, ScpiInstrument* instrument, const LineFrameEnd& end) {
+void noteFailedFrame(LineWait* wait, uint64_t ticket) { wait->ownFailed |= wait->ownTicket == ticket; }
+
+bool lineLetsGoOn(const ServedLine& served, LineWait* wait, ScpiClient* client) {
+  if (!lineWaitOver(served, *wait)) return false;
+  if (wait->waitTicket != 0) {
+    if (wait->ownFailed) reportScpiError(client, kScpiHardwareError);
+    wait->ownFailed = false;
+    wait->waitTicket = 0;
+  }
+  return true;
+}
+
+std::string lineFrameEnded(ServedLine* served, Generator* generator, const LineFrameEnd& end) {
   const bool whole = end.outcome.written && end.outcome.drained;
-  generatorFrameEnded(instrument, end.frame.ticket, whole);
+  generatorFrameEnded(generator, end.frame.ticket, whole);
   if (whole) {
     (end.frame.channel == 1 ? appState.TuningWord1 : appState.TuningWord2) = end.frame.word;
     return std::string();
@@ -69,6 +78,6 @@ std::string lineFrameEnded(ServedLine* served, ScpiInstrument* instrument, const
   const std::string trouble =
       end.noRoom ? "the port did not take every byte of the frame (no room in the driver's queue within " +
                        std::to_string(byteWriteTimeoutMillis()) + " ms)"
-                 : frameTrouble(end.outcome, served->line.BaudRate);
+                 : frameTrouble(end.outcome, served->line.baudRate);
   return frame + " did not go out whole: " + trouble + "; " + kCutFrameNote;
 }

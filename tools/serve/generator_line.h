@@ -21,7 +21,7 @@ struct ServedLine {
 
 // The generator as the settings describe it, in its *RST state, its frames
 // queued on `served`'s line (which it readies on AppState's port).
-ScpiInstrument generatorOnLine(ServedLine* served);
+Generator generatorOnLine(ServedLine* served);
 
 // After a unit of a client's message: true when the message is to be held
 // for the line, with what it waits for in `wait`.
@@ -30,7 +30,15 @@ bool holdForLine(ServedLine* served, LineWait* wait);
 // Whether a client held for the line may go on.
 bool lineWaitOver(const ServedLine& served, const LineWait& wait);
 
-// A frame has ended: the instrument and AppState's TuningWord1/2 learn what
+// A frame that did not go out whole: the client whose own frame it was is
+// owed -240 when it goes on.
+void noteFailedFrame(LineWait* wait, uint64_t ticket);
+
+// The wait is over (lineWaitOver): the -240 the client is owed is queued
+// first, and the wait is cleared. False while it is not over.
+bool lineLetsGoOn(const ServedLine& served, LineWait* wait, ScpiClient* client);
+
+// A frame has ended: the generator and AppState's TuningWord1/2 learn what
 // the generator has. Gives the line the server says about a frame that did
 // not go out whole ("" for one that did).
-std::string lineFrameEnded(ServedLine* served, ScpiInstrument* instrument, const LineFrameEnd& end);
+std::string lineFrameEnded(ServedLine* served, Generator* generator, const LineFrameEnd& end);

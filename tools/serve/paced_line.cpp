@@ -39,7 +39,7 @@ void stepPacedLine(PacedLine* line, std::vector<LineFrameEnd>* ended) {
     }
     if (line->draining) {
       const bool drained = portOutputDrained(line->port);
-      if (!drained && static_cast<uint32_t>(monotonicMillis() - line->drainSince) < drainDeadlineMillis(line->BaudRate))
+      if (!drained && static_cast<uint32_t>(monotonicMillis() - line->drainSince) < drainDeadlineMillis(line->baudRate))
         return;
       line->draining = false;
       end(line, line->current, FrameOutcome{true, drained}, ended);

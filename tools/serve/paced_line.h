@@ -28,7 +28,7 @@ struct LineFrameEnd {
 
 struct PacedLine {
   PortHandle port;
-  int32_t BaudRate;
+  int32_t baudRate;
   std::deque<LineFrame> asked;  // not yet written
   bool writing;                 // `current` is being written
   bool draining;                // `current` was written and has not yet left the driver

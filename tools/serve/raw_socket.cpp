@@ -1,38 +1,52 @@
-#include "tools/serve/raw_socket.h"
+// SCPI over a raw TCP socket (port 5025 by custom): a byte stream of
+// messages ended by LF, answers back the same way (scpi_stream.h).
+#include <new>
 
-void startRawScpiSession(RawScpiSession* session) {
-  *session = RawScpiSession{};
-  session->run = std::make_unique<ScpiMessageRun>();
-  resetScpiClient(&session->scpi);
+#include "tools/serve/scpi_stream.h"
+#include "tools/serve/transport.h"
+
+namespace {
+
+ScpiStream* streamOf(void* session) { return static_cast<ScpiStream*>(session); }
+const ScpiStream* streamOf(const void* session) { return static_cast<const ScpiStream*>(session); }
+
+void* openStream(void*, const ServeContext&, ConnectionIo* io) {
+  ScpiStream* stream = new ScpiStream{};
+  startScpiStream(stream);
+  io->announce = true;
+  return stream;
 }
 
-void takeRawScpiBytes(const ScpiEngine& engine, RawScpiSession* session, std::string_view bytes, std::string* output,
-                      std::size_t sent, ScpiHold hold) {
-  // A line at a time, so that what follows a held message waits behind it.
-  while (!bytes.empty()) {
-    if (session->holding) {
-      session->waiting.append(bytes.data(), bytes.size());
-      return;
-    }
-    const std::size_t lf = bytes.find('\n');
-    const std::size_t take = lf == std::string_view::npos ? bytes.size() : lf + 1;
-    feedScpiLines(
-        &session->lines, bytes.substr(0, take), false,
-        [&](std::string_view message) {
-          session->holding = !startScpiMessage(engine, &session->scpi, message, output->size() > sent, hold,
-                                               session->run.get(), output);
-        },
-        [&] { reportScpiError(&session->scpi, kScpiInputBufferOverrun); });
-    bytes.remove_prefix(take);
-  }
+void receive(void*, void* session, const ServeContext& context, std::string_view bytes, ConnectionIo* io) {
+  takeServedBytes(context, streamOf(session), bytes, io);
+  io->pieceEnded = bytes.find('\n') != std::string_view::npos;
 }
 
-void goOnRawScpi(const ScpiEngine& engine, RawScpiSession* session, std::string* output, std::size_t sent,
-                 ScpiHold hold) {
-  if (!session->holding) return;
-  if (!resumeScpiMessage(engine, &session->scpi, session->run.get(), output->size() > sent, hold, output)) return;
-  session->holding = false;
-  std::string waiting;
-  waiting.swap(session->waiting);
-  takeRawScpiBytes(engine, session, waiting, output, sent, hold);
+void goOn(void*, void* session, const ServeContext& context, FailedFrames failed, ConnectionIo* io) {
+  goOnServed(context, streamOf(session), failed, io);
 }
+
+bool wantsBytes(const void* session) { return scpiStreamWantsBytes(*streamOf(session)); }
+
+bool pieceUnfinished(const void* session) { return scpiStreamPieceUnfinished(*streamOf(session)); }
+
+bool closeStream(void*, void* session, const char*, ConnectionIo*) {
+  delete streamOf(session);
+  return false;  // announced when it came
+}
+
+constexpr Transport rawSocket() {
+  Transport t{};
+  t.logName = "client ";
+  t.open = openStream;
+  t.receive = receive;
+  t.goOn = goOn;
+  t.wantsBytes = wantsBytes;
+  t.pieceUnfinished = pieceUnfinished;
+  t.close = closeStream;
+  return t;
+}
+
+}  // namespace
+
+extern const Transport kServeRawSocket = rawSocket();

@@ -1,140 +1,276 @@
+// The wait and the dispatch: one thread waits on every listener, connection
+// and wait source at once, then serves what is ready, steps the sources
+// (the generator's line first) and closes what ended.
 #include "tools/serve/serve_loop.h"
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "tools/serve/serve_loop_state.h"
+#include "tools/dialects/served_dialects.h"
+#include "tools/serve/serve_connection.h"
+#include "tools/serve/serve_line_holds.h"
+#include "tools/serve/serve_log.h"
 
-void say(const std::string& line) {
-  std::fputs(line.c_str(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
+namespace {
 
-void warn(const std::string& line) { std::fprintf(stderr, "wavedesk-send: %s\n", line.c_str()); }
+// A listener that is open: its row and what it opened.
+struct OpenListener {
+  const ServeListener* row;
+  Listening opened;
+};
 
-int64_t nowMs() { return static_cast<int64_t>(clockMicros() / 1000); }
+class ServeLoop {
+ public:
+  explicit ServeLoop(const ServeRequest& request) : request_(request) {}
+  int run();
+
+ private:
+  int listen();
+  bool serveOnce();
+  void acceptAll(const OpenListener& listener, const ListeningSocket& socket);
+  int placesTaken(const ServeListener* row) const;
+  void takeInCloses(const ServeListener* row);
+  bool giveUpIdlest(const ServeListener* row);
+  void answerDatagrams(const OpenListener& listener, const ListeningSocket& socket);
+  void sweep();
+  void stop();
+  static std::string peerOf(void* loop, int id);
+
+  ServeRequest request_;
+  ServedLine served_{};
+  Generator generator_{};
+  ServeContext context_{};
+  LineHolds holds_{};
+  std::vector<WaitSource> sources_;
+  std::vector<OpenListener> listeners_;
+  std::vector<Connection> connections_;
+  int nextId_ = 1;
+};
 
 int ServeLoop::run() {
-  NetAddress address;
-  std::string reason;
-  if (!netListenAddress(request_.host, request_.port, &address, &reason)) {
-    warn("cannot listen on '" + request_.host + "': " + reason);
-    return 2;
+  generator_ = generatorOnLine(&served_);
+  generator_.say = [](void*, const std::string& line) { say(line); };
+  generator_.lanModel = request_.lanModel;
+  context_ = ServeContext{servedEngine(&generator_), &served_, request_.verbose, request_.idle, peerOf, this};
+  const int failed = listen();
+  if (failed != 0) {
+    stop();
+    return failed;
   }
-  scpiListener_ = netListenTcp(address, &reason);
-  if (scpiListener_ == kNoSocket) {
-    warn("cannot listen on " + netAddressText(address) + ": " + reason);
-    return 1;
-  }
-  NetAddress bound = address;
-  netLocalAddress(scpiListener_, &bound);
-  say("listening on " + netAddressText(bound) + " (SCPI over a raw socket)");
-  if (request_.vxi11) startVxi11(address);
-
-  initInstrument();
+  holds_ = LineHolds{&context_, &generator_, &connections_};
+  sources_.push_back(lineHoldsSource(&holds_));
+  sources_.insert(sources_.end(), request_.waitSources.begin(), request_.waitSources.end());
   while (serveOnce()) {
   }
-  std::vector<LineFrameEnd> ended;
-  finishPacedLine(&served_.line, &ended);
-  noteEnded(ended);
-  for (Connection& c : connections_) netClose(c.socket);
-  for (NetSocket s : {scpiListener_, portmapperListener_, portmapperUdp_}) netClose(s);
-  closeCorePortPool(&corePorts_);
+  finishLineHolds(&holds_);
+  stop();
   say("stopped");
   return 0;
 }
 
-void ServeLoop::startVxi11(const NetAddress& address) {
+// Opens every listener asked for; 0, or the exit code of a listener that
+// cannot be had (one with a listen of its own goes without it).
+int ServeLoop::listen() {
+  NetAddress host;
   std::string reason;
-  NetAddress at = address;
-  netSetAddressPort(&at, request_.portmapperPort);
-  const std::string portText = std::to_string(request_.portmapperPort);
-  portmapperListener_ = netListenTcp(at, &reason);
-  if (portmapperListener_ == kNoSocket) {
-    warn("VXI-11 not served: port " + portText + " on " + netAddressText(at) + " cannot be had (" + reason +
-         "); the raw socket goes on");
-    return;
+  if (!netListenAddress(request_.host, 0, &host, &reason)) {
+    warn("cannot listen on '" + request_.host + "': " + reason);
+    return 2;
   }
-  if (!openCorePortPool(&corePorts_, address, request_.corePortBase, &reason)) {
-    warn("VXI-11 not served: no ports for its core channel (" + reason + "); the raw socket goes on");
-    netClose(portmapperListener_);
-    portmapperListener_ = kNoSocket;
-    return;
+  for (const ListenerAsk& ask : request_.listeners) {
+    if (!ask.on) continue;
+    const ServeListener* row = ask.listener;
+    OpenListener open{row, Listening{}};
+    if (row->transport->listen != nullptr) {
+      if (row->transport->listen(context_, host, ask.port, request_.corePortBase, &open.opened))
+        listeners_.push_back(open);
+      continue;
+    }
+    NetAddress at = host;
+    netSetAddressPort(&at, ask.port);
+    const NetSocket socket = netListenTcp(at, &reason);
+    if (socket == kNoSocket) {
+      warn("cannot listen on " + netAddressText(at) + ": " + reason);
+      return 1;
+    }
+    netLocalAddress(socket, &at);
+    open.opened.sockets.push_back(ListeningSocket{socket, row->transport, false});
+    listeners_.push_back(open);
+    say("listening on " + netAddressText(at) + " (" + row->name + ")");
   }
-  portmapperUdp_ = netBindUdp(at, &reason);
-  if (portmapperUdp_ == kNoSocket) warn("the portmapper answers on TCP only: UDP port " + portText + " cannot be had (" + reason + ")");
-  vxi11_.corePort = corePorts_.ports[0];
-  vxi11_.corePorts = &corePorts_;
-  vxi11_.nextLinkId = 1;
-  vxi11_.idle = request_.idle;
-  say("VXI-11 on " + netAddressText(at) + (portmapperUdp_ != kNoSocket ? " (TCP and UDP)" : " (TCP)") +
-      ", core channel on port " + std::to_string(vxi11_.corePort));
-  std::string pool;
-  for (int i = 1; i < corePorts_.count; ++i) pool += (i == 1 ? "" : ", ") + std::to_string(corePorts_.ports[i]);
-  say("core channel also on ports " + pool + ", each GETPORT over UDP given the next in turn");
-}
-
-void ServeLoop::initInstrument() {
-  instrument_ = generatorOnLine(&served_);
-  instrument_.say = [](void*, const std::string& line) { say(line); };
-  instrument_.lanModel = request_.lanModel;
-  engine_ = servedEngine(&instrument_);
-  vxi11_.engine = engine_;
-  vxi11_.holdLink = holdLink;
-  vxi11_.holdContext = this;
+  return 0;
 }
 
 bool ServeLoop::serveOnce() {
   std::vector<NetWaitItem> items;
-  struct Listener {
-    NetSocket socket;
-    ConnectionKind kind;
-  };
-  std::vector<Listener> listeners = {{scpiListener_, ConnectionKind::Scpi}, {portmapperListener_, ConnectionKind::Portmapper}};
-  for (int i = 0; i < corePorts_.count; ++i) listeners.push_back(Listener{corePorts_.listeners[i], ConnectionKind::Core});
-  for (const Listener& l : listeners) {
-    if (l.socket != kNoSocket) items.push_back(NetWaitItem{l.socket, true, false, false, false});
+  for (const OpenListener& l : listeners_) {
+    for (const ListeningSocket& s : l.opened.sockets) items.push_back(NetWaitItem{s.socket, true, false, false, false});
   }
-  if (portmapperUdp_ != kNoSocket) items.push_back(NetWaitItem{portmapperUdp_, true, false, false, false});
   const std::size_t firstConnection = items.size();
   for (const Connection& c : connections_) {
-    items.push_back(NetWaitItem{c.socket, takesBytes(c), c.sent < c.output.size(), false, false});
+    items.push_back(NetWaitItem{c.socket, c.transport->wantsBytes(c.session), c.sent < c.output.size(), false, false});
   }
-  if (!netWait(items.data(), static_cast<int>(items.size()), pacedLineWaitMicros(served_.line))) return false;
+  const std::size_t connectionCount = connections_.size();
+  long timeout = -1;
+  std::vector<std::size_t> sourceItems;  // where each source's items begin
+  for (const WaitSource& source : sources_) {
+    sourceItems.push_back(items.size());
+    const long wanted = source.prepare(source.context, &items);
+    if (wanted >= 0 && (timeout < 0 || wanted < timeout)) timeout = wanted;
+  }
+  sourceItems.push_back(items.size());
+  if (!netWait(items.data(), static_cast<int>(items.size()), timeout)) return false;
 
   std::size_t at = 0;
-  for (const Listener& l : listeners) {
-    if (l.socket == kNoSocket) continue;
-    if (items[at++].readable) acceptAll(l.socket, l.kind);
+  for (const OpenListener& l : listeners_) {
+    for (const ListeningSocket& s : l.opened.sockets) {
+      if (!items[at++].readable) continue;
+      if (s.datagrams) {
+        answerDatagrams(l, s);
+      } else {
+        acceptAll(l, s);
+      }
+    }
   }
-  if (portmapperUdp_ != kNoSocket && items[at++].readable) answerDatagrams();
   // The connections as they were when the wait began (accepted ones come after).
-  for (std::size_t i = 0; i + firstConnection < items.size() && i < connections_.size(); ++i) {
+  for (std::size_t i = 0; i < connectionCount; ++i) {
     Connection& c = connections_[i];
     const NetWaitItem& item = items[firstConnection + i];
-    if (item.readable) receive(&c);
-    if (!c.closing && (item.writable || c.sent < c.output.size())) flush(&c);
+    if (item.readable && !c.closing) receiveFrom(&c, context_);
+    if (!c.closing && (item.writable || c.sent < c.output.size())) flushTo(&c);
   }
-  advanceLine();
+  for (std::size_t s = 0; s < sources_.size(); ++s) {
+    sources_[s].step(sources_[s].context, items.data() + sourceItems[s], sourceItems[s + 1] - sourceItems[s]);
+  }
   sweep();
   return true;
+}
+
+void ServeLoop::acceptAll(const OpenListener& listener, const ListeningSocket& socket) {
+  const Transport* transport = socket.transport;
+  // A burst of connections is taken in one go; the wait comes back for more.
+  for (int i = 0; i < 64; ++i) {
+    NetAddress peer;
+    const NetSocket s = netAccept(socket.socket, &peer);
+    if (s == kNoSocket) return;
+    if (placesTaken(listener.row) >= kMostConnectionsAtOnce) takeInCloses(listener.row);
+    if (placesTaken(listener.row) >= kMostConnectionsAtOnce && !giveUpIdlest(listener.row)) {
+      netClose(s);  // refused at once
+      say(std::string(transport->logName) + netAddressText(peer) + " refused: " +
+          std::to_string(kMostConnectionsAtOnce) + " connections already, none of them idle");
+      continue;
+    }
+    Connection c{};
+    c.id = nextId_++;
+    c.socket = s;
+    c.peer = netAddressText(peer);
+    c.listener = listener.row;
+    c.transport = transport;
+    c.shared = listener.opened.shared;
+    c.activity = freshPeerActivity(nowMs());
+    connections_.push_back(std::move(c));
+    Connection& added = connections_.back();
+    ConnectionIo io = ioOf(added);
+    added.session = transport->open(added.shared, context_, &io);
+    takeIo(&added, io);
+  }
+}
+
+int ServeLoop::placesTaken(const ServeListener* row) const {
+  int n = 0;
+  for (const Connection& c : connections_) n += (!c.closing && c.listener == row) ? 1 : 0;
+  return n;
+}
+
+// Before a place is refused or given up: the connections of the row whose
+// peers have already closed (or sent what ends them) are taken in now, with
+// a look that does not wait, so that none of them holds a place. (A burst
+// of quick connections is accepted in one go, before any close is seen.)
+void ServeLoop::takeInCloses(const ServeListener* row) {
+  std::vector<NetWaitItem> items;
+  std::vector<std::size_t> which;
+  for (std::size_t i = 0; i < connections_.size(); ++i) {
+    const Connection& c = connections_[i];
+    if (c.closing || c.listener != row || !c.transport->wantsBytes(c.session)) continue;
+    items.push_back(NetWaitItem{c.socket, true, false, false, false});
+    which.push_back(i);
+  }
+  if (items.empty() || !netWait(items.data(), static_cast<int>(items.size()), 0)) return;
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    if (items[k].readable) receiveFrom(&connections_[which[k]], context_);
+  }
+}
+
+// Closes the connection of the row idle longest, for a newcomer; false when
+// none is idle.
+bool ServeLoop::giveUpIdlest(const ServeListener* row) {
+  const int64_t now = nowMs();
+  Connection* idlest = nullptr;
+  Idleness idlestIs = Idleness::Busy;
+  for (Connection& c : connections_) {
+    if (c.closing || c.listener != row) continue;
+    const Idleness is = idlenessOf(c.activity, c.sent < c.output.size(), now, request_.idle);
+    if (is == Idleness::Busy) continue;
+    if (idlest == nullptr || idleSinceMs(c.activity, is) < idleSinceMs(idlest->activity, idlestIs)) {
+      idlest = &c;
+      idlestIs = is;
+    }
+  }
+  if (idlest != nullptr) closeConnection(idlest, givenUpReason(idlestIs));
+  return idlest != nullptr;
+}
+
+void ServeLoop::answerDatagrams(const OpenListener& listener, const ListeningSocket& socket) {
+  char buffer[9000];
+  for (int i = 0; i < 16; ++i) {
+    NetAddress from;
+    const int got = netReceiveFrom(socket.socket, buffer, sizeof buffer, &from);
+    if (got < 0) return;
+    std::string reply;
+    socket.transport->datagram(listener.opened.shared, context_,
+                               std::string_view(buffer, static_cast<std::size_t>(got)), &reply);
+    if (!reply.empty()) netSendTo(socket.socket, reply.data(), static_cast<int>(reply.size()), from);
+  }
 }
 
 void ServeLoop::sweep() {
   for (std::size_t i = connections_.size(); i-- > 0;) {
     Connection& c = connections_[i];
     if (!c.closing) continue;
-    if (c.why == nullptr) flush(&c);  // a peer that stopped sending may still read what it asked for
+    if (c.why == nullptr) flushTo(&c);  // a peer that stopped sending may still read what it asked for
     netClose(c.socket);
-    if (c.kind == ConnectionKind::Core) dropVxi11Links(&vxi11_, c.id);
-    if (c.kind == ConnectionKind::Core && !c.announced && (!c.quiet || c.why != nullptr)) announce(&c);
-    if (c.announced || (c.kind == ConnectionKind::Portmapper && c.why != nullptr))
-      say(std::string(nameOf(c.kind)) + c.peer + (c.why ? std::string(" closed: ") + c.why : " left"));
+    ConnectionIo io = ioOf(c);
+    const bool sayAnyway = c.transport->close(c.shared, c.session, c.why, &io);
+    if (io.announce) announce(&c);
+    if (c.announced || sayAnyway)
+      say(c.transport->logName + c.peer + (c.why ? std::string(" closed: ") + c.why : std::string(" left")));
     connections_.erase(connections_.begin() + static_cast<std::ptrdiff_t>(i));
   }
 }
+
+// Every connection and listener closed, with nothing said.
+void ServeLoop::stop() {
+  for (Connection& c : connections_) {
+    netClose(c.socket);
+    ConnectionIo io = ioOf(c);
+    c.transport->close(c.shared, c.session, "the server stops", &io);
+  }
+  connections_.clear();
+  for (OpenListener& l : listeners_) {
+    for (const ListeningSocket& s : l.opened.sockets) netClose(s.socket);
+    if (l.row->transport->unlisten != nullptr) l.row->transport->unlisten(l.opened.shared);
+  }
+  listeners_.clear();
+}
+
+std::string ServeLoop::peerOf(void* loop, int id) {
+  for (const Connection& c : static_cast<ServeLoop*>(loop)->connections_) {
+    if (c.id == id) return c.peer;
+  }
+  return "?";
+}
+
+}  // namespace
 
 int runServe(const ServeRequest& request) {
   if (!netStart()) {

@@ -1,7 +1,8 @@
 #pragma once
-// wavedesk-send serve: the generator as a network instrument. SCPI over a
-// raw TCP socket and, if asked, VXI-11; one event loop, one thread, frames
-// written one at a time on the open port (AppState's SerialLink).
+// wavedesk-send serve: the generator as a network instrument, on the
+// listeners of serve_listeners.h (SCPI over a raw TCP socket and, if asked,
+// VXI-11); one event loop, one thread, frames written one at a time on the
+// open port (AppState's SerialLink).
 #include "tools/serve/serve_request.h"
 
 // Serves until Ctrl+C or SIGTERM, then finishes the frame in flight, closes
