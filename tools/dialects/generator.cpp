@@ -84,6 +84,7 @@ void generatorFrameEnded(Generator* generator, uint64_t ticket, bool whole) {
     if (underWay[i].ticket != ticket) continue;
     GeneratorChannel& c = generator->channels[underWay[i].channel - 1];
     if (whole) c.sentFreq = underWay[i].hz;
+    c.lastFrameFailed = !whole;
     if (c.switchingOn == ticket) {
       c.switchingOn = 0;
       c.on = whole;

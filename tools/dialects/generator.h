@@ -37,6 +37,7 @@ struct GeneratorChannel {
   // it is under way (0: none). A channel is on once that frame went out whole.
   double sentFreq;
   uint64_t switchingOn;
+  bool lastFrameFailed;  // the last frame that ended did not go out whole
 };
 
 // A frame queued by the server, until it has ended.

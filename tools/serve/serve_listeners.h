@@ -25,6 +25,7 @@ enum class ListenerOption {
   Address,       // --listen ADDR:PORT: always on, the address every listener shares and its own port
   Flag,          // --vxi11: on; its port from its own option (--portmapper-port N)
   OptionalPort,  // --NAME [PORT]: on, at PORT or the default port
+  OnUnlessOff,   // on at the default port; --NAME PORT at PORT, --no-NAME off
 };
 
 struct ServeListener {
@@ -49,5 +50,6 @@ struct ListenerAsk {
 };
 
 // Every row of the table, as the command line has it with no serve option
-// given: the Address one on, the others off, each at its default port.
+// given: the Address and OnUnlessOff ones on, the others off, each at its
+// default port.
 std::vector<ListenerAsk> defaultListenerAsks();

@@ -35,6 +35,7 @@ class ServeLoop {
   void sweep();
   void stop();
   static std::string peerOf(void* loop, int id);
+  static bool listenerPort(void* loop, const char* option, uint16_t* port);
 
   ServeRequest request_;
   ServedLine served_{};
@@ -51,7 +52,8 @@ int ServeLoop::run() {
   generator_ = generatorOnLine(&served_);
   generator_.say = [](void*, const std::string& line) { say(line); };
   generator_.lanModel = request_.lanModel;
-  context_ = ServeContext{servedEngine(&generator_), &served_, request_.verbose, request_.idle, peerOf, this};
+  context_ = ServeContext{servedEngine(&generator_), &served_, request_.verbose, request_.idle, peerOf,
+                          this, listenerPort, &generator_};
   const int failed = listen();
   if (failed != 0) {
     stop();
@@ -60,6 +62,7 @@ int ServeLoop::run() {
   holds_ = LineHolds{&context_, &generator_, &connections_};
   sources_.push_back(lineHoldsSource(&holds_));
   sources_.insert(sources_.end(), request_.waitSources.begin(), request_.waitSources.end());
+  for (const OpenListener& l : listeners_) sources_.insert(sources_.end(), l.opened.sources.begin(), l.opened.sources.end());
   while (serveOnce()) {
   }
   finishLineHolds(&holds_);
@@ -209,6 +212,7 @@ bool ServeLoop::giveUpIdlest(const ServeListener* row) {
   Idleness idlestIs = Idleness::Busy;
   for (Connection& c : connections_) {
     if (c.closing || c.listener != row) continue;
+    if (c.transport->keepsPlace != nullptr && c.transport->keepsPlace(c.session)) continue;
     const Idleness is = idlenessOf(c.activity, c.sent < c.output.size(), now, request_.idle);
     if (is == Idleness::Busy) continue;
     if (idlest == nullptr || idleSinceMs(c.activity, is) < idleSinceMs(idlest->activity, idlestIs)) {
@@ -261,6 +265,17 @@ void ServeLoop::stop() {
     if (l.row->transport->unlisten != nullptr) l.row->transport->unlisten(l.opened.shared);
   }
   listeners_.clear();
+}
+
+bool ServeLoop::listenerPort(void* loop, const char* option, uint16_t* port) {
+  for (const OpenListener& l : static_cast<ServeLoop*>(loop)->listeners_) {
+    if (std::string(l.row->option) != option || l.opened.sockets.empty()) continue;
+    NetAddress at{};
+    if (!netLocalAddress(l.opened.sockets[0].socket, &at)) return false;
+    *port = netAddressPort(at);
+    return true;
+  }
+  return false;
 }
 
 std::string ServeLoop::peerOf(void* loop, int id) {
