@@ -36,15 +36,13 @@ def missing():
 
 
 @contextmanager
-def chromium(width=1200, height=900, language="en-US", scale=1.0):
-    """A browser of that window size, Accept-Language and device scale
-    (2.0 shows a page as at 200 % zoom), closed and its profile removed
-    afterwards."""
+def chromium(width=1200, height=900, language="en-US"):
+    """A browser of that window size and Accept-Language, closed and its
+    profile removed afterwards."""
     profile = tempfile.mkdtemp(prefix="wavedesk-chromium-")
     options = webdriver.ChromeOptions()
     options.binary_location = CHROMIUM
-    for arg in QUIET + [f"--user-data-dir={profile}", f"--window-size={width},{height}", f"--lang={language}",
-                        f"--force-device-scale-factor={scale}"]:
+    for arg in QUIET + [f"--user-data-dir={profile}", f"--window-size={width},{height}", f"--lang={language}"]:
         options.add_argument(arg)
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")  # Chromium's sandbox refuses to run as root
@@ -96,6 +94,15 @@ def as_phone(driver, width=360, height=740):
     Chromium's window is never narrower than 500)."""
     driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
                            {"width": width, "height": height, "deviceScaleFactor": 2, "mobile": True})
+
+
+def as_zoomed(driver, percent, width=1200, height=900):
+    """The page laid out as in a window of that size at `percent` zoom: the
+    CSS pixels fewer by that much, each drawn as that many device pixels."""
+    scale = percent / 100
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                           {"width": int(width / scale), "height": int(height / scale), "deviceScaleFactor": scale,
+                            "mobile": False})
 
 
 def overflows_sideways(driver):

@@ -33,7 +33,7 @@ XP_SP3_EXPORTS = {
         CreateProcessA CreateSemaphoreA DeleteCriticalSection DuplicateHandle EnterCriticalSection
         EscapeCommFunction ExitProcess FlushFileBuffers FormatMessageA FreeLibrary GetCommState
         GetConsoleMode GetCurrentProcess GetCurrentProcessId GetCurrentThread GetCurrentThreadId
-        GetEnvironmentVariableA GetExitCodeProcess GetFileAttributesA GetFileSizeEx GetFileType
+        GetComputerNameExA GetEnvironmentVariableA GetExitCodeProcess GetFileAttributesA GetFileSizeEx GetFileType
         GetHandleInformation GetLastError GetModuleFileNameA GetModuleHandleA GetModuleHandleW GetProcAddress
         GetProcessAffinityMask GetStartupInfoA GetStartupInfoW GetStdHandle GetSystemTimeAsFileTime
         GetThreadContext

@@ -61,10 +61,13 @@ void addMacs(std::vector<NetInterfaceAddress>* found) {
 
 }  // namespace
 
+// The DNS host name, from the system (Winsock's gethostname gives the same;
+// this one is in every Windows from 2000 on by the system's own record).
 std::string netHostName() {
   char name[256] = {};
-  if (gethostname(name, sizeof name - 1) != 0) return std::string();
-  return name;
+  DWORD size = sizeof name;
+  if (!GetComputerNameExA(ComputerNameDnsHostname, name, &size)) return std::string();
+  return std::string(name, size);
 }
 
 std::vector<NetInterfaceAddress> netInterfaceAddresses() {

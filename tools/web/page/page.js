@@ -177,6 +177,7 @@
     const line = byId("scpi");
     const command = line.value;
     if (!command.trim()) return;
+    line.value = "";  // ready for the next, as a terminal is; the log keeps this one
     const [status, answer] = await send("POST", "/api/scpi", { command: command });
     const log = byId("scpi-log");
     const entry = document.createElement("li");
