@@ -145,7 +145,7 @@ def wine_serve(panel, sender_exe):
     program = win32_sender_in(panel.scratch / "program")
 
     def start(args, ready):
-        if not any(a.startswith("--http") or a == "--no-http" for a in args):
+        if not any(str(a).startswith("--http") or str(a) == "--no-http" for a in args):
             args = [*args, "--no-http"]   # port 80, which tests leave alone
         log = panel.scratch / f"serve-{len(started)}.log"
         process = panel.session.spawn(program, ["serve", *args], cwd=panel.workdir, log_path=log)
