@@ -137,7 +137,7 @@ def run_wine(frames, dwell, work):
         subprocess.run(["wine", str(WIN32), "--dry-run", "set", "1", "1000"], cwd=work, timeout=60, **quiet)
         out = work / "wine.out"
         with open(out, "w") as stdout:
-            code = subprocess.run(["wine", str(WIN32), *sweep_args(frames, dwell)], cwd=work, env=env,
+            code = subprocess.run(["wine", str(WIN32), "--port", "COM1", *sweep_args(frames, dwell)], cwd=work, env=env,
                                   stdin=subprocess.DEVNULL, stdout=stdout, stderr=subprocess.DEVNULL,
                                   timeout=frames * dwell / 1000 + 60).returncode
         time.sleep(0.2)

@@ -14,3 +14,10 @@ if(WIN32 AND NOT MSVC)
     "$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_BINARY_DIR}/=>")
   add_link_options(-Wl,--no-insert-timestamp "$<$<CONFIG:Release>:-s>")
 endif()
+# The native release (the Debian package) likewise: no folder in the
+# programs; CPack strips them.
+if(NOT WIN32 AND CMAKE_BUILD_TYPE STREQUAL "Release")
+  add_compile_options(
+    "$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=>"
+    "$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_BINARY_DIR}/=>")
+endif()

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "link/posix/custom_speed.h"
+#include "link/posix/port_holder.h"
 #include "link/posix/unix_device.h"
 #include "link/serial_port.h"
 
@@ -51,6 +52,16 @@ std::string permissionHint(const std::string& device) {
   const std::string name = owner->gr_name;
   return " (" + device + " belongs to the group " + name + ": add yourself to it, sudo usermod -aG " + name +
          " $USER, then log in again)";
+}
+
+// What helps with a device that cannot be opened, after the system's words.
+std::string openHint(int code, const std::string& device) {
+  switch (code) {
+    case ENOENT: return " (is the adapter plugged in? ls -l /dev/serial/by-id/)";
+    case EISDIR: return ": a folder, not a serial port";
+    case EACCES: return permissionHint(device);
+    default: return std::string();
+  }
 }
 
 // How long one one-byte write may wait for room, from the link's write
@@ -104,7 +115,7 @@ PortHandle portOpen(const char* devicePath) {
   const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     const int code = errno;
-    failWith(std::strerror(code) + (code == EACCES ? permissionHint(device) : std::string()));
+    failWith(std::strerror(code) + openHint(code, device));
     return kNoPort;
   }
   // Only a terminal is a serial port. For Win32's exclusive open, an advisory
@@ -118,7 +129,9 @@ PortHandle portOpen(const char* devicePath) {
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int code = errno;
-    failWith(code == EWOULDBLOCK ? std::string(std::strerror(EBUSY)) + ": another program holds the port"
+    const std::string holder = code == EWOULDBLOCK ? portHolderOf(fd) : std::string();
+    failWith(code == EWOULDBLOCK ? std::string(std::strerror(EBUSY)) + ": another program holds the port" +
+                                       (holder.empty() ? "" : " (" + holder + ")")
                                  : std::string(std::strerror(code)));
     ::close(fd);
     return kNoPort;

@@ -136,8 +136,8 @@ def sender_exe():
 
 @pytest.fixture
 def wine_serve(panel, sender_exe):
-    """start(ARGS, ready) runs `wavedesk-send.exe serve ARGS` in the panel's
-    folder (Port from the settings: COM1) and waits until it listens and
+    """start(ARGS, ready) runs `wavedesk-send.exe --port COM1 serve ARGS` in
+    the panel's folder and waits until it listens and
     ready(lines) holds; it gives (the process, the raw socket's port, a
     function of the lines so far). At the end each is stopped with Ctrl+C
     and must exit with 0."""
@@ -148,7 +148,7 @@ def wine_serve(panel, sender_exe):
         if not any(str(a).startswith("--http") or str(a) == "--no-http" for a in args):
             args = [*args, "--no-http"]   # port 80, which tests leave alone
         log = panel.scratch / f"serve-{len(started)}.log"
-        process = panel.session.spawn(program, ["serve", *args], cwd=panel.workdir, log_path=log)
+        process = panel.session.spawn(program, ["--port", "COM1", "serve", *args], cwd=panel.workdir, log_path=log)
         started.append(process)
 
         def lines():

@@ -17,7 +17,7 @@ import pytest
 
 from harness.panel_texts import (CANNOT_CREATE_SETTINGS, CAPTION_OFF, CAPTION_ON, DEFAULT_SETTINGS, MAIN_TITLE,
                                  NO_ACCESS_TO, SETTINGS_FILE, VERSION, WAVEFORM_NAMES)
-from harness.sender import native_sender, run_native
+from harness.sender import HELP_PAGES, help_command, native_sender, run_native
 from harness.util import HarnessError
 from test_program_file import SHIPPED_PROGRAMS
 
@@ -90,7 +90,7 @@ def test_guide_quotes_what_the_programs_really_show_and_print(tmp_path):
     # The sender's example line, with the panel's defaults, and every option named.
     example = re.search(r"wavedesk-send set 1 1500\n(?:.*\n)*?    (ch=1 .*)\n", guide).group(1)
     assert run_native(["--dry-run", "set", "1", "1500"], cwd=tmp_path).out.strip() == example
-    usage = run_native(["--help"], cwd=tmp_path).out
+    usage = "".join(run_native(help_command(page)[1:], cwd=tmp_path).out for page in HELP_PAGES)
     for option in sorted(set(re.findall(r"(?<=\s)--[a-z][a-z-]*", guide))):
         assert f"  {option}" in usage, option
 

@@ -38,7 +38,7 @@ def rows(path):
 def test_each_family_measures_the_circuit_and_puts_the_scope_back(family, panel, gen, sender):
     scope, address = emulator(family, gen, scales={1: 5.0, 2: 0.002}, timebase=0.05)
     try:
-        code, out, err = sender("response", "--scope", address, "--from", "100", "--to", "10k", "--per-decade",
+        code, out, err = sender("--port", "COM1", "response", "--scope", address, "--from", "100", "--to", "10k", "--per-decade",
                                 "20", "--settle", "20", "--average", "3", "--csv", "r.csv", "--svg", "r.svg",
                                 timeout=120)
     finally:
@@ -61,7 +61,7 @@ def test_each_family_measures_the_circuit_and_puts_the_scope_back(family, panel,
 def test_an_invalid_reading_is_a_gap(panel, gen, sender):
     scope, address = emulator("siglent", gen, invalid_vout_hz=[1000])
     try:
-        code, out, err = sender("response", "--scope", address, "--from", "10", "--to", "100k", "--per-decade",
+        code, out, err = sender("--port", "COM1", "response", "--scope", address, "--from", "10", "--to", "100k", "--per-decade",
                                 "1", "--settle", "10", "--csv", "r.csv", timeout=60)
     finally:
         scope.stop()
@@ -74,7 +74,7 @@ def test_an_invalid_reading_is_a_gap(panel, gen, sender):
 def test_ctrl_c_ends_after_the_point_in_flight(panel, gen, sender):
     scope, address = emulator("rigol", gen, scales={1: 1.0, 2: 0.01})
     log = panel.scratch / "response.log"
-    process = panel.session.spawn(sender.exe, ["response", "--scope", address, "--from", "100", "--to", "10k",
+    process = panel.session.spawn(sender.exe, ["--port", "COM1", "response", "--scope", address, "--from", "100", "--to", "10k",
                                                "--points", "30", "--settle", "150", "--csv", "r.csv"],
                                   cwd=panel.workdir, log_path=log)
     try:
@@ -99,7 +99,7 @@ def test_an_unreachable_scope_fails_before_any_frame(panel, gen, sender):
     s.bind(("127.0.0.1", 0))
     address = "127.0.0.1:%d" % s.getsockname()[1]
     s.close()
-    code, out, err = sender("response", "--scope", address, "--from", "100", "--to", "1k", "--csv", "r.csv")
+    code, out, err = sender("--port", "COM1", "response", "--scope", address, "--from", "100", "--to", "1k", "--csv", "r.csv")
     assert code == 1
     assert f"cannot reach the scope at {address}: " in err, err
     assert not (panel.workdir / "r.csv").exists()
@@ -115,20 +115,20 @@ def test_a_visa_resource_goes_through_visa32_dll_loaded_while_the_program_runs(p
     resource = f"TCPIP0::{host}::{port}::SOCKET"
     try:
         # No VISA installed: the program starts all the same and says what is missing.
-        code, out, err = sender("response", "--scope", resource, "--from", "100", "--to", "1k")
+        code, out, err = sender("--port", "COM1", "response", "--scope", resource, "--from", "100", "--to", "1k")
         assert code == 1
         assert f"cannot reach the scope at {resource}: no VISA library (visa32.dll) is installed" in err, err
         assert gen.received() == b""
         beside = sender.exe.parent / "visa32.dll"   # where the program's own folder is searched first
         shutil.copyfile(fake_visa, beside)
-        code, out, err = sender("response", "--scope", resource, "--from", "100", "--to", "10k", "--points", "5",
+        code, out, err = sender("--port", "COM1", "response", "--scope", resource, "--from", "100", "--to", "10k", "--points", "5",
                                 "--settle", "10", "--csv", "r.csv", timeout=60)
         assert code == 0, err
         assert f"at {resource}, family keysight, over VISA" in err, err
         for row in rows(panel.workdir / "r.csv"):
             hz = float(row["hz"])
             assert abs(float(row["gain_db"]) - CIRCUIT.gain_db(hz)) < 0.1, row
-        code, out, err = sender("response", "--scope", "USB0::0x1AB1::0x04CE::DS1ZA0001::INSTR", "--from", "100",
+        code, out, err = sender("--port", "COM1", "response", "--scope", "USB0::0x1AB1::0x04CE::DS1ZA0001::INSTR", "--from", "100",
                                 "--to", "1k")
         assert code == 1 and "the fake VISA found no such resource" in err, err
     finally:
@@ -144,7 +144,7 @@ def test_vxi11_through_the_hosts_portmapper(panel, gen, sender):
     scope = ScopeEmulator("rigol", lambda: last_frame_hz(gen.received()), circuit=CIRCUIT, scales={1: 0.5, 2: 0.01})
     scope.serve_vxi11(host)
     try:
-        code, out, err = sender("response", "--scope", f"vxi11://{host}", "--from", "100", "--to", "10k",
+        code, out, err = sender("--port", "COM1", "response", "--scope", f"vxi11://{host}", "--from", "100", "--to", "10k",
                                 "--points", "5", "--settle", "10", "--csv", "r.csv", timeout=60)
     finally:
         scope.stop()

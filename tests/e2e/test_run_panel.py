@@ -24,6 +24,7 @@ from harness.display import Input, VirtualScreen
 from harness.inspector import Inspector
 from harness.processes import command_line, processes
 from harness.run_panel_script import START_TIMEOUT, PanelScript
+from harness.sender import run_native
 from harness.util import wait_until
 
 BENCH = b"; bench\r\nCurFreq1 = 1500\r\n"
@@ -171,13 +172,14 @@ def pty_locked_by(holder_code):
     return holder, master, path
 
 
-# what is given as --port, and the one line the script prints
+# what is given as --port, and the one line the script prints: the sender's own
 DEVICE_CASES = {
-    "missing": (lambda tmp: tmp / "ttyUSB9", "{p}: no such device (is the adapter plugged in? ls -l /dev/serial/by-id/)"),
-    "a_folder": (lambda tmp: tmp, "{p}: a folder, not a serial device"),
+    "missing": (lambda tmp: tmp / "ttyUSB9",
+                "no access to {p}: No such file or directory (is the adapter plugged in? ls -l /dev/serial/by-id/)"),
+    "a_folder": (lambda tmp: tmp, "no access to {p}: Is a directory: a folder, not a serial port"),
     "a_plain_file": (lambda tmp: (tmp / "plain").write_text("x") and tmp / "plain",
-                     "{p}: not a serial device (no terminal)"),
-    "no_terminal": (lambda tmp: Path("/dev/null"), "{p}: not a serial device (no terminal)"),
+                     "no access to {p}: Inappropriate ioctl for device: not a serial port"),
+    "no_terminal": (lambda tmp: Path("/dev/null"), "no access to {p}: Inappropriate ioctl for device: not a serial port"),
 }
 
 
@@ -187,7 +189,8 @@ def test_a_device_the_panel_cannot_use_is_refused_before_anything_starts(tmp_pat
     if case == "held_by_a_sender":
         # wavedesk-send's claim on a port: an advisory lock on the device.
         holder, master, device = pty_locked_by("fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)")
-        expected = f"{device}: busy: another program holds it (process {holder.pid}, python3)"
+        expected = (f"no access to {device}: Device or resource busy: another program holds the port "
+                    f"(process {holder.pid}, python3)")
     else:
         make, line = DEVICE_CASES[case]
         device = make(tmp_path)
@@ -199,6 +202,9 @@ def test_a_device_the_panel_cannot_use_is_refused_before_anything_starts(tmp_pat
         assert script.output() == expected + "\n"
         assert not script.prefix.exists(), "a Wine prefix was made for a run that cannot start"
         assert script_processes(script) == []
+        # The sender says the same of the same device, in one message.
+        sender = run_native(["--port", device, "set", "1", "1000"], cwd=tmp_path)
+        assert (sender.code, sender.err) == (1, f"wavedesk-send: {expected}\n")
     finally:
         script.stop()
         if holder is not None:

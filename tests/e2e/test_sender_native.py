@@ -21,7 +21,7 @@ import pytest
 
 from harness.line_settings import LineSettings, read_line_settings, unsettle_line
 from harness.panel_texts import VERSION
-from harness.sender import REPO, RUN_TIMEOUT, native_sender, panel_frame_cases, run_native
+from harness.sender import HELP_PAGES, REPO, RUN_TIMEOUT, help_command, native_sender, panel_frame_cases, run_native
 from harness.serial_line import PtyPair
 from harness.settings_files import settings_file
 from harness.util import wait_until
@@ -783,7 +783,24 @@ def test_run_panel_and_the_sender_agree_on_the_panels_folder(work, tmp_path):
         shutil.rmtree(folder)
 
 
-def test_with_no_settings_file_the_default_port_is_said_to_be_the_default(open_work):
+def test_the_virtual_generator_reads_the_settings_where_the_sender_does(work, tmp_path):
+    """One set of places for both: this folder's wavedesk.ini, else the
+    panel's (~/wavedesk or $WAVEDESK_DIR); the generator says which with -v."""
+    home = tmp_path / "home"
+    (home / "wavedesk").mkdir(parents=True)
+    write_ini(home / "wavedesk" / "wavedesk.ini", settings_file("AccumLen = 24"))
+    for place in ("panel's", "here"):
+        if place == "here":
+            write_ini(work / "wavedesk.ini", settings_file("Cycle = 20"))
+        env = sender_env(HOME=home)
+        sender = run_native(["-v", "--dry-run", "set", "1", "1000"], cwd=work, env=env)
+        read = re.match(r"wavedesk-send: settings from ([^,\n]+)", sender.err).group(1)
+        gen = subprocess.run([str(vgen_exe()), "-v", "--replay", "/dev/null"], cwd=work, env=env,
+                             capture_output=True, text=True, timeout=RUN_TIMEOUT)
+        assert gen.stdout.startswith(f"settings ini={read} found=yes "), (place, gen.stdout, sender.err)
+
+
+def test_with_no_settings_file_the_panels_defaults_are_said_to_be_used(open_work):
     env = sender_env(HOME=open_work / "home")   # no such folder
     run = run_native(["--dry-run", "set", "1", "1000"], cwd=open_work, env=env)
     assert (run.code, run.err) == (0, "")
@@ -793,15 +810,55 @@ def test_with_no_settings_file_the_default_port_is_said_to_be_the_default(open_w
     run = run_native(["-v", "--dry-run", "set", "1", "1000"], cwd=open_work, env=sender_env())
     assert run.err == ("wavedesk-send: no wavedesk.ini here and no panel's place to look in; "
                        "using the panel's defaults\n")
-    # COM1, the default, is /dev/ttyS0 here: as nobody the sender may not open
-    # it, and nothing reaches this machine's own port.
-    if os.geteuid() != 0:
-        pytest.skip("the default port is only tried as the user nobody, which needs root")
-    run = run_native([*NOBODY, native_sender(), "set", "1", "1000"], cwd=open_work, env=env, raw=True)
-    assert (run.code, run.out) == (1, "")
-    assert run.err.startswith("wavedesk-send: no access to COM1 (the default Port without a settings file, the "
-                              "device /dev/ttyS0): "), run.err
-    assert run.err.endswith("; name the port with --port DEVICE or WAVEDESK_PORT\n"), run.err
+
+
+# Every command that opens the port, with what it needs besides.
+OPENING_COMMANDS = {
+    "set": ["set", "1", "1000"],
+    "sweep": ["sweep", "1", "1000", "2000", "500", "--dwell", "10"],
+    "list": ["list", "1", "points.txt", "--dwell", "10"],
+    "serve": ["serve", "--listen", "127.0.0.1:0"],
+    "response": ["response", "--scope", "127.0.0.1:1", "--from", "100", "--to", "1k"],
+}
+
+
+@pytest.mark.parametrize("command", OPENING_COMMANDS.values(), ids=OPENING_COMMANDS.keys())
+def test_a_port_nobody_named_is_never_opened(work, line, gen, tmp_path, command):
+    """Neither --port, WAVEDESK_PORT nor a settings file names the port: the
+    panel's default, COM1 (/dev/ttyS0 here), may be another device of this
+    machine, so nothing is opened or sent, and the three ways are named."""
+    (work / "points.txt").write_text("1000\n")
+    home = tmp_path / "home"
+    env = sender_env(HOME=home)
+    panel_ini = home / "wavedesk" / "wavedesk.ini"
+    run = run_native(command, cwd=work, env=env)
+    assert (run.code, run.out) == (2, "")
+    assert run.err == ("wavedesk-send: no port is named, so nothing is sent: give --port DEVICE, set WAVEDESK_PORT, "
+                       f"or put a wavedesk.ini with a Port line, here or at {panel_ini}\n")
+    # A file without a Port line names none either.
+    write_ini(work / "wavedesk.ini", settings_file("Cycle = 10"))
+    run = run_native(command, cwd=work, env=env)
+    assert (run.code, run.out) == (2, "")
+    assert run.err == ("wavedesk-send: no port is named, so nothing is sent: give --port DEVICE, set WAVEDESK_PORT, "
+                       "or put a Port line in wavedesk.ini, which has none\n")
+    # Each of the three ways names it (a file's Port is a Windows name: one of no device here).
+    write_ini(work / "wavedesk.ini", settings_file("Port = COM999"))
+    run = run_native(command, cwd=work, env=env)
+    assert run.code == 1 and "no access to COM999 (Port in wavedesk.ini" in run.err, run.err
+    (work / "wavedesk.ini").unlink()
+    if command[0] not in FRAMES_OF:
+        return   # serve and response with a port named: test_sender_serve, test_response_native
+    for extra, env_of in ((["--port", line.app], {}), ([], {"WAVEDESK_PORT": line.app})):
+        run = run_native([*extra, *command], cwd=work, env=sender_env(HOME=home, **env_of))
+        assert run.code == 0, run.err
+    # --dry-run opens nothing and needs no port.
+    run = run_native(["--dry-run", *command], cwd=work, env=env)
+    assert run.code == 0 and run.out and run.err == "", run.err
+    time.sleep(0.2)
+    assert len(gen.frames()) == 2 * FRAMES_OF[command[0]]
+
+
+FRAMES_OF = {"set": 1, "sweep": 3, "list": 1}   # the frames one run sends
 
 
 def test_wavedesk_port_names_the_device_once_and_port_wins_over_it(work, line, gen):
@@ -819,6 +876,47 @@ def test_wavedesk_port_names_the_device_once_and_port_wins_over_it(work, line, g
     assert run.code == 1 and "no access to COM999 (Port in wavedesk.ini, the device /dev/ttyS998)" in run.err
     time.sleep(0.2)
     assert [bytes_of(l) for l in stopped_lines(gen) if l.startswith("frame ")] == ["03 9C C4 20 00"]
+
+
+def help_pages(run):
+    """Each page of the sender's help, by command ("" the short one)."""
+    return {page: run(help_command(page)[1:]) for page in HELP_PAGES}
+
+
+def check_help_pages(pages, foreign_words):
+    """The short page names each command and how to ask for its own page;
+    each command's page is its own; none is wider than 80 columns or holds
+    the other build's notes."""
+    for page, text in pages.items():
+        wide = [l for l in text.splitlines() if len(l) > 80]
+        assert wide == [], f"{page or 'the short'} page: lines over 80 columns: {wide}"
+        assert not [w for w in foreign_words if w in text], (page, text)
+    commands = re.findall(r"^  ([a-z]+) ", pages[""].split("Commands:\n")[1], re.M)
+    assert sorted(set(commands)) == sorted(p for p in HELP_PAGES if p), pages[""]
+    assert "wavedesk-send COMMAND --help" in pages[""]
+    for page in HELP_PAGES[1:]:
+        assert pages[page].startswith(f"Usage: wavedesk-send [OPTIONS] {page} "), pages[page]
+
+
+def options_the_sender_reads():
+    """Every option name the sender's sources compare an argument with."""
+    names = set()
+    for source in (REPO / "tools" / "send").glob("*.cpp"):
+        code = re.sub(r"//.*", "", source.read_text())
+        names |= set(re.findall(r'"(--[a-z][a-z0-9-]*)"', code))
+    return names
+
+
+def test_help_is_a_short_page_and_one_for_each_command_naming_every_option(work):
+    pages = help_pages(lambda args: run_native(args, cwd=work).out)
+    check_help_pages(pages, ["cmd /d", "visa32.dll", "Windows Firewall"])
+    assert "/bin/sh -c" in pages["sweep"] and "/bin/sh -c" in pages["list"]
+    everything = "".join(pages.values())
+    missing = sorted(o for o in options_the_sender_reads() if not re.search(rf"{o}(?![\w-])", everything))
+    assert missing == [], f"options the sender takes that its help does not name: {missing}"
+    # Asked for in any place of the command line.
+    assert run_native(["sweep", "1", "--help"], cwd=work).out == pages["sweep"]
+    assert run_native(["--help", "response"], cwd=work).out == pages["response"]
 
 
 def test_version_is_the_one_the_build_has(work):

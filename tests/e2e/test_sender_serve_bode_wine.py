@@ -23,8 +23,9 @@ def frame(channel, hz):
 
 @pytest.fixture
 def wine_bode(wine_serve):
-    """Starts `wavedesk-send.exe serve --vxi11` in the panel's folder with the
-    portmapper on a free port (wine_serve: stopped with Ctrl+C at the end)."""
+    """Starts `wavedesk-send.exe --port COM1 serve --vxi11` in the panel's
+    folder with the portmapper on a free port (wine_serve: stopped with Ctrl+C
+    at the end)."""
     def start():
         host = random_loopback()
         portmapper = free_portmapper_port(host)

@@ -28,8 +28,8 @@ def hex_of(data):
 
 @pytest.fixture
 def wine_server(wine_serve):
-    """Starts `wavedesk-send.exe serve` in the panel's folder (wine_serve:
-    stopped with Ctrl+C at the end)."""
+    """Starts `wavedesk-send.exe --port COM1 serve` in the panel's folder
+    (wine_serve: stopped with Ctrl+C at the end)."""
     def start(host, vxi11=False, portmapper_port=None):
         args = ["--listen", f"{host}:0"] + (["--vxi11"] if vxi11 else [])
         if portmapper_port is not None:

@@ -21,7 +21,7 @@ from harness.settings_files import settings_file
 from harness.util import wait_until
 from harness.wine_session import windows_path
 from test_channel_actions import SESSIONS
-from test_sender_native import FRAME_LINE, SENDER_REFUSES, _unique
+from test_sender_native import FRAME_LINE, SENDER_REFUSES, _unique, check_help_pages, help_pages
 
 PANEL_CASES = _unique(panel_frame_cases(SESSIONS))
 
@@ -57,7 +57,7 @@ def test_each_frame_equals_the_panels_for_the_same_settings_and_field_text(panel
             panel.settings_path.unlink(missing_ok=True)
         else:
             panel.write_settings(case.settings)
-        code, out, err = sender("set", case.channel, case.text)   # Port from the settings: COM1
+        code, out, err = sender("--port", "COM1", "set", case.channel, case.text)   # a case's file may name none
         assert code == 0, (case, err)
         assert FRAME_LINE.match(out.strip()).group(4) == case.frame, (case, out)
         wait_until(lambda: len(gen.received()) >= len(line) + 5, 5, f"the frame of {case.name}")
@@ -84,7 +84,7 @@ def test_port_is_opened_by_its_whole_name_as_the_panel_opens_it(panel, gen, send
 
 
 def test_a_sweep_sends_its_frames_in_order(panel, gen, sender):
-    code, out, err = sender("sweep", "2", "1000", "2000", "250", "--dwell", "20")
+    code, out, err = sender("--port", "COM1", "sweep", "2", "1000", "2000", "250", "--dwell", "20")
     assert code == 0, err
     lines = out.splitlines()
     assert [re.match(r"n=(\d+) ", l).group(1) for l in lines] == ["0", "1", "2", "3", "4"]
@@ -99,7 +99,7 @@ def test_a_sweep_sends_its_frames_in_order(panel, gen, sender):
 
 def test_ctrl_c_stops_a_sweep_after_a_whole_frame(panel, gen, sender):
     log = panel.scratch / "sweep.log"
-    process = panel.session.spawn(sender.exe, ["sweep", "1", "1000", "100000", "1", "--dwell", "30"],
+    process = panel.session.spawn(sender.exe, ["--port", "COM1", "sweep", "1", "1000", "100000", "1", "--dwell", "30"],
                                   cwd=panel.workdir, log_path=log)
     try:
         wait_until(lambda: len(gen.received()) >= 20, 15, "the sweep to be under way")
@@ -132,7 +132,7 @@ def frame_of(channel, word):
 def test_frequencies_with_units_and_fractions_are_read_as_on_linux(panel, gen, sender):
     line = b""
     for text, hz in WRITTEN.items():
-        code, out, err = sender("set", "1", text)
+        code, out, err = sender("--port", "COM1", "set", "1", text)
         assert code == 0, (text, err)
         frame = FRAME_LINE.match(out.strip())
         assert float(frame.group(2)) == hz, (text, out)
@@ -145,7 +145,7 @@ def test_frequencies_with_units_and_fractions_are_read_as_on_linux(panel, gen, s
 
 
 def test_json_names_the_opened_device_and_closes_with_the_end(panel, gen, sender):
-    code, out, err = sender("--json", "sweep", "2", "1k", "2k", "500", "--dwell", "20")
+    code, out, err = sender("--port", "COM1", "--json", "sweep", "2", "1k", "2k", "500", "--dwell", "20")
     assert code == 0, err
     records = [json.loads(l) for l in out.splitlines()]
     assert records[0] == {"opened": "\\\\.\\COM1", "port": "COM1", "baud": 9600}
@@ -153,15 +153,15 @@ def test_json_names_the_opened_device_and_closes_with_the_end(panel, gen, sender
     assert all(r["sent"] for r in records[1:-1])
     assert records[-1] == {"end": "done", "frames": 3, "of": 3, "exit": 0}
     code, out, err = sender("set", "1", "1000")
-    assert "wavedesk-send: opened COM1 (the default Port without a settings file) at 9600 baud" in err
-    panel.write_settings(settings_file("Cycle = 10"))
+    assert code == 2 and "wavedesk-send: no port is named, so nothing is sent: give --port DEVICE" in err
+    panel.write_settings(settings_file("Port = COM1", "Cycle = 10"))
     code, out, err = sender("set", "1", "1000")
     assert "wavedesk-send: opened COM1 (Port in wavedesk.ini) at 9600 baud" in err
 
 
 def test_exec_runs_through_cmd_with_the_frequencies_in_its_environment(panel, gen, sender):
     (panel.workdir / "points.txt").write_bytes(b"1000\r\n1.5k\r\n")
-    code, out, err = sender("list", "1", "points.txt", "--dwell", "20", "--exec",
+    code, out, err = sender("--port", "COM1", "list", "1", "points.txt", "--dwell", "20", "--exec",
                             "echo ch %WAVEDESK_CH% req %WAVEDESK_REQ_HZ% out %WAVEDESK_OUT_HZ%")
     assert code == 0, err
     lines = out.splitlines()
@@ -169,13 +169,13 @@ def test_exec_runs_through_cmd_with_the_frequencies_in_its_environment(panel, ge
                                                            "ch 1 req 1500 out 1499.999780"]
     assert [l[:3] for l in lines] == ["n=0", "ch ", "n=1", "ch "]
     assert hex_of(settled(gen)) == "03 9C C4 20 00 03 E9 26 31 00"
-    code, out, err = sender("sweep", "1", "1000", "3000", "1000", "--dwell", "20", "--exec", "exit 3")
+    code, out, err = sender("--port", "COM1", "sweep", "1", "1000", "3000", "1000", "--dwell", "20", "--exec", "exit 3")
     assert code == 1 and "stopped after 1 of 3 frames: --exec command ended with exit code 3" in err
 
 
 def test_the_line_settings_go_back_as_found_when_the_sender_ends(panel, gen, sender, app_line):
     # 38400 baud, two stop bits, RTS/CTS before; the sender's frame at 9600 8N1.
-    code, out, err = sender("set", "1", "1000")
+    code, out, err = sender("--port", "COM1", "set", "1", "1000")
     assert code == 0, err
     assert hex_of(settled(gen)) == "03 9C C4 20 00"
     assert read_line_settings(app_line) == LineSettings(38400, 8, "none", 2, rtscts=True)
@@ -222,7 +222,7 @@ def test_the_settings_file_is_read_while_another_program_holds_it_for_writing(pa
     panel.write_settings(data)
     # As the running panel holds it: write access, others may only read.
     with panel.hold(panel.settings_path, "w", "r"):
-        code, out, err = sender("set", "1", "1000")
+        code, out, err = sender("--port", "COM1", "set", "1", "1000")
     assert code == 0, err
     assert out.startswith("ch=1 req=1000 Hz word=8389 bytes=03 C5 20 00 00 ")
     assert hex_of(settled(gen)) == "03 C5 20 00 00"
@@ -233,11 +233,15 @@ def test_the_settings_file_is_read_while_another_program_holds_it_for_writing(pa
 
 def test_a_missing_settings_file_is_not_created(panel, gen, sender):
     code, out, err = sender("set", "1", "1000")
+    beside = windows_path(sender.exe.parent / "wavedesk.ini")
+    assert (code, out) == (2, "")
+    assert err == ("wavedesk-send: no port is named, so nothing is sent: give --port DEVICE, set WAVEDESK_PORT, "
+                   f"or put a wavedesk.ini with a Port line, here or at {beside}\n")
+    code, out, err = sender("--port", "COM1", "set", "1", "1000")
     assert code == 0, err
-    assert err == "wavedesk-send: opened COM1 (the default Port without a settings file) at 9600 baud\n"
+    assert err == "wavedesk-send: opened COM1 at 9600 baud\n"
     assert hex_of(settled(gen)) == "03 9C C4 20 00"
     code, out, err = sender("-v", "--dry-run", "set", "1", "1000")
-    beside = windows_path(sender.exe.parent / "wavedesk.ini")
     assert err == f"wavedesk-send: no wavedesk.ini here nor at {beside}; using the panel's defaults\n"
     assert list(panel.workdir.iterdir()) == []
     assert sorted(p.name for p in sender.exe.parent.iterdir()) == ["wavedesk-send.exe"]
@@ -250,7 +254,7 @@ def test_a_missing_settings_file_is_not_created(panel, gen, sender):
 # is double-clicked: a sender started elsewhere reads the one beside it.
 def test_without_a_file_here_the_one_beside_the_program_is_read(panel, gen, sender):
     beside = sender.exe.parent / "wavedesk.ini"
-    data = settings_file("AccumLen = 24")
+    data = settings_file("Port = COM1", "AccumLen = 24")
     beside.write_bytes(data)
     os.utime(beside, ns=(OLD_MTIME_NS, OLD_MTIME_NS))
     code, out, err = sender("set", "1", "1000")
@@ -259,7 +263,7 @@ def test_without_a_file_here_the_one_beside_the_program_is_read(panel, gen, send
     assert err == (f"wavedesk-send: settings from {windows_path(beside)}\n"
                    f"wavedesk-send: opened COM1 (Port in {windows_path(beside)}) at 9600 baud\n")
     # A file in the current folder comes first, as for the panel.
-    panel.write_settings(settings_file("Cycle = 10"))
+    panel.write_settings(settings_file("Port = COM1", "Cycle = 10"))
     code, out, err = sender("set", "1", "1000")
     assert code == 0 and " word=2147484 " in out, err
     assert err == "wavedesk-send: opened COM1 (Port in wavedesk.ini) at 9600 baud\n"
@@ -278,3 +282,13 @@ def test_wavedesk_port_names_the_port_and_port_wins_over_it(panel, gen, sender):
 
 def test_version_is_the_one_the_build_has(panel, sender):
     assert sender("--version") == (0, f"wavedesk-send {VERSION}\n", "")
+
+
+def test_help_has_the_same_pages_with_the_windows_notes(wine_session, sender_exe, tmp_path):
+    numbers = iter(range(100))
+
+    def run(args):
+        code, out = wine_session.run(sender_exe, args, cwd=tmp_path, out_path=tmp_path / f"help-{next(numbers)}.out")
+        assert code == 0, args
+        return out.replace("\r\n", "\n")
+    check_help_pages(help_pages(run), ["/bin/sh", "SIGHUP", "/dev/tty", "~/wavedesk", "usbtmc"])

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "link/posix/custom_speed.h"
+#include "link/posix/port_holder.h"
 #include "link/posix/unix_device.h"
 
 namespace {
@@ -76,6 +77,25 @@ TEST(CustomSpeedTest, AReportedSpeedWithinTwoPerCentIsTaken) {
   for (const Case& c : cases) {
     EXPECT_EQ(customSpeedTaken(c.wanted, c.reported), c.taken) << c.wanted << " reported as " << c.reported;
   }
+}
+
+// The holder of a port is the first lock of the flock kind on its device's
+// file; a waiter, a POSIX lock or a lock on another file is not.
+TEST(PortHolderTest, TheHolderIsTheFlockOnTheDevicesFile) {
+  const std::string locks =
+      "1: POSIX  ADVISORY  WRITE 300 00:1a:3 0 EOF\n"
+      "2: FLOCK  ADVISORY  WRITE 400 00:1a:4 0 EOF\n"
+      "2: -> FLOCK  ADVISORY  WRITE 401 00:1a:3 0 EOF\n"
+      "3: FLOCK  ADVISORY  WRITE 500 103:1a:3 0 EOF\n"
+      "4: FLOCK  ADVISORY  WRITE 600 00:1a:3 0 EOF\n"
+      "5: FLOCK  ADVISORY  WRITE 700 00:1a:3 0 EOF\n";
+  EXPECT_EQ(flockHolderIn(locks, 0x00, 0x1a, 3), 600);
+  EXPECT_EQ(flockHolderIn(locks, 0x00, 0x1a, 4), 400);
+  EXPECT_EQ(flockHolderIn(locks, 0x103, 0x1a, 3), 500);
+  EXPECT_EQ(flockHolderIn(locks, 0x00, 0x1a, 30), 0);
+  EXPECT_EQ(flockHolderIn(locks, 0x00, 0x1b, 3), 0);
+  EXPECT_EQ(flockHolderIn("", 0, 0x1a, 3), 0);
+  EXPECT_EQ(flockHolderIn("1: FLOCK ADVISORY WRITE x 00:1a:3 0 EOF\n", 0, 0x1a, 3), 0);
 }
 
 }  // namespace

@@ -173,7 +173,7 @@ TEST_F(Telnet, ItsOptionAndDefaultPortAreInTheHelp) {
   for (std::size_t i = 0; i < kServeListenerCount; ++i) {
     const ServeListener& row = kServeListeners[i];
     if (row.takes != ListenerOption::OptionalPort) continue;
-    const std::string help = sendUsageText();
+    const std::string help = sendUsageText(HelpPage::Serve);
     EXPECT_NE(help.find(std::string(row.option) + " [PORT]"), std::string::npos) << row.option;
     EXPECT_NE(help.find("(default " + std::to_string(row.defaultPort) + ")"), std::string::npos) << row.option;
   }

@@ -9,6 +9,7 @@
 #include "link/serial_link.h"
 #include "link/serial_port.h"
 #include "link/tuning_word.h"
+#include "settings/panel_home.h"
 #include "tools/send/device_path.h"
 #include "tools/send/file_trouble.h"
 #include "tools/send/frame_report.h"
@@ -104,6 +105,15 @@ bool settingsGiveAStep(const SendOptions& options) {
   return true;
 }
 
+// No frame to a port nobody named: the panel's default, COM1, is some other
+// device on many machines. False once that is said (bad input, exit 2), after
+// every other check of the input.
+bool portIsNamed(const SendOptions& options) {
+  if (options.portSource != PortSource::Settings || options.settingsNamePort) return true;
+  fail(kExitBadInput, unnamedPortText(options.settingsFile, panelSettingsPath()));
+  return false;
+}
+
 // Opens the port the options name, keeping its line settings in `found`, and
 // gives the device it became. False once the failure is said.
 bool openNamedPort(const SendOptions& options, LineSettings* found, std::string* device) {
@@ -116,10 +126,7 @@ bool openNamedPort(const SendOptions& options, LineSettings* found, std::string*
     return false;
   }
   if (!openSerialLinkKeeping(path, found)) {
-    // The first day on a machine: the default names a port this one may not have.
-    const bool byDefault = options.portSource == PortSource::Settings && options.settingsFile.empty();
-    fail(kExitFailed, "no access to " + portDescription(options, *device) + ": " + portFailureText() +
-                          (byDefault ? std::string("; name the port with --port DEVICE or ") + kPortVariable : ""));
+    fail(kExitFailed, portRefusal(portDescription(options, *device)));
     return false;
   }
   return true;
@@ -198,6 +205,7 @@ int run(const SendOptions& options) {
   PortHandle port = kNoPort;
   LineSettings found{};
   if (!options.dryRun) {
+    if (!portIsNamed(options)) return kExitBadInput;
     std::string device;
     if (!openNamedPort(options, &found, &device)) return kExitFailed;
     port = appState.SerialLink;
@@ -242,6 +250,7 @@ int serve(const SendOptions& options) {
   std::string error;
   if (!readIdleRule(environmentText(kIdleVariable), environmentText(kPieceVariable), &idle, &error))
     return fail(kExitBadInput, error);
+  if (!portIsNamed(options)) return kExitBadInput;
   LineSettings found{};
   std::string device;
   if (!openNamedPort(options, &found, &device)) return kExitFailed;
@@ -265,6 +274,7 @@ int response(const SendOptions& options) {
   ResponsePlan plan;
   std::string error;
   if (!planResponse(options.response, &plan, &error)) return fail(kExitBadInput, error + "; nothing is sent");
+  if (!portIsNamed(options)) return kExitBadInput;
   LineSettings found{};
   std::string device;
   if (!openNamedPort(options, &found, &device)) return kExitFailed;
@@ -272,6 +282,18 @@ int response(const SendOptions& options) {
   const int code = runResponse(options.response, plan, options.json);
   closeSerialLinkRestoring(found);
   return code;
+}
+
+HelpPage helpPageOf(SendCommand command) {
+  switch (command) {
+    case SendCommand::Set: return HelpPage::Set;
+    case SendCommand::Sweep: return HelpPage::Sweep;
+    case SendCommand::List: return HelpPage::List;
+    case SendCommand::Serve: return HelpPage::Serve;
+    case SendCommand::Response: return HelpPage::Response;
+    case SendCommand::None: break;
+  }
+  return HelpPage::Main;
 }
 
 }  // namespace
@@ -284,8 +306,7 @@ int main(int argc, char** argv) {
     return kExitBadInput;
   }
   if (options.help) {
-    if (options.command != SendCommand::Response) std::printf("%s\n", sendUsageText());
-    std::fputs(responseUsageText(), stdout);
+    std::fputs(sendUsageText(helpPageOf(options.command)).c_str(), stdout);
     return kExitDone;
   }
   if (options.version) {
@@ -300,6 +321,7 @@ int main(int argc, char** argv) {
   if (!settings.read)
     return fail(kExitFailed, "cannot read the settings file " + settings.path + ": " + settings.reason);
   options.settingsFile = settings.path;
+  options.settingsNamePort = settings.portNamed;
   noteSettings(options, settings.source, panelHome);
   if (options.baud != 0) appState.BaudRate = options.baud;
   if (options.command == SendCommand::Response) return response(options);

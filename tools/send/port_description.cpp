@@ -1,6 +1,7 @@
 #include "tools/send/port_description.h"
 
 #include "link/serial_link.h"
+#include "link/serial_port.h"
 #include "tools/send/device_path.h"
 
 namespace {
@@ -30,9 +31,24 @@ std::string devicePathOf(const SendOptions& options) {
 // "COM1 (Port in wavedesk.ini, the device /dev/ttyS0)", "/dev/ttyUSB0": the
 // device is named where it is not the name itself or its \\.\ form.
 std::string portDescription(const SendOptions& options, const std::string& device) {
-  const std::string name = portName(options);
-  std::string notes = portSource(options);
+  return describePort(portName(options), portSource(options), device);
+}
+
+std::string describePort(const std::string& name, std::string notes, const std::string& device) {
   if (!device.empty() && device != name && device != "\\\\.\\" + name)
     notes += (notes.empty() ? "" : ", ") + std::string("the device ") + device;
   return notes.empty() ? name : name + " (" + notes + ")";
+}
+
+std::string portRefusal(const std::string& description) {
+  return "no access to " + description + ": " + portFailureText();
+}
+
+std::string unnamedPortText(const std::string& settingsFile, const std::string& panelHome) {
+  const std::string file = settingsFile.empty()
+                               ? std::string("a wavedesk.ini with a Port line, here") +
+                                     (panelHome.empty() ? "" : " or at " + panelHome)
+                               : "a Port line in " + settingsFile + ", which has none";
+  return std::string("no port is named, so nothing is sent: give --port DEVICE, set ") + kPortVariable +
+         ", or put " + file;
 }

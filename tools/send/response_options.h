@@ -34,5 +34,3 @@ constexpr uint32_t kDefaultPerDecade = 10;
 bool parseResponseOptions(int argc, const char* const* argv, int first, ResponseOptions* options, bool* json,
                           std::string* error);
 
-// The text of wavedesk-send response --help.
-const char* responseUsageText();

@@ -29,6 +29,14 @@ bool sdgModelText(const std::string& text) {
   return true;
 }
 
+SendCommand commandNamed(const std::string& word) {
+  if (word == "set") return SendCommand::Set;
+  if (word == "sweep") return SendCommand::Sweep;
+  if (word == "list") return SendCommand::List;
+  if (word == "serve") return SendCommand::Serve;
+  return SendCommand::None;
+}
+
 // --listen's default: this machine only, at the raw socket's default port.
 std::string defaultListenText() {
   for (const ServeListener* row = kServeListeners; row != kServeListeners + kServeListenerCount; ++row) {
@@ -107,6 +115,7 @@ bool parseSendOptions(int argc, const char* const* argv, SendOptions* options, s
     // Only "--name" is an option, so that "-1000" stays a frequency.
     if (arg == "response" && words.empty() && !optionsEnded) {
       options->command = SendCommand::Response;
+      if (options->help) return true;  // wavedesk-send --help response
       if (dwellGiven || execGiven || options->perDecade != 0 || options->dryRun || serveOptionGiven) {
         *error = "--dwell, --exec, --log, --dry-run, --listen and --vxi11 do not go before response";
         return false;
@@ -193,7 +202,11 @@ bool parseSendOptions(int argc, const char* const* argv, SendOptions* options, s
       return false;
     }
   }
-  if (options->help || options->version) return true;
+  if (options->help || options->version) {
+    // wavedesk-send COMMAND --help: that command's page.
+    if (!words.empty()) options->command = commandNamed(words[0]);
+    return true;
+  }
 
   if (!words.empty() && words[0] == "serve") {
     options->command = SendCommand::Serve;
@@ -226,7 +239,7 @@ bool parseSendOptions(int argc, const char* const* argv, SendOptions* options, s
   }
 
   if (words.empty()) {
-    *error = "give a command: set CH FREQ, sweep CH START STOP STEP --dwell MS, list CH [FILE] --dwell MS, or serve";
+    *error = "give a command: set CH FREQ, sweep CH START STOP STEP --dwell MS, list CH [FILE] --dwell MS, serve, or response --scope ADDRESS --from F --to F";
     return false;
   }
   const std::string& command = words[0];
@@ -285,7 +298,7 @@ bool parseSendOptions(int argc, const char* const* argv, SendOptions* options, s
     }
     return true;
   }
-  *error = "unknown command '" + command + "': give set, sweep, list or serve";
+  *error = "unknown command '" + command + "': give set, sweep, list, serve or response";
   return false;
 }
 

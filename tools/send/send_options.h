@@ -24,6 +24,7 @@ struct SendOptions {
   std::string ini = kSettingsFileName;  // the panel's file in the current directory
   bool iniGiven = false;
   std::string settingsFile;          // once read: the file the settings came from; empty: the panel's defaults
+  bool settingsNamePort = false;     // once read: that file has a Port line
   std::string port;                  // empty: Port from the settings
   PortSource portSource = PortSource::Settings;
   int32_t baud = 0;                  // 0: BaudRate from the settings

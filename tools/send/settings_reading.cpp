@@ -17,18 +17,7 @@ SettingsReading readPanelSettings(const std::string& path, bool missingMeansDefa
 }
 
 SenderSettings readSenderSettings(const std::string& named, const std::string& here, const std::string& panelHome) {
-  if (!named.empty()) {
-    const SettingsReading reading = readPanelSettings(named, false);
-    return {reading.read, SettingsSource::Named, named, reading.reason};
-  }
-  // A missing file leaves the panel's defaults in AppState: the next place,
-  // or none, starts from them.
-  SettingsReading reading = readPanelSettings(here, true);
-  if (!reading.read || !reading.defaultsForMissing)
-    return {reading.read, SettingsSource::ThisFolder, here, reading.reason};
-  if (panelHome.empty()) return {true, SettingsSource::Defaults, std::string(), std::string()};
-  reading = readPanelSettings(panelHome, true);
-  if (!reading.read || !reading.defaultsForMissing)
-    return {reading.read, SettingsSource::PanelHome, panelHome, reading.reason};
-  return {true, SettingsSource::Defaults, std::string(), std::string()};
+  const SenderSettings settings = loadToolSettings(named, here, panelHome);
+  if (settings.read) appState.FreqStep = computeFreqStep(appState.GenFreq, appState.Cycle, appState.AccumLen);
+  return settings;
 }

@@ -3,6 +3,8 @@
 // read-only loading.
 #include <string>
 
+#include "settings/read_only_settings.h"
+
 struct SettingsReading {
   bool read;                // false: the settings cannot be had; `reason` says why
   bool defaultsForMissing;  // no file at the default place: the panel's defaults, as on its first start
@@ -17,25 +19,7 @@ struct SettingsReading {
 // file named by --ini); anything else that cannot be read is an error.
 SettingsReading readPanelSettings(const std::string& path, bool missingMeansDefaults);
 
-// Where the sender's settings came from.
-enum class SettingsSource {
-  Named,       // the file --ini names
-  ThisFolder,  // wavedesk.ini in the current folder
-  PanelHome,   // none there: the panel's own file (panelSettingsPath)
-  Defaults,    // no file in either place: the panel's defaults
-};
-
-struct SenderSettings {
-  bool read;              // false: the settings cannot be had; `reason` says why
-  SettingsSource source;
-  std::string path;       // the file read, or the one that could not be; empty for Defaults
-  std::string reason;
-};
-
-// The sender's settings, with readPanelSettings: the file `named` when it is
-// not empty (missing is an error); else the file `here`, and where nothing is
-// there the file `panelHome` (none when empty), so that a sender started
-// anywhere reads the settings the panel uses; else the panel's defaults.
-// Something at either place that cannot be read is an error, never passed
-// over for the next place.
+// The sender's settings: loadToolSettings, the places every tool reads, with
+// FreqStep derived from what was read.
+using SenderSettings = ToolSettings;
 SenderSettings readSenderSettings(const std::string& named, const std::string& here, const std::string& panelHome);

@@ -7,11 +7,13 @@
 #include "link/tuning_word.h"
 #include "settings/read_only_settings.h"
 
-GeneratorSettings readGeneratorSettings(const char* path) {
+GeneratorSettings readGeneratorSettings(const std::string& named, const std::string& here,
+                                        const std::string& panelHome) {
   // Every key the file lacks or cannot give takes the panel's default.
-  std::string reason;
+  const ToolSettings read = loadToolSettings(named, here, panelHome);
   GeneratorSettings settings{};
-  settings.fileFound = loadSettingsReadOnly(path, &reason) == ReadOnlySettings::FromFile;
+  settings.fileFound = read.read && read.source != SettingsSource::Defaults;
+  settings.path = read.path.empty() ? (named.empty() ? here : named) : read.path;
   settings.GenFreq = appState.GenFreq;
   settings.Cycle = appState.Cycle;
   settings.AccumLen = appState.AccumLen;
@@ -22,7 +24,7 @@ double freqStepOf(const GeneratorSettings& settings) {
   return computeFreqStep(settings.GenFreq, settings.Cycle, settings.AccumLen);
 }
 
-std::string formatSettingsLine(const char* path, const GeneratorSettings& settings) {
+std::string formatSettingsLine(const GeneratorSettings& settings) {
   const double step = freqStepOf(settings);
   char stepText[64];
   if (std::isnan(step)) {
@@ -31,7 +33,7 @@ std::string formatSettingsLine(const char* path, const GeneratorSettings& settin
     // 17 significant digits give the step back exactly.
     std::snprintf(stepText, sizeof stepText, "%.17g", step);
   }
-  return std::string("settings ini=") + path + " found=" + (settings.fileFound ? "yes" : "no") +
+  return "settings ini=" + settings.path + " found=" + (settings.fileFound ? "yes" : "no") +
          " GenFreq=" + std::to_string(settings.GenFreq) + " Cycle=" + std::to_string(settings.Cycle) +
          " AccumLen=" + std::to_string(settings.AccumLen) + " step=" + stepText + " Hz";
 }

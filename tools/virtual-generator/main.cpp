@@ -2,6 +2,7 @@
 // line and prints what it receives, one line per command frame.
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -14,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "settings/panel_home.h"
+#include "settings/settings_keys.h"
 #include "tools/common/posix/stop_signals.h"
 #include "tools/virtual-generator/byte_source.h"
 #include "tools/virtual-generator/frame_decoder.h"
@@ -44,7 +47,9 @@ struct Session {
   double freqStep;
   FrameDecoder decoder;
   long frames = 0;
-  std::string lastLine;  // the line settings last reported
+  std::string lastLine;    // the line settings last reported
+  std::string lineBefore;  // and those reported before them
+  bool bytesSinceLineReport = false;  // bytes came in at the line settings last reported
 };
 
 // Every report line goes to standard output and, when asked, to the --out
@@ -59,14 +64,24 @@ void emit(Session& s, const std::string& line) {
   }
 }
 
-// `note` follows the line's text, e.g. to say what set it.
-void reportLineIfChanged(Session& s, const char* note = "") {
+// The line settings as they are now, in a report's words.
+std::string currentLineText(const Session& s) {
+  struct termios line;
+  return ::tcgetattr(s.source.lineFd, &line) == 0 ? describeLine(line) : "line unavailable";
+}
+
+// `note` follows the line's text, e.g. to say what set it; a `quiet` report
+// only takes note of the settings, printing nothing.
+void reportLineIfChanged(Session& s, const char* note = "", bool quiet = false) {
   if (s.source.lineFd < 0) return;
   struct termios line;
   const bool known = ::tcgetattr(s.source.lineFd, &line) == 0;
   const std::string text = known ? describeLine(line) : "line unavailable";
   if (text == s.lastLine) return;
+  s.lineBefore = s.lastLine;
   s.lastLine = text;
+  s.bytesSinceLineReport = false;
+  if (quiet) return;
   emit(s, text + note);
   if (known && s.source.keeperFd >= 0) {
     const std::string translations = outputTranslations(line);
@@ -93,6 +108,12 @@ bool decodeBytes(Session& s, const uint8_t* data, std::size_t length) {
   return s.options.maxFrames == 0 || s.frames < s.options.maxFrames;
 }
 
+// True when the source has bytes to read now.
+bool bytesWaiting(int fd) {
+  int count = 0;
+  return ::ioctl(fd, FIONREAD, &count) == 0 && count > 0;
+}
+
 struct timespec durationOf(double seconds) {
   seconds = std::max(seconds, 0.0);
   struct timespec t;
@@ -112,9 +133,12 @@ const char* readUntilEnd(Session& s, const sigset_t& waitMask) {
   const bool resync = s.source.live && s.options.resync;
   double nextLineCheck = never;
   if (watchLine) {
-    // A new pty's own settings, not yet the panel's: said so, so that its
-    // 38400 is not read as the speed the panel chose.
-    reportLineIfChanged(s, s.options.mode == SourceMode::Pty ? " (before the panel opened it)" : "");
+    // A new pty's own settings are nobody's choice: printed only with -v,
+    // and said to be so, so that its 38400 is not read as the speed a
+    // program chose. A device's are what it was left at.
+    const bool newPty = s.options.mode == SourceMode::Pty;
+    reportLineIfChanged(s, newPty ? " (the new pty's own, before a program opened it)" : "",
+                        newPty && !s.options.verbose);
     nextLineCheck = start + kLinePollSeconds;
   }
   double gapEnds = never;
@@ -125,7 +149,9 @@ const char* readUntilEnd(Session& s, const sigset_t& waitMask) {
     double now = nowSeconds();
     if (now >= deadline) return "timeout";
     if (watchLine && now >= nextLineCheck) {
-      reportLineIfChanged(s);
+      // Bytes waiting are read first: whether a change came before or after
+      // them is judged there.
+      if (!bytesWaiting(s.source.fd)) reportLineIfChanged(s);
       nextLineCheck = now + kLinePollSeconds;
     }
     if (now >= gapEnds) {
@@ -155,8 +181,17 @@ const char* readUntilEnd(Session& s, const sigset_t& waitMask) {
       uint8_t buffer[4096];
       const ssize_t n = ::read(s.source.fd, buffer, sizeof buffer);
       if (n > 0) {
-        if (watchLine) reportLineIfChanged(s);  // the settings the bytes were sent with come first
-        if (!decodeBytes(s, buffer, static_cast<std::size_t>(n))) return "frames";
+        // The settings the bytes were sent with come first: a program opens
+        // the line, sets it and writes. But a change back to the settings
+        // before, seen only now, after bytes that came in at the settings
+        // last reported, is a program putting the line back as it found it
+        // as it closes, right after its last frame: it comes after them.
+        const bool changeFirst = !(s.bytesSinceLineReport && currentLineText(s) == s.lineBefore);
+        if (watchLine && changeFirst) reportLineIfChanged(s);
+        const bool more = decodeBytes(s, buffer, static_cast<std::size_t>(n));
+        s.bytesSinceLineReport = true;
+        if (watchLine && !changeFirst) reportLineIfChanged(s);
+        if (!more) return "frames";
         gapEnds = resync && s.decoder.pendingCount > 0 ? nowSeconds() + s.options.gapMillis / 1000.0 : never;
         continue;
       }
@@ -212,7 +247,7 @@ int main(int argc, char** argv) {
   removeStopSignals(&waitMask);
   catchStopSignals(onStopSignal);
 
-  const GeneratorSettings settings = readGeneratorSettings(options.ini.c_str());
+  const GeneratorSettings settings = readGeneratorSettings(options.ini, kSettingsFileName, panelSettingsPath());
 
   ByteSource source;
   std::string warning;
@@ -229,8 +264,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  Session session{options, source, copy, freqStepOf(settings), FrameDecoder{}, 0, std::string()};
-  emit(session, formatSettingsLine(options.ini.c_str(), settings));
+  Session session{options, source, copy, freqStepOf(settings), FrameDecoder{}, 0, std::string(), std::string()};
+  if (options.verbose) emit(session, formatSettingsLine(settings));
   switch (options.mode) {
     case SourceMode::Pty: emit(session, "listening on " + source.link + " (" + source.panelPath + ")"); break;
     case SourceMode::Device: emit(session, "listening on " + options.source); break;

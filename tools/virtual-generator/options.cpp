@@ -55,6 +55,9 @@ bool parseOptions(int argc, const char* const* argv, Options* options, std::stri
     } else if (arg == "--version") {
       if (option.hasInlineValue()) return option.bad("takes no value");
       options->version = true;
+    } else if (arg == "-v" || arg == "--verbose") {
+      if (option.hasInlineValue()) return option.bad("takes no value");
+      options->verbose = true;
     } else if (arg == "--no-resync") {
       options->resync = false;
     } else if (arg == "--pty" || arg == "--replay") {
@@ -125,8 +128,9 @@ const char* usageText() {
          "\n"
          "Options:\n"
          "  --ini FILE         settings file to take GenFreq, Cycle and AccumLen from\n"
-         "                     (default ./wavedesk.ini; never written; a missing file or\n"
-         "                     key gives 20000000, 10, 32)\n"
+         "                     (default: where wavedesk-send looks, wavedesk.ini here,\n"
+         "                     else $WAVEDESK_DIR/wavedesk.ini or ~/wavedesk/wavedesk.ini;\n"
+         "                     never written; a missing file or key gives 20000000, 10, 32)\n"
          "  --baud N           DEVICE only: set the device raw, 8 data bits, no parity,\n"
          "                     one stop bit, at N baud\n"
          "  --gap MS           idle time after which an unfinished frame is reported as\n"
@@ -135,18 +139,20 @@ const char* usageText() {
          "  --frames N         exit after N frames\n"
          "  --timeout SECONDS  exit after SECONDS (fractions allowed)\n"
          "  --out FILE         also append every line to FILE\n"
+         "  -v, --verbose      also print the settings in use and a new pty's own line\n"
+         "                     settings\n"
          "  --version          show the version of this program\n"
          "  -h, --help         show this text\n"
          "\n"
-         "Other lines: 'settings ...' (the values in use), 'listening on LINK (/dev/pts/N)',\n"
-         "'line speed=9600 data=8 parity=none stop=1' (at the start and each time the\n"
-         "line settings change; with --pty the first one ends '(before the panel opened\n"
-         "it)': the new pty's own settings, not the panel's; a Linux pty keeps only\n"
-         "speed and stop bits and always shows data=8 parity=none), 'warning: ...',\n"
-         "'partial frame: 2 bytes 03 9C'\n"
-         "(bytes that never became a frame) and, last, 'end frames=N reason=R' with R\n"
-         "one of end-of-stream, frames, timeout, signal, error. SIGINT, SIGTERM and\n"
-         "SIGHUP end the program cleanly.\n"
+         "Other lines: 'listening on LINK (/dev/pts/N)', 'line speed=9600 data=8\n"
+         "parity=none stop=1' (each time the line settings change, and at the start for\n"
+         "DEVICE; a Linux pty keeps only speed and stop bits and always shows data=8\n"
+         "parity=none), 'warning: ...', 'partial frame: 2 bytes 03 9C' (bytes that never\n"
+         "became a frame) and, last, 'end frames=N reason=R' with R one of\n"
+         "end-of-stream, frames, timeout, signal, error. With -v first 'settings ...'\n"
+         "(the file and the values in use) and, with --pty, the new pty's own line\n"
+         "settings, ending '(the new pty's own, before a program opened it)'. SIGINT,\n"
+         "SIGTERM and SIGHUP end the program cleanly.\n"
          "Exit status: 0 after a normal end, 1 when the source cannot be opened, 2 for a\n"
          "bad command line.\n";
 }

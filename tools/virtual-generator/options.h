@@ -12,13 +12,14 @@ enum class SourceMode {
 struct Options {
   SourceMode mode = SourceMode::None;
   std::string source;
-  std::string ini = "./wavedesk.ini";
+  std::string ini;           // --ini FILE; empty: the places every tool reads (the sender's)
   long baud = 0;            // 0: leave the device's line settings alone
   bool resync = true;       // drop a partial frame after an idle gap (live sources only)
   long gapMillis = 200;
   long maxFrames = 0;       // 0: no limit
   double timeoutSeconds = 0;  // 0: no limit
   std::string outFile;      // also append every line here
+  bool verbose = false;     // -v: also the settings read and a new pty's own line settings
   bool help = false;
   bool version = false;
 };

@@ -31,6 +31,15 @@ def win32_sender_in(folder: Path):
     return copy
 
 
+# The sender's help: the short page of --help, then each command's own.
+HELP_PAGES = ("", "set", "sweep", "list", "serve", "response")
+
+
+def help_command(page, program=None):
+    """The command line that shows a help page."""
+    return [str(program or native_sender()), *([page] if page else []), "--help"]
+
+
 @dataclasses.dataclass
 class Run:
     code: int

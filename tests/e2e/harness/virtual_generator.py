@@ -14,7 +14,7 @@ def vgen_exe():
 
 
 class VirtualGenerator(StartedProgram):
-    """wavedesk-vgen on a pty of its own: `--pty link --ini ini --out out`
+    """wavedesk-vgen on a pty of its own: `--pty link -v --ini ini --out out`
     and `extra` options."""
     what = "wavedesk-vgen"
 
@@ -25,7 +25,8 @@ class VirtualGenerator(StartedProgram):
     def start(self, timeout=10):
         with open(self.log, "wb") as log:
             self.process = subprocess.Popen(
-                [str(self.exe), "--pty", str(self.link), "--ini", str(self.ini), "--out", str(self.out), *self.extra],
+                [str(self.exe), "--pty", str(self.link), "-v", "--ini", str(self.ini), "--out", str(self.out),
+                 *self.extra],
                 stdin=subprocess.DEVNULL, stdout=log, stderr=log)
         wait_until(lambda: self.process.poll() is not None or any(
             line.startswith("listening on") for line in self.lines()), timeout, "the virtual generator to listen")

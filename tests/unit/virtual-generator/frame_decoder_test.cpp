@@ -68,7 +68,7 @@ TEST(FrameDecoder, DecodesRecordedStreams) {
       {"no bytes at all", 20000000, 10, 32, {}, {}},
   };
   for (const StreamCase& c : cases) {
-    const double step = freqStepOf(GeneratorSettings{true, c.GenFreq, c.Cycle, c.AccumLen});
+    const double step = freqStepOf(GeneratorSettings{true, c.GenFreq, c.Cycle, c.AccumLen, "gen.ini"});
     // Where the reads split the stream must not matter.
     for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{64}}) {
       EXPECT_EQ(decodeStream(c.stream, step, piece), c.lines) << c.what << ", pieces of " << piece;
@@ -80,7 +80,7 @@ TEST(FrameDecoder, IdleGapStartsANewFrame) {
   // The panel gave up after two bytes; after the gap the next frame is whole.
   const Bytes cutShort = {0x03, 0x9C};
   const Bytes next = {0x05, 0x37, 0x89, 0x41, 0x00};
-  const double step = freqStepOf(GeneratorSettings{true, 20000000, 10, 32});
+  const double step = freqStepOf(GeneratorSettings{true, 20000000, 10, 32, "gen.ini"});
 
   FrameDecoder decoder;
   std::vector<FrameChunk> frames;

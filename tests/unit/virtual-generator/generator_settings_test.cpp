@@ -34,7 +34,7 @@ TEST_F(GeneratorSettingsTest, ReadsTheTopSectionAsThePanelDoes) {
   for (const Case& c : cases) {
     resetFakePlatform();
     fake.files["gen.ini"].content = c.content;
-    const GeneratorSettings s = readGeneratorSettings("gen.ini");
+    const GeneratorSettings s = readGeneratorSettings("gen.ini", "here.ini", "");
     EXPECT_TRUE(s.fileFound) << c.content;
     EXPECT_EQ(s.GenFreq, c.GenFreq) << c.content;
     EXPECT_EQ(s.Cycle, c.Cycle) << c.content;
@@ -45,9 +45,9 @@ TEST_F(GeneratorSettingsTest, ReadsTheTopSectionAsThePanelDoes) {
 }
 
 TEST_F(GeneratorSettingsTest, MissingFileGivesTheDefaultsAndIsNotCreated) {
-  const GeneratorSettings s = readGeneratorSettings("none.ini");
+  const GeneratorSettings s = readGeneratorSettings("none.ini", "here.ini", "");
   EXPECT_FALSE(s.fileFound);
-  EXPECT_EQ(formatSettingsLine("none.ini", s),
+  EXPECT_EQ(formatSettingsLine(s),
             "settings ini=none.ini found=no GenFreq=20000000 Cycle=10 AccumLen=32 step=0.00046566128730773926 Hz");
   EXPECT_EQ(fake.files.count("none.ini"), 0u);
 }
@@ -55,9 +55,32 @@ TEST_F(GeneratorSettingsTest, MissingFileGivesTheDefaultsAndIsNotCreated) {
 TEST_F(GeneratorSettingsTest, AFileThatCannotBeReadGivesTheDefaults) {
   fake.files["gen.ini"].content = "GenFreq = 1\r\n";
   fake.files["gen.ini"].isDirectory = true;
-  const GeneratorSettings s = readGeneratorSettings("gen.ini");
+  const GeneratorSettings s = readGeneratorSettings("gen.ini", "here.ini", "");
   EXPECT_FALSE(s.fileFound);
   EXPECT_EQ(s.GenFreq, 20000000);
+}
+
+// Without --ini: this folder's file, else the panel's, as the sender reads them.
+TEST_F(GeneratorSettingsTest, WithoutAFileNamedItLooksWhereTheSenderLooks) {
+  struct Case {
+    bool here, home;
+    const char* path;
+    bool found;
+    int32_t Cycle;
+  } cases[] = {
+      {true, true, "wavedesk.ini", true, 11},
+      {false, true, "/home/u/wavedesk/wavedesk.ini", true, 12},
+      {false, false, "wavedesk.ini", false, 10},
+  };
+  for (const Case& c : cases) {
+    resetFakePlatform();
+    if (c.here) fake.files["wavedesk.ini"].content = "Cycle = 11\r\n";
+    if (c.home) fake.files["/home/u/wavedesk/wavedesk.ini"].content = "Cycle = 12\r\n";
+    const GeneratorSettings s = readGeneratorSettings("", "wavedesk.ini", "/home/u/wavedesk/wavedesk.ini");
+    EXPECT_EQ(s.path, c.path);
+    EXPECT_EQ(s.fileFound, c.found) << c.path;
+    EXPECT_EQ(s.Cycle, c.Cycle) << c.path;
+  }
 }
 
 }  // namespace

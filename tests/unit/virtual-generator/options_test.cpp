@@ -31,7 +31,9 @@ TEST(VgenOptions, AcceptsEachModeAndRejectsBadLines) {
       {{"/dev/ttyS0", "--gap", "x"}, false, SourceMode::None, ""},
       {{"/dev/ttyS0", "--gap", "+5"}, false, SourceMode::None, ""},  // plain digits, as every tool reads them
       {{"/dev/ttyS0", "--frames", " 5"}, false, SourceMode::None, ""},
-      {{"/dev/ttyS0", "--verbose"}, false, SourceMode::None, ""},
+      {{"/dev/ttyS0", "--verbose"}, true, SourceMode::Device, "/dev/ttyS0"},
+      {{"/dev/ttyS0", "--verbose=1"}, false, SourceMode::None, ""},
+      {{"/dev/ttyS0", "--quiet"}, false, SourceMode::None, ""},
   };
   for (const Case& c : cases) {
     std::vector<const char*> argv = {"wavedesk-vgen"};
@@ -69,7 +71,7 @@ TEST(VgenOptions, Defaults) {
   Options options;
   std::string error;
   ASSERT_TRUE(parseOptions(3, argv, &options, &error));
-  EXPECT_EQ(options.ini, "./wavedesk.ini");
+  EXPECT_EQ(options.ini, "");
   EXPECT_TRUE(options.resync);
   EXPECT_EQ(options.gapMillis, 200);
   EXPECT_EQ(options.maxFrames, 0);

@@ -174,7 +174,7 @@ TEST_F(VgenProgramTest, ReplaysARecordedStreamAndLeavesTheIniAlone) {
   writeFile(path("gen.ini"), ini);
   writeFile(path("rec.bin"), std::string("\x03\xC5\x20\x00\x00\x07\x9C\xC4\x20\x00\x05\x89\x41", 13));
 
-  Generator gen({"--replay", path("rec.bin"), "--ini", path("gen.ini"), "--out", path("out.txt")});
+  Generator gen({"--replay", path("rec.bin"), "-v", "--ini", path("gen.ini"), "--out", path("out.txt")});
   ASSERT_TRUE(gen.started());
   int status = -1;
   const Lines lines = gen.finish(&status);
@@ -196,7 +196,7 @@ TEST_F(VgenProgramTest, ReplaysARecordedStreamAndLeavesTheIniAlone) {
 
 TEST_F(VgenProgramTest, StopsAfterTheFramesAsked) {
   writeFile(path("rec.bin"), std::string("\x03\x9C\xC4\x20\x00\x05\x37\x89\x41\x00\x03\x9C", 12));
-  Generator gen({"--replay", path("rec.bin"), "--ini", path("none.ini"), "--frames", "1"});
+  Generator gen({"--replay", path("rec.bin"), "--verbose", "--ini", path("none.ini"), "--frames", "1"});
   int status = -1;
   const Lines lines = gen.finish(&status);
   ASSERT_EQ(lines.size(), 4u);
@@ -217,12 +217,12 @@ TEST_F(VgenProgramTest, RejectsABadCommandLine) {
 
 TEST_F(VgenProgramTest, PtyServesAPanelThatOpensAndClosesItsSideAgain) {
   const std::string link = path("com1");
-  Generator gen({"--pty", link, "--ini", path("none.ini"), "--gap", "100", "--frames", "3", "--timeout", "20"});
+  Generator gen({"--pty", link, "-v", "--ini", path("none.ini"), "--gap", "100", "--frames", "3", "--timeout", "20"});
   ASSERT_TRUE(gen.started());
   gen.nextLine();  // settings
   const std::string listening = gen.nextLine();
   ASSERT_EQ(listening.rfind("listening on " + link + " (/dev/pts/", 0), 0u) << listening;
-  EXPECT_EQ(gen.nextLine(), "line speed=38400 data=8 parity=none stop=1 (before the panel opened it)")
+  EXPECT_EQ(gen.nextLine(), "line speed=38400 data=8 parity=none stop=1 (the new pty's own, before a program opened it)")
       << "a fresh pty, said to be no setting of the panel's";
 
   // First session: other line settings and a frame cut short; the idle gap
@@ -251,9 +251,43 @@ TEST_F(VgenProgramTest, PtyServesAPanelThatOpensAndClosesItsSideAgain) {
   EXPECT_FALSE(exists(link)) << "the link is removed at exit";
 }
 
+// A sender puts the line back as it found it as it closes, right after its
+// last frame: that change comes after the frame, not before it. Without -v
+// neither the settings nor the new pty's own line are printed.
+TEST_F(VgenProgramTest, ALinePutBackAfterTheLastFrameIsReportedAfterIt) {
+  const std::string link = path("com1");
+  Generator gen({"--pty", link, "--ini", path("none.ini"), "--timeout", "20"});
+  ASSERT_TRUE(gen.started());
+  ASSERT_EQ(gen.nextLine().rfind("listening on " + link + " (/dev/pts/", 0), 0u);
+  for (int run = 0; run < 3; ++run) {
+    const int fd = open(link.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    struct termios found, line;
+    ASSERT_EQ(tcgetattr(fd, &found), 0);
+    line = found;
+    cfsetspeed(&line, B9600);
+    ASSERT_EQ(tcsetattr(fd, TCSANOW, &line), 0);
+    const uint8_t frames[] = {0x05, 0x37, 0x89, 0x41, 0x00};
+    ASSERT_EQ(write(fd, frames, sizeof frames), static_cast<ssize_t>(sizeof frames));
+    sleepSeconds(0.05);
+    ASSERT_EQ(write(fd, frames, sizeof frames), static_cast<ssize_t>(sizeof frames));
+    tcdrain(fd);
+    ASSERT_EQ(tcsetattr(fd, TCSANOW, &found), 0);
+    close(fd);
+    EXPECT_EQ(gen.nextLine(), "line speed=9600 data=8 parity=none stop=1") << "run " << run;
+    EXPECT_EQ(gen.nextLine(), "frame ch=2 word=4294967 bytes=05 37 89 41 00 out=1999.999862 Hz");
+    EXPECT_EQ(gen.nextLine(), "frame ch=2 word=4294967 bytes=05 37 89 41 00 out=1999.999862 Hz");
+    EXPECT_EQ(gen.nextLine(), "line speed=38400 data=8 parity=none stop=1") << "run " << run;
+  }
+  kill(gen.pid(), SIGTERM);
+  int status = -1;
+  EXPECT_EQ(gen.finish(&status), Lines{"end frames=6 reason=signal"});
+  EXPECT_EQ(status, 0);
+}
+
 TEST_F(VgenProgramTest, StopSignalReportsTheUnfinishedFrame) {
   const std::string link = path("com1");
-  Generator gen({"--pty", link, "--ini", path("none.ini"), "--no-resync"});
+  Generator gen({"--pty", link, "-v", "--ini", path("none.ini"), "--no-resync"});
   ASSERT_TRUE(gen.started());
   gen.nextLine();
   gen.nextLine();
@@ -277,7 +311,7 @@ TEST_F(VgenProgramTest, ReadsAnExistingDeviceUntilItGoesAway) {
   ASSERT_EQ(unlockpt(master), 0);
   const std::string device = ptsname(master);
 
-  Generator gen({device, "--baud", "19200", "--no-resync", "--ini", path("none.ini")});
+  Generator gen({device, "--baud", "19200", "--no-resync", "-v", "--ini", path("none.ini")});
   ASSERT_TRUE(gen.started());
   gen.nextLine();
   EXPECT_EQ(gen.nextLine(), "listening on " + device);

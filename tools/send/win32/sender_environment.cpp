@@ -3,7 +3,6 @@
 
 #include <vector>
 
-#include "settings/settings_keys.h"
 #include "tools/send/sender_environment.h"
 
 std::string environmentText(const char* name) {
@@ -14,16 +13,4 @@ std::string environmentText(const char* name) {
     if (length < value.size()) return std::string(value.data(), length);
     value.resize(length);  // the size it needs, with its terminating zero
   }
-}
-
-std::string panelSettingsPath() {
-  // The longest path Windows gives a program's file (\\?\ form); a longer
-  // one comes back cut, which is no path of this program.
-  std::vector<char> path(32768);
-  const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
-  if (length == 0 || length >= path.size()) return std::string();
-  const std::string program(path.data(), length);
-  const std::size_t slash = program.find_last_of("\\/");
-  if (slash == std::string::npos) return std::string();
-  return program.substr(0, slash + 1) + kSettingsFileName;
 }
