@@ -58,9 +58,8 @@ ListenerAsk* listenerOf(const std::string& name, SendOptions* options) {
 ListenerAsk* onUnlessOffOf(const std::string& name, SendOptions* options, bool* off) {
   for (ListenerAsk& ask : options->listeners) {
     if (ask.listener->takes != ListenerOption::OnUnlessOff) continue;
-    const std::string option = ask.listener->option;  // "--http"
-    *off = name == "--no-" + option.substr(2);
-    if (name == option || *off) return &ask;
+    *off = name == ask.listener->offOption;
+    if (name == ask.listener->option || *off) return &ask;
   }
   return nullptr;
 }
@@ -81,7 +80,7 @@ std::string serveOptionNames(const SendOptions& options) {
   for (const ListenerAsk& ask : options.listeners) {
     const std::string option = ask.listener->option;
     if (ask.listener->takes == ListenerOption::OptionalPort) names.push_back(option);
-    if (ask.listener->takes == ListenerOption::OnUnlessOff) names.insert(names.end(), {option, "--no-" + option.substr(2)});
+    if (ask.listener->takes == ListenerOption::OnUnlessOff) names.insert(names.end(), {option, ask.listener->offOption});
   }
   std::string text;
   for (std::size_t i = 0; i < names.size(); ++i) text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];

@@ -15,7 +15,7 @@ const ServeListener kServeListeners[] = {
     {"--vxi11", ListenerOption::Flag, kPortmapperPort, "VXI-11", &kServeVxi11},
     {"--telnet", ListenerOption::OptionalPort, 5024, "SCPI over telnet", &kServeTelnet},
     // Last: its page names where the others listen.
-    {"--http", ListenerOption::OnUnlessOff, 80, "the web page", &kServeHttp},
+    {"--http", ListenerOption::OnUnlessOff, 80, "the web page", &kServeHttp, "--no-http"},
 };
 const std::size_t kServeListenerCount = sizeof kServeListeners / sizeof kServeListeners[0];
 

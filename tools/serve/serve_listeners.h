@@ -34,6 +34,7 @@ struct ServeListener {
   uint16_t defaultPort;
   const char* name;  // in "listening on 127.0.0.1:5025 (SCPI over a raw socket)"
   const Transport* transport;
+  const char* offOption = nullptr;  // OnUnlessOff: the option that turns it off ("--no-http")
 };
 
 extern const ServeListener kServeListeners[];
