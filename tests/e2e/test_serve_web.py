@@ -231,6 +231,8 @@ NOBODY_IN = {
         "Origin: http://evil.example", "Access-Control-Request-Method: PUT"]), 405, True),
     "a_channel_that_is_not_there": (request_bytes("PUT", "/api/channels/3", fields=[JSON], body=ON), 404, True),
     "a_file_path": (request_bytes("GET", "/../../etc/passwd"), 404, True),
+    "a_terminals_escape_in_a_field": (request_bytes("POST", "/api/identify", fields=[JSON, "User-Agent: a\x1b[2Jb"],
+                                                    body=ON), 400, True),
     "not_http": (b"\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03" + b"\x00" * 40 + b"\r\n\r\n", 400, True),
     # The body, checked whole before any of it is done.
     "an_unknown_key_beside_a_good_one": (request_bytes("PUT", "/api/channels/1", fields=[JSON],

@@ -75,8 +75,16 @@ const std::string& stateNow(HttpListening* l) {
   return l->state;
 }
 
+// A browser's own name for the server's line: what a terminal would take
+// as a control (an escape sequence) shown as "?", and no more than a line's worth.
+std::string printable(const std::string& text) {
+  std::string out;
+  for (char c : text.substr(0, 160)) out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;
+  return text.size() > 160 ? out + "..." : out;
+}
+
 void sayIdentify(void*, bool on, const std::string& peer, const std::string& agent) {
-  const std::string who = "the browser at " + peer + (agent.empty() ? "" : " (" + agent + ")");
+  const std::string who = "the browser at " + peer + (agent.empty() ? "" : " (" + printable(agent) + ")");
   say(on ? "identify: " + who + " asks where the generator is" : "identify off: " + who + " has found it");
 }
 
