@@ -1,5 +1,5 @@
-# Debian's header-only libraries for both builds: Boost (Beast's HTTP parser)
-# and nlohmann-json. The cross compiler must not see all of /usr/include (the
+# Debian's header-only libraries for both builds: Boost (Beast's HTTP parser,
+# the serial number's name-based UUID) and nlohmann-json. The cross compiler must not see all of /usr/include (the
 # system's C headers are not mingw's), so each library's own folder is linked
 # into an include folder of the build tree that holds nothing else.
 #

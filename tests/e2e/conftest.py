@@ -14,7 +14,7 @@ from harness import line_settings, win32_helpers
 from harness.inspector import Inspector
 from harness.panel import Panel
 from harness.screenshots import take_screenshot
-from harness.scpi_server import LISTENING
+from harness.scpi_server import LISTENING, TEST_SERIAL
 from harness.sender import win32_sender, win32_sender_in
 from harness.util import HarnessError, kill_process, wait_until
 from harness.wine_session import WineSession
@@ -136,19 +136,25 @@ def sender_exe():
 
 @pytest.fixture
 def wine_serve(panel, sender_exe):
-    """start(ARGS, ready) runs `wavedesk-send.exe --port COM1 serve ARGS` in
-    the panel's folder and waits until it listens and
+    """start(ARGS, ready) runs `wavedesk-send.exe --port COM1 serve ARGS
+    --serial TEST_SERIAL` (serial=None: none given) in the panel's folder and
+    waits until it listens and
     ready(lines) holds; it gives (the process, the raw socket's port, a
     function of the lines so far). At the end each is stopped with Ctrl+C
     and must exit with 0."""
     started = []
     program = win32_sender_in(panel.scratch / "program")
 
-    def start(args, ready):
+    def start(args, ready, serial=TEST_SERIAL, beside=(), extra_env=None):
+        # beside: libraries found before the system's (a program's folder is searched first).
+        for library in beside:
+            shutil.copyfile(library, program.parent / library.name)
         if not any(str(a).startswith("--http") or str(a) == "--no-http" for a in args):
             args = [*args, "--no-http"]   # port 80, which tests leave alone
         log = panel.scratch / f"serve-{len(started)}.log"
-        process = panel.session.spawn(program, ["--port", "COM1", "serve", *args], cwd=panel.workdir, log_path=log)
+        serial_args = ["--serial", serial] if serial else []
+        process = panel.session.spawn(program, ["--port", "COM1", "serve", *args, *serial_args], cwd=panel.workdir,
+                                      log_path=log, extra_env=extra_env)
         started.append(process)
 
         def lines():

@@ -21,7 +21,7 @@ import pytest
 
 from harness.loopback import free_portmapper_port, random_loopback
 from harness.panel_texts import DEFAULT_SETTINGS, VERSION
-from harness.scpi_server import Server
+from harness.scpi_server import TEST_SERIAL, Server
 from harness.sender import HELP_PAGES, help_command
 from harness.util import wait_until
 from harness.virtual_generator import VirtualGenerator
@@ -330,7 +330,7 @@ def test_the_pyvisa_example_runs_against_the_server_as_written(tmp_path):
     block of commands is the one asked for."""
     pytest.importorskip("pyvisa_py", reason="python3-pyvisa-py is not installed (scripts/install-deps.sh)")
     code = re.search(r"```python\n(.*?)```", README.read_text(encoding="utf-8"), re.S).group(1)
-    expected = [re.sub(r"<version>", VERSION, c.split(", ")[0]) for c in
+    expected = [re.sub(r"<version>", VERSION, c.split(", ")[0]).replace("<serial>", TEST_SERIAL) for c in
                 re.findall(r"^print\(.*?#\s*(.*)$", code, re.M)]
     link = tmp_path / "gen-line"
     gen = VirtualGenerator(HOST / "wavedesk-vgen", link, tmp_path / "none.ini", tmp_path / "vgen.out",

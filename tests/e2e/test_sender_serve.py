@@ -20,7 +20,7 @@ import pytest
 
 from harness.loopback import free_loopback_for_port_111, free_portmapper_address
 from harness.onc_rpc import CORE, PORTMAPPER, getport_args, read_record, record, reply_words, rpc_call
-from harness.scpi_server import Server, ask, closed_by_peer, connect
+from harness.scpi_server import TEST_SERIAL, Server, ask, closed_by_peer, connect
 from harness.vxi11_client import Link, Vxi11Error
 from harness.sender import REPO, native_sender
 from harness.settings_files import settings_file
@@ -30,7 +30,7 @@ from test_sender_native import Generator, bytes_of, gen, line, programs, work  #
 pyvisa = pytest.importorskip("pyvisa", reason="python3-pyvisa is not installed (scripts/install-deps.sh)")
 
 VERSION = re.search(r"project\(wavedesk VERSION ([\d.]+)", (REPO / "CMakeLists.txt").read_text()).group(1)
-IDN = f"wavedesk,wavedesk-send,0,{VERSION}"
+IDN = f"wavedesk,wavedesk-send,{TEST_SERIAL},{VERSION}"
 F1000, F1500, F2000 = "1000.0001639127731", "1499.9997802078724", "1999.999862164259"
 HIGHEST = "1999999.9995343387"   # (2^32 - 1) * 2e6 / 2^32
 

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Writes the inputs too big to commit into DIR/settings_fuzz,
 DIR/parse_number_fuzz, DIR/frequency_text_fuzz, DIR/scpi_fuzz,
-DIR/scope_answer_fuzz and DIR/http_request_fuzz: lines of one
+DIR/scope_answer_fuzz, DIR/instance_name_fuzz and DIR/http_request_fuzz: lines of one
 to a few megabytes, and a file of many short lines. The fuzz scripts run each
 once through its target."""
 import sys
@@ -48,6 +48,12 @@ SCOPE_ANSWERS = {
     "many_family_lines": b"".join(b"idn = M%d\n" % i for i in range(100_000)),
 }
 
+# Refused by their length; the stems the next name after a clash cuts.
+NAMES = {
+    "name_1mb": b"w" * MB,
+    "utf8_1mb": b"\xd0\x96" * (MB // 2),
+    "numbered_1mb": b"wavedesk #" + b"9" * MB,
+
 # The first byte is the piece size the target feeds (here 64 bytes).
 HTTP_REQUESTS = {
     "long_request_line_1mb": b"\x3fGET /" + b"a" * MB + b" HTTP/1.1\r\n\r\n",
@@ -62,7 +68,8 @@ def main():
     out = Path(sys.argv[1])
     for target, files in (("settings_fuzz", SETTINGS), ("parse_number_fuzz", NUMBERS),
                           ("frequency_text_fuzz", FREQUENCIES), ("scpi_fuzz", SCPI),
-                          ("scope_answer_fuzz", SCOPE_ANSWERS), ("http_request_fuzz", HTTP_REQUESTS)):
+                          ("scope_answer_fuzz", SCOPE_ANSWERS), ("instance_name_fuzz", NAMES),
+                          ("http_request_fuzz", HTTP_REQUESTS)):
         folder = out / target
         folder.mkdir(parents=True, exist_ok=True)
         for name, data in files.items():

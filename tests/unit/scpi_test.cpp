@@ -109,7 +109,7 @@ const Case kCases[] = {
                                       "AM:STAT ON", "OUTP:LOAD 50", "APPL:SIN 1000", "TRIG"},
      "", {}, {-241, -241, -241, -241, -241, -241, -241, -241, -241}},
     // The IEEE 488.2 commands.
-    {"identity_and_version", {"*IDN?", "SYST:VERS?"}, generatorIdentity() + "\n1999.0\n", {}, {}},
+    {"identity_and_version", {"*IDN?", "SYST:VERS?"}, idnAnswer(wavedeskIdentity(kNoSerial)) + "\n1999.0\n", {}, {}},
     {"common_commands_by_their_form", {"*IDN", "*RST?", "*FOO", "*OPC?;*WAI"}, "1\n", {}, {-113, -113, -113}},
     {"reset_turns_off_and_takes_the_settings", {"OUTP ON;OUTP2 ON;FREQ 1500;FUNC TRI", "*RST",
                                                  "OUTP?;OUTP2?;FREQ?;SOUR2:FREQ?;:FUNC?;SOUR2:FUNC?"},
@@ -164,6 +164,12 @@ TEST_F(Scpi, EachClientHasItsOwnQueueAndRegistersButTheChannelsAreShared) {
   EXPECT_EQ(errors(), std::vector<int>{-113});
 }
 
+TEST_F(Scpi, IdentityAnswersTheInstrumentsOwnSerial) {
+  instrument.identity = wavedeskIdentity("3F2A9C1B7E40");
+  const std::string answer = run({"*IDN?"});
+  EXPECT_EQ(answer, std::string("wavedesk,wavedesk-send,3F2A9C1B7E40,") + instrument.identity.firmware + "\n");
+}
+
 TEST_F(Scpi, SelfTestTellsWhetherThePortAnswers) {
   EXPECT_EQ(run({"*TST?"}), "0\n");
   line.portStopsAnswering();
@@ -213,7 +219,7 @@ TEST_F(Scpi, HelpHeadersListsWhatIsServedInADefiniteLengthBlock) {
   ASSERT_EQ(reply.substr(0, 2), "#3") << reply;
   const std::size_t length = std::stoul(reply.substr(2, 3));
   const std::string data = reply.substr(5, length);
-  EXPECT_EQ(reply.substr(5 + length), ";" + generatorIdentity() + "\n") << "the block's length is its data's";
+  EXPECT_EQ(reply.substr(5 + length), ";" + idnAnswer(wavedeskIdentity(kNoSerial)) + "\n") << "the block's length is its data's";
   EXPECT_EQ(data.back(), '\n');
   for (const char* line : {"*IDN?/qonly/\n", "*RST/nquery/\n", "*ESE\n", "[:SOURce#]:FREQuency[:CW|FIXed]\n",
                            ":OUTPut#[:STATe]\n", ":SYSTem:ERRor[:NEXT]?/qonly/\n", ":SYSTem:HELP:HEADers?/qonly/\n"})

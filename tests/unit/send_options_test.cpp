@@ -202,6 +202,12 @@ TEST(SendOptions, BadInputIsRefusedWithItsOwnMessage) {
       {{"set", "1", "1000", "--idn-model", "SDG2042X"}, "belong to serve"},
       {{"set", "1", "1000", "--core-ports", "40000"}, "belong to serve"},
       {{"set", "1", "1000", "--frames", "3"}, "unknown option --frames"},
+      {{"serve", "--serial", "A,B"}, "--serial: expected 1 to 40 letters, digits and - _ . + / : #"},
+      {{"serve", "--serial", ""}, "--serial: expected 1 to 40"},
+      {{"serve", "--mdns-name", "bench\tleft"}, "--mdns-name: expected a name of 1 to 63 bytes of UTF-8"},
+      {{"serve", "--no-mdns=yes"}, "--no-mdns: takes no value"},
+      {{"set", "1", "1000", "--serial", "WD-1"}, "belong to serve"},
+      {{"set", "1", "1000", "--no-mdns"}, "belong to serve"},
   };
   for (const BadCase& c : cases) {
     SendOptions o;
@@ -222,6 +228,19 @@ TEST(SendOptions, ServeTakesTheCorePortsBaseAndTheModelForAScope) {
   ASSERT_TRUE(parse({"serve", "--vxi11"}, &o, &error)) << error;
   EXPECT_EQ(o.corePortBase, 0);
   EXPECT_EQ(o.idnModel, "");
+}
+
+TEST(SendOptions, ServeTakesItsSerialAndHowItIsAdvertised) {
+  SendOptions o;
+  std::string error;
+  ASSERT_TRUE(parse({"serve"}, &o, &error)) << error;
+  EXPECT_EQ(o.serial, "");
+  EXPECT_FALSE(o.noMdns);
+  EXPECT_EQ(o.mdnsName, "");
+  ASSERT_TRUE(parse({"serve", "--serial=WD-7", "--mdns-name", "Генератор 2", "--no-mdns"}, &o, &error)) << error;
+  EXPECT_EQ(o.serial, "WD-7");
+  EXPECT_EQ(o.mdnsName, "Генератор 2");
+  EXPECT_TRUE(o.noMdns);
 }
 
 TEST(SendOptions, HelpWinsOverEverythingElse) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/app_state.h"
+#include "tests/fakes/fake_dns_sd_adverts.h"
 #include "tests/fakes/fake_net.h"
 #include "tests/fakes/fake_platform.h"
 #include "tests/fakes/fake_tool_clock.h"
@@ -19,7 +20,7 @@ extern const Transport kProbeTransport;  // probe_transport.cpp
 namespace {
 
 // The throw-away transport's one row, beside the product's own.
-const ServeListener kProbeRow = {"--probe", ListenerOption::OptionalPort, 7777, "probe lines", &kProbeTransport};
+const ServeListener kProbeRow = {"--probe", ListenerOption::OptionalPort, 7777, "probe lines", &kProbeTransport, nullptr};
 
 std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> lines;
@@ -43,6 +44,7 @@ class ServeLoopTest : public ::testing::Test {
   void SetUp() override {
     resetFakePlatform();
     resetFakeNet();
+    resetFakeDnsSd();
     fakeToolClock = FakeToolClock{};
     resetAppState();
     appState.SerialLink = kFakePort;
@@ -159,6 +161,78 @@ TEST_F(ServeLoopTest, AListenerThatCannotBeHadEndsTheServerAndOneWithItsOwnListe
   const std::string errors = testing::internal::GetCapturedStderr();
   EXPECT_EQ(code, 0);
   EXPECT_NE(errors.find("VXI-11 not served: port 111"), std::string::npos) << errors;
+}
+
+// The adverts: the services of the listeners as they really listen, their
+// socket and deadline in the loop's one wait, withdrawn at the stop.
+TEST_F(ServeLoopTest, TheAdvertsCarryTheListenersAsTheyListenAndJoinTheWaitUntilTheStop) {
+  request.host = "0.0.0.0";
+  request.mdns = true;
+  request.mdnsName = "bench 7";
+  request.identity = wavedeskIdentity("SN-7");
+  for (ListenerAsk& ask : request.listeners) {
+    ask.on = true;                                      // VXI-11 and telnet too
+    if (ask.listener->takes != ListenerOption::Flag) ask.port = 0;  // ports the system picks
+  }
+  fakeDnsSd.items = {DnsSdWaitItem{987654, true, false, false, false}};
+  const std::vector<std::string> said = serve([&] { return fakeNet.waits < 4; });
+  ASSERT_EQ(code, 0);
+  ASSERT_EQ(fakeDnsSd.starts, 1);
+  EXPECT_EQ(fakeDnsSd.request.name, "bench 7");
+  EXPECT_EQ(fakeDnsSd.request.scope.reach, AdvertReach::EveryInterface);
+  // Each service at the port its listener really has.
+  std::vector<std::string> services;
+  for (const DnsSdService& service : fakeDnsSd.request.services)
+    services.push_back(service.type + " " + std::to_string(service.port));
+  std::vector<std::string> expected;
+  for (const std::string& line : said) {
+    const std::size_t colon = line.find("0.0.0.0:");
+    if (line.rfind("listening on ", 0) == 0 && line.find("raw socket") != std::string::npos)
+      expected.insert(expected.begin(), "_scpi-raw._tcp " + line.substr(colon + 8, line.find(' ', colon) - colon - 8));
+    if (line.rfind("listening on ", 0) == 0 && line.find("telnet") != std::string::npos)
+      expected.push_back("_scpi-telnet._tcp " + line.substr(colon + 8, line.find(' ', colon) - colon - 8));
+  }
+  expected.push_back("_vxi-11._tcp 111");
+  for (const std::string& line : said) {  // the web page's two first: "web page at http://127.0.0.1:40012/"
+    if (line.rfind("web page at http://", 0) != 0) continue;
+    const std::string port = line.substr(line.rfind(':') + 1, line.size() - line.rfind(':') - 2);
+    expected.insert(expected.begin(), {"_lxi._tcp " + port, "_http._tcp " + port});
+  }
+  EXPECT_EQ(services, expected);
+  EXPECT_EQ(fakeDnsSd.request.services[0].txt[3], "SerialNumber=SN-7");
+  EXPECT_EQ(fakeDnsSd.prepared, 4) << "asked before every wait";
+  EXPECT_EQ(fakeDnsSd.steps, 3) << "stepped after every wait that went on";
+  ASSERT_EQ(fakeDnsSd.stepped.size(), 1u);
+  EXPECT_EQ(fakeDnsSd.stepped[0].socket, 987654);
+  EXPECT_TRUE(fakeDnsSd.withdrawn);
+  EXPECT_EQ(fakeDnsSd.stepsAtWithdrawal, 3);
+}
+
+TEST_F(ServeLoopTest, TheAdvertsDeadlineLimitsTheWait) {
+  request.host = "0.0.0.0";
+  request.mdns = true;
+  fakeDnsSd.waitMicros = 1234;
+  long timeout = 0;
+  fakeNet.onWait = [&](long micros) {  // the loop's time-out for its first wait
+    timeout = micros;
+    return false;
+  };
+  testing::internal::CaptureStdout();
+  runServe(request);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(timeout, 1234);
+}
+
+TEST_F(ServeLoopTest, OnLoopbackOnlyOrWithoutMdnsNothingIsAdvertised) {
+  request.mdns = true;
+  const std::vector<std::string> said = serve([] { return false; });
+  EXPECT_EQ(fakeDnsSd.starts, 0);
+  EXPECT_TRUE(has(said, "not advertised by DNS-SD: serve listens on 127.0.0.1, which only this machine reaches"));
+  request.host = "0.0.0.0";
+  request.mdns = false;
+  resetFakeNet();
+  EXPECT_FALSE(has(serve([] { return false; }), "DNS-SD"));
+  EXPECT_EQ(fakeDnsSd.starts, 0);
 }
 
 // The web page's row: an event stream is sent a comment once 15 s pass

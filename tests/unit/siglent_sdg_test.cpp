@@ -197,7 +197,7 @@ TEST_F(SiglentSdg, AnythingElseIsAnErrorInTheQueueAndNothingSent) {
                                "C1: 2500000 Hz asked for is out of range (0 to 1999999.9995343387 Hz): nothing sent",
                                "C1: -1 Hz asked for is out of range (0 to 1999999.9995343387 Hz): nothing sent"}));
   // The session goes on: standard SCPI is answered, with no error left behind.
-  EXPECT_EQ(run("*IDN?;SYST:ERR?"), generatorIdentity() + ";0,\"No error\"\n");
+  EXPECT_EQ(run("*IDN?;SYST:ERR?"), idnAnswer(wavedeskIdentity(kNoSerial)) + ";0,\"No error\"\n");
 }
 
 TEST_F(SiglentSdg, AFrequencyFromTheSettingsThatNoWordCarriesStaysOff) {

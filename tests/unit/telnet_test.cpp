@@ -23,7 +23,7 @@ class Telnet : public ::testing::Test {
     line.reset();
     output.clear();
     io = ConnectionIo{1, &peer, &output, 0};
-    context = ServeContext{line.engine, &line.served, false, kDefaultIdleRule, nullptr, nullptr, nullptr, &line.generator};
+    context = ServeContext{line.engine, &line.served, false, kDefaultIdleRule, nullptr, nullptr, nullptr, &line.generator, ""};
     telnet = serveListenerOf("--telnet")->transport;
     session = telnet->open(nullptr, context, &io);
     greeting = output;
@@ -72,7 +72,7 @@ std::string iac(std::initializer_list<int> bytes) {
 constexpr int IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250, SE = 240, NOP = 241, AYT = 246;
 
 TEST_F(Telnet, GreetsWithTheInstrumentsNameAndAPrompt) {
-  EXPECT_EQ(greeting, generatorIdentity() + " (SCPI over telnet: a command a line)\r\n" + kPrompt);
+  EXPECT_EQ(greeting, idnAnswer(wavedeskIdentity(kNoSerial)) + " (SCPI over telnet: a command a line)\r\n" + kPrompt);
 }
 
 TEST_F(Telnet, EachLineGetsItsAnswersThenItsErrorsAsTextThenThePrompt) {

@@ -49,7 +49,7 @@ class WebSessionTest : public ::testing::Test {
     site = WebSite{};
     site.engine = servedEngine(&instrument);
     site.ourNames = {"localhost", "127.0.0.1"};
-    readIdnFields(generatorIdentity(), &site.identity);
+    readIdnFields(idnAnswer(instrument.identity), &site.identity);
     site.accumLen = instrument.accumLen;
     site.freqStep = instrument.freqStep;
     site.channels = channelsOf;

@@ -1,7 +1,6 @@
 #include "tools/dialects/generator.h"
 
 #include "link/frequency_range.h"
-#include "wavedesk_version.h"
 
 namespace {
 
@@ -9,7 +8,7 @@ Generator* generatorOf(void* context) { return static_cast<Generator*>(context);
 
 void reset(void* context) { resetGenerator(generatorOf(context)); }
 bool selfTest(void* context) { return generatorOf(context)->portAnswers(generatorOf(context)->context); }
-std::string identity(void*) { return generatorIdentity(); }
+std::string identity(void* context) { return idnAnswer(generatorOf(context)->identity); }
 void completeOperations(void* context) {
   Generator* generator = generatorOf(context);
   if (generator->awaitFrames != nullptr) generator->awaitFrames(generator->context);
@@ -32,8 +31,6 @@ void resetGenerator(Generator* generator) {
     channel.sweep = GeneratorSweepTally{};
   }
 }
-
-std::string generatorIdentity() { return std::string("wavedesk,wavedesk-send,0,") + WAVEDESK_VERSION_TEXT; }
 
 ScpiDevice generatorDevice(Generator* generator) {
   return ScpiDevice{reset, selfTest, identity, completeOperations, generator};

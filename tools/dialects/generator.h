@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/dialects/generator_identity.h"
 #include "tools/scpi/scpi_call.h"
 #include "tools/scpi/scpi_status.h"
 
@@ -67,6 +68,7 @@ struct Generator {
   void* context;
   std::vector<GeneratorFrameUnderWay> underWay;
   std::string lanModel;  // the model the LAN generators' command set answers as
+  GeneratorIdentity identity = wavedeskIdentity(kNoSerial);  // what *IDN? answers
 };
 
 // The channels a header's number names: 1 and 2.
@@ -76,9 +78,6 @@ constexpr int kGeneratorChannels = 2;
 // settings, the asked-for levels those of the LAN generators' reset (4 V,
 // 0 V, 0 degrees, high impedance). Sends nothing.
 void resetGenerator(Generator* generator);
-
-// "wavedesk,wavedesk-send,0,VERSION", the *IDN? answer.
-std::string generatorIdentity();
 
 // The generator as the required commands see it: *RST, *TST? (the port
 // answers), *IDN?, and *OPC, *OPC? and *WAI waiting for every frame asked

@@ -22,6 +22,9 @@
 #include "tools/send/send_options.h"
 #include "tools/send/send_usage.h"
 #include "tools/send/sender_environment.h"
+#include "tools/discovery/dns_sd_services.h"
+#include "tools/discovery/machine_identity.h"
+#include "tools/discovery/serial_number.h"
 #include "tools/serve/serve_loop.h"
 #include "tools/send/settings_reading.h"
 #include "tools/common/sweep_clock.h"
@@ -255,6 +258,9 @@ int serve(const SendOptions& options) {
   std::string device;
   if (!openNamedPort(options, &found, &device)) return kExitFailed;
   note("opened " + portDescription(options, device) + " at " + std::to_string(appState.BaudRate) + " baud");
+  std::string serialNote;
+  const std::string serial = instrumentSerial(options.serial, portName(options), readMachineIdentity, &serialNote);
+  if (!serialNote.empty()) note(serialNote);
   ServeRequest request;
   request.host = options.listenHost;
   request.listeners = options.listeners;
@@ -262,6 +268,9 @@ int serve(const SendOptions& options) {
   request.verbose = options.verbose;
   request.lanModel = options.idnModel;
   request.idle = idle;
+  request.identity = wavedeskIdentity(serial);
+  request.mdns = !options.noMdns;
+  request.mdnsName = options.mdnsName.empty() ? defaultInstanceName(request.identity) : options.mdnsName;
   const int code = runServe(request);
   closeSerialLinkRestoring(found);
   return code;

@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "tools/common/option_argument.h"
+#include "tools/discovery/dns_sd_services.h"
+#include "tools/discovery/serial_number.h"
 #include "tools/serve/core_port_pool.h"
 #include "tools/common/frequency_text.h"
 #include "tools/send/serve_address.h"
@@ -76,7 +78,8 @@ bool takeListenerPort(OptionArgument& option, int argc, const char* const* argv,
 
 // The options that belong to serve, for the error of one given elsewhere.
 std::string serveOptionNames(const SendOptions& options) {
-  std::vector<std::string> names = {"--listen", "--vxi11", "--portmapper-port", "--core-ports", "--idn-model"};
+  std::vector<std::string> names = {"--listen", "--vxi11", "--portmapper-port", "--core-ports", "--idn-model",
+                                    "--serial", "--mdns-name", "--no-mdns"};
   for (const ListenerAsk& ask : options.listeners) {
     const std::string option = ask.listener->option;
     if (ask.listener->takes == ListenerOption::OptionalPort) names.push_back(option);
@@ -181,6 +184,15 @@ bool parseSendOptions(int argc, const char* const* argv, SendOptions* options, s
       if (!option.takeValue()) return false;
       if (!sdgModelText(value)) return option.bad("expected a model name: up to 32 letters, digits, - and _");
       options->idnModel = value;
+      serveOptionGiven = true;
+    } else if (arg == "--serial" || arg == "--mdns-name") {
+      if (!option.takeValue()) return false;
+      const std::string trouble = arg == "--serial" ? serialTrouble(value) : instanceNameTrouble(value);
+      if (!trouble.empty()) return option.bad(trouble.c_str());
+      (arg == "--serial" ? options->serial : options->mdnsName) = value;
+      serveOptionGiven = true;
+    } else if (arg == "--no-mdns") {
+      if (!option.takeFlag(&options->noMdns)) return false;
       serveOptionGiven = true;
     } else if (ListenerAsk* listener = listenerOf(arg, options)) {
       if (!takeListenerPort(option, argc, argv, i, listener)) return false;

@@ -49,6 +49,9 @@ struct SendOptions {
   // serve's listeners, one a row of kServeListeners: the ones above, and
   // those the table's options (--NAME [PORT]) turn on.
   std::vector<ListenerAsk> listeners = defaultListenerAsks();
+  std::string serial;                // serve --serial TEXT; empty: derived from the machine and the port
+  bool noMdns = false;               // serve --no-mdns: no DNS-SD adverts
+  std::string mdnsName;              // serve --mdns-name NAME; empty: "wavedesk SERIAL"
   ResponseOptions response;          // response and its options
 };
 

@@ -140,6 +140,12 @@ void describe(const ServeContext& context, const std::string& host, WebSite* sit
     const std::vector<std::string> r = visaResources(address, rawPort, vxi11);
     id.resources.insert(id.resources.end(), raw ? r.begin() : r.begin() + 1, r.end());
   }
+  // Where DNS-SD advertises it: on more than loopback, under the name asked
+  // (a clash on the LAN may give it the next one, which serve says).
+  if (!context.advertisedName.empty() && !isLoopback(host)) {
+    id.localName = id.hostName + ".local";
+    id.instanceName = context.advertisedName;
+  }
   site->ourNames = {"localhost", id.hostName, id.hostName + ".local"};
   site->ourNames.insert(site->ourNames.end(), addresses.begin(), addresses.end());
   if (isLoopback(host)) site->ourNames.insert(site->ourNames.end(), {"127.0.0.1", "::1"});

@@ -11,11 +11,11 @@ extern const Transport kServeTelnet;     // telnet.cpp
 extern const Transport kServeHttp;       // http_transport.cpp
 
 const ServeListener kServeListeners[] = {
-    {"--listen", ListenerOption::Address, 5025, "SCPI over a raw socket", &kServeRawSocket},
-    {"--vxi11", ListenerOption::Flag, kPortmapperPort, "VXI-11", &kServeVxi11},
-    {"--telnet", ListenerOption::OptionalPort, 5024, "SCPI over telnet", &kServeTelnet},
+    {"--listen", ListenerOption::Address, 5025, "SCPI over a raw socket", &kServeRawSocket, &ServedPorts::scpiRaw},
+    {"--vxi11", ListenerOption::Flag, kPortmapperPort, "VXI-11", &kServeVxi11, &ServedPorts::portmapper},
+    {"--telnet", ListenerOption::OptionalPort, 5024, "SCPI over telnet", &kServeTelnet, &ServedPorts::telnet},
     // Last: its page names where the others listen.
-    {"--http", ListenerOption::OnUnlessOff, 80, "the web page", &kServeHttp, "--no-http"},
+    {"--http", ListenerOption::OnUnlessOff, 80, "the web page", &kServeHttp, &ServedPorts::http, "--no-http"},
 };
 const std::size_t kServeListenerCount = sizeof kServeListeners / sizeof kServeListeners[0];
 

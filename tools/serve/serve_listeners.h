@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "tools/discovery/dns_sd_services.h"
 #include "tools/serve/transport.h"
 
 constexpr int kMostConnectionsAtOnce = 16;
@@ -34,6 +35,9 @@ struct ServeListener {
   uint16_t defaultPort;
   const char* name;  // in "listening on 127.0.0.1:5025 (SCPI over a raw socket)"
   const Transport* transport;
+  // The DNS-SD services its first socket's port carries (dns_sd_services.h
+  // says which); nullptr: none.
+  uint16_t ServedPorts::*advertised;
   const char* offOption = nullptr;  // OnUnlessOff: the option that turns it off ("--no-http")
 };
 

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "tools/dialects/served_dialects.h"
+#include "tools/discovery/dns_sd_services.h"
+#include "tools/serve/serve_adverts.h"
 #include "tools/serve/serve_connection.h"
 #include "tools/serve/serve_line_holds.h"
 #include "tools/serve/serve_log.h"
@@ -26,6 +28,7 @@ class ServeLoop {
 
  private:
   int listen();
+  void advertise();
   bool serveOnce();
   void acceptAll(const OpenListener& listener, const ListeningSocket& socket);
   int placesTaken(const ServeListener* row) const;
@@ -43,6 +46,8 @@ class ServeLoop {
   ServeContext context_{};
   LineHolds holds_{};
   std::vector<WaitSource> sources_;
+  ServeAdverts adverts_{};
+  NetAddress host_{};  // --listen's address, every listener's
   std::vector<OpenListener> listeners_;
   std::vector<Connection> connections_;
   int nextId_ = 1;
@@ -52,8 +57,11 @@ int ServeLoop::run() {
   generator_ = generatorOnLine(&served_);
   generator_.say = [](void*, const std::string& line) { say(line); };
   generator_.lanModel = request_.lanModel;
+  generator_.identity = request_.identity;
   context_ = ServeContext{servedEngine(&generator_), &served_, request_.verbose, request_.idle, peerOf,
-                          this, listenerPort, &generator_};
+                          this, listenerPort, &generator_, std::string()};
+  if (request_.mdns)
+    context_.advertisedName = request_.mdnsName.empty() ? defaultInstanceName(generator_.identity) : request_.mdnsName;
   const int failed = listen();
   if (failed != 0) {
     stop();
@@ -63,6 +71,7 @@ int ServeLoop::run() {
   sources_.push_back(lineHoldsSource(&holds_));
   sources_.insert(sources_.end(), request_.waitSources.begin(), request_.waitSources.end());
   for (const OpenListener& l : listeners_) sources_.insert(sources_.end(), l.opened.sources.begin(), l.opened.sources.end());
+  advertise();
   while (serveOnce()) {
   }
   finishLineHolds(&holds_);
@@ -80,6 +89,7 @@ int ServeLoop::listen() {
     warn("cannot listen on '" + request_.host + "': " + reason);
     return 2;
   }
+  host_ = host;
   for (const ListenerAsk& ask : request_.listeners) {
     if (!ask.on) continue;
     const ServeListener* row = ask.listener;
@@ -102,6 +112,24 @@ int ServeLoop::listen() {
     say("listening on " + netAddressText(at) + " (" + row->name + ")");
   }
   return 0;
+}
+
+// The adverts of what really listens, at the ports the listeners have, as
+// one more wait source.
+void ServeLoop::advertise() {
+  ServedPorts ports{};
+  NetAddress listening{};
+  bool any = false;
+  for (const OpenListener& l : listeners_) {
+    if (l.opened.sockets.empty()) continue;
+    NetAddress bound = host_;
+    netLocalAddress(l.opened.sockets[0].socket, &bound);
+    if (!any) listening = bound;  // every listener is on the one address
+    any = true;
+    if (l.row->advertised != nullptr) ports.*(l.row->advertised) = netAddressPort(bound);
+  }
+  WaitSource source{};
+  if (any && startServeAdverts(&adverts_, request_, listening, ports, &source)) sources_.push_back(source);
 }
 
 bool ServeLoop::serveOnce() {
@@ -254,6 +282,7 @@ void ServeLoop::sweep() {
 
 // Every connection and listener closed, with nothing said.
 void ServeLoop::stop() {
+  stopServeAdverts(&adverts_);
   for (Connection& c : connections_) {
     netClose(c.socket);
     ConnectionIo io = ioOf(c);

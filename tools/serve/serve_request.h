@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/dialects/generator_identity.h"
 #include "tools/serve/idle_peers.h"
 #include "tools/serve/serve_listeners.h"
 #include "tools/serve/wait_source.h"
@@ -20,4 +21,10 @@ struct ServeRequest {
   // What the loop waits for besides its connections and the generator's
   // line (wait_source.h), stepped after the line.
   std::vector<WaitSource> waitSources;
+  // Who the generator says it is: *IDN?, and the adverts' TXT records.
+  GeneratorIdentity identity = wavedeskIdentity(kNoSerial);
+  // Advertised by DNS-SD (serve_adverts.h), under this instance name, unless
+  // serve listens on loopback only.
+  bool mdns = false;
+  std::string mdnsName;
 };

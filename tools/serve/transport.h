@@ -45,6 +45,9 @@ struct ServeContext {
   // The generator's channels as the engine leaves them, for a transport
   // that shows them (the web page).
   const Generator* generator;
+  // The instance name serve asks DNS-SD to advertise it under ("" with
+  // --no-mdns), for a transport that shows it.
+  std::string advertisedName;
 };
 
 // One connection as its session sees it during a call: what goes out to its

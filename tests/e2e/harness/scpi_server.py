@@ -14,6 +14,18 @@ VXI11 = re.compile(r"^VXI-11 on (\S+):(\d+) \((TCP and UDP|TCP)\), core channel 
 WEB = re.compile(r"^web page at (http://(\S+?)(?::(\d+))?/)$")
 POOL = re.compile(r"^core channel also on ports ([\d, ]+), each GETPORT over UDP given the next in turn$")
 
+# The serial the tests' servers are given, so that *IDN? is one text in every
+# test; the serial serve makes itself is tested on its own (test_serve_mdns).
+TEST_SERIAL = "WD-TEST-1"
+
+# A program that asks *IDN? of ADDRESS PORT and prints the answer, for a
+# client inside a network namespace (`python3 -c ASK_IDN ADDRESS PORT`).
+ASK_IDN = ("import socket, sys\n"
+           "s = socket.create_connection((sys.argv[1], int(sys.argv[2])), timeout=10)\n"
+           "s.sendall(b'*IDN?\\n'); data = b''\n"
+           "while not data.endswith(b'\\n'): data += s.recv(4096) or sys.exit('closed')\n"
+           "print(data.decode().strip())\n")
+
 
 def vxi11_ports(lines):
     """(portmapper port, [the core channel's ports, first to last]) from
@@ -37,14 +49,18 @@ def http_args(http):
 class Server(StartedProgram):
     """`command` (a list: the program and its arguments up to and without
     serve's own) run with `serve --listen HOST:0 [--vxi11 [--portmapper-port
-    N]]` (`listen` instead of HOST:0 when given) and the web page off, or,
-    with `http`, on a free port (True) or the one given; its stdout and
-    stderr go to files beside `log`. `url` and `origin` are the page's."""
+    N]]` (`listen` instead of HOST:0 when given), `--serial TEST_SERIAL`
+    (`serial`; None: none given) and, unless `mdns`, `--no-mdns`, so that a
+    test on a namespace's LAN address never reaches the machine's own mDNS
+    daemon; the web page off, or, with `http`, on a free port (True) or the
+    one given; its stdout and stderr go to files beside `log`. `url` and
+    `origin` are the page's."""
     what = "serve"
 
     def __init__(self, command, host, log: Path, *, vxi11=False, portmapper_port=None, listen=None, cwd=None,
-                 env=None, http=None):
+                 env=None, serial=TEST_SERIAL, mdns=False, http=None):
         self.command, self.host, self.vxi11, self.cwd, self.env = command, host, vxi11, cwd, env
+        self.serial, self.mdns = serial, mdns
         self.portmapper_port, self.listen, self.http = portmapper_port, listen, http
         self.url = self.origin = self.web_port = None
         self.out, self.err = Path(str(log) + ".out"), Path(str(log) + ".err")
@@ -54,6 +70,7 @@ class Server(StartedProgram):
     def start(self, timeout=20):
         listen = self.listen or (f"[{self.host}]:0" if ":" in self.host else f"{self.host}:0")
         args = [*self.command, "serve", "--listen", listen] + (["--vxi11"] if self.vxi11 else [])
+        args += (["--serial", self.serial] if self.serial else []) + ([] if self.mdns else ["--no-mdns"])
         if self.portmapper_port is not None:
             args += ["--portmapper-port", str(self.portmapper_port)]
         args += http_args(self.http)

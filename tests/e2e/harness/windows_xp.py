@@ -1,8 +1,8 @@
 """The functions 32-bit Windows XP SP3's system DLLs export, for the DLLs
 the shipped programs import from.
 
-Where the names come from. KERNEL32, USER32, GDI32, COMCTL32, WINMM and
-WS2_32: Microsoft's API reference, whose "Requirements" section gives each
+Where the names come from. KERNEL32, USER32, GDI32, COMCTL32, WINMM,
+WS2_32 and ADVAPI32: Microsoft's API reference, whose "Requirements" section gives each
 function's minimum supported client; every name below is listed there as
 Windows 2000 Professional or Windows XP (getaddrinfo, freeaddrinfo and
 getnameinfo came with XP; inet_pton, inet_ntop and WSAPoll only with Vista). MSVCRT: msvcrt.dll, which every
@@ -58,6 +58,7 @@ XP_SP3_EXPORTS = {
         GetStockObject IntersectClipRect RestoreDC SaveDC SetBkColor SetTextColor"""),
     "COMCTL32.DLL": _names("InitCommonControlsEx"),
     "WINMM.DLL": _names("timeBeginPeriod"),
+    "ADVAPI32.DLL": _names("RegCloseKey RegOpenKeyExA RegQueryValueExA"),
     "WS2_32.DLL": _names("""
         __WSAFDIsSet accept bind closesocket connect freeaddrinfo getaddrinfo getnameinfo getsockname getsockopt
         htonl htons
