@@ -53,6 +53,7 @@ NAMES = {
     "name_1mb": b"w" * MB,
     "utf8_1mb": b"\xd0\x96" * (MB // 2),
     "numbered_1mb": b"wavedesk #" + b"9" * MB,
+}
 
 # The first byte is the piece size the target feeds (here 64 bytes).
 HTTP_REQUESTS = {
