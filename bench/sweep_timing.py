@@ -1,8 +1,10 @@
 """Sweep timing of wavedesk-send: how evenly the frames of a sweep reach the
 far end of the line, natively on Linux and, for wavedesk-send.exe, under Wine,
-against the ideal (every interval exactly the dwell, no drift).
+against the ideal (every interval exactly the dwell, no drift); and the same
+points stepped by `wavedesk-send serve` itself (one INITiate of a linear
+SWEep over a raw socket), natively.
 
-  bench/sweep_timing.py [--frames N] [--dwell MS] [--only baseline,native,wine]
+  bench/sweep_timing.py [--frames N] [--dwell MS] [--only baseline,native,wine,serve]
 
 Each run sweeps N frames at --dwell MS (default 250 at 20 ms) into a pty of
 its own; the end-to-end harness's line reader (a thread waiting in select()
@@ -20,6 +22,7 @@ display needed: the sender is a console program) with COM1 mapped to the pty.
 import argparse
 import os
 import shutil
+import socket
 import statistics
 import subprocess
 import sys
@@ -51,7 +54,13 @@ class FarEnd:
         for read_at, received in self._reader.reads():
             while (len(times) + 1) * FRAME <= received:
                 times.append(read_at)
-        return times
+        return times[self._skipped:]
+
+    _skipped = 0
+
+    def forget(self):
+        """Frames so far do not count (a server's switching on)."""
+        self._skipped = len(self._reader.received()) // FRAME
 
     def close(self):
         self._reader.close()
@@ -119,6 +128,33 @@ def run_native(frames, dwell, work):
         far.close()
 
 
+def run_serve(frames, dwell, work):
+    """The same points as sweep_args, as one INITiate of the native server:
+    STARt 1000, STOP 1000 + N - 1, N points, TIME N x dwell. Its own
+    lateness is unknown (it prints no times): the column shows the far end's
+    arrivals against the first one's."""
+    from harness.scpi_server import Server, ask  # noqa: E402
+    far = FarEnd()
+    server = Server([str(NATIVE), "--port", far.path], "127.0.0.1", work / "serve", cwd=work).start()
+    try:
+        with socket.create_connection(("127.0.0.1", server.port), timeout=10) as s:
+            s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            assert ask(s, "OUTP1 ON;*OPC?") == "1"
+            time.sleep(0.2)
+            far.forget()
+            setup = (f"FREQ:MODE SWE;STAR 1000;STOP {1000 + frames - 1};:SWE:POIN {frames};"
+                     f"TIME {frames * dwell / 1000}")
+            assert ask(s, setup + ";:INIT;*OPC?", timeout=frames * dwell / 1000 + 30) == "1"
+            assert ask(s, "SYST:ERR?") == '0,"No error"'
+        time.sleep(0.2)
+        first = far.arrivals[0]
+        printed = [f"n={k} t={(t - first) / 1e6:.3f} ms" for k, t in enumerate(far.arrivals)]
+        report("serve", far, printed, frames, dwell)
+    finally:
+        server.stop()
+        far.close()
+
+
 def run_wine(frames, dwell, work):
     prefix = work / "prefix"
     env = {k: v for k, v in os.environ.items() if not k.startswith("WINE")}
@@ -153,7 +189,7 @@ def main(argv):
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--frames", type=int, default=250)
     parser.add_argument("--dwell", type=int, default=20)
-    parser.add_argument("--only", default="baseline,native,wine")
+    parser.add_argument("--only", default="baseline,native,wine,serve")
     args = parser.parse_args(argv)
     only = args.only.split(",")
     work = Path(tempfile.mkdtemp(prefix="wavedesk-sweep-bench-"))
@@ -164,6 +200,8 @@ def main(argv):
             run_native(args.frames, args.dwell, work)
         if "wine" in only:
             run_wine(args.frames, args.dwell, work)
+        if "serve" in only:
+            run_serve(args.frames, args.dwell, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

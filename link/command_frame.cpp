@@ -10,3 +10,9 @@ CommandFrame buildCommandFrame(int channel, int64_t tuningWord) {
       static_cast<uint8_t>(bits >> 24),
   };
 }
+
+uint64_t frameLineMicros(int32_t BaudRate) {
+  if (BaudRate <= 0) return 0;
+  const uint64_t baud = static_cast<uint64_t>(BaudRate);
+  return (uint64_t{kFrameLineBits} * 1000000 + baud - 1) / baud;
+}

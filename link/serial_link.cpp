@@ -91,7 +91,7 @@ uint32_t drainDeadlineMillis(int32_t BaudRate) {
   constexpr uint32_t kNoSpeedMillis = 2000;
   if (BaudRate <= 0) return kNoSpeedMillis;
   const uint32_t baud = static_cast<uint32_t>(BaudRate);
-  const uint32_t frameMillis = (5 * 10 * 1000 + baud - 1) / baud;  // at most 50 s, at 1 baud
+  const uint32_t frameMillis = (kFrameLineBits * 1000 + baud - 1) / baud;  // at most 50 s, at 1 baud
   return frameMillis + (frameMillis > kMarginMillis ? frameMillis : kMarginMillis);
 }
 

@@ -10,7 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   wine wine32:i386 wine64
   xvfb socat xdotool imagemagick fonts-liberation fonts-wine x11-utils
-  python3 python3-pytest procps
+  python3 python3-pytest procps locales
   python3-pyvisa python3-pyvisa-py
   lxi-tools iproute2 telnet
   avahi-daemon avahi-utils dbus libavahi-client-dev python3-zeroconf libboost-dev

@@ -11,7 +11,8 @@ enum class ReadOnlyFileOutcome {
   Failed,     // anything else kept the bytes from being read; `reason` says what
 };
 
-// Reads every byte of the plain file at `path` from its first byte, opening it
+// Reads every byte of the plain file at `path` (UTF-8; on Windows opened by
+// its wide name) from its first byte, opening it
 // for reading only and letting other programs read and write it meanwhile
 // (the panel holds its file open for writing); the file is closed again
 // before this returns. For Missing and Failed, `reason` gets the system's own

@@ -92,6 +92,24 @@ void forEachUtf16Unit(std::string_view utf8, Take take) {
   }
 }
 
+// Appends the UTF-16 code units unitAt(0) to unitAt(count - 1) as UTF-8.
+template <typename UnitAt>
+void appendUtf16AsUtf8(std::size_t count, UnitAt unitAt, std::string* out) {
+  auto isHigh = [](uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; };
+  auto isLow = [](uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; };
+  for (std::size_t i = 0; i < count; ++i) {
+    const uint32_t unit = unitAt(i);
+    if (isHigh(unit) && i + 1 < count && isLow(unitAt(i + 1))) {
+      appendUtf8(0x10000 + ((unit - 0xD800) << 10) + (unitAt(i + 1) - 0xDC00), out);
+      ++i;
+    } else if (isHigh(unit) || isLow(unit)) {
+      appendUtf8(kReplacementCharacter, out);
+    } else {
+      appendUtf8(unit, out);
+    }
+  }
+}
+
 }  // namespace
 
 std::string latin1ToUtf8(std::string_view bytes) {
@@ -117,24 +135,46 @@ std::string utf16ToUtf8(std::string_view bytes, SettingsEncoding order) {
     const uint32_t first = static_cast<unsigned char>(bytes[2 * i]), second = static_cast<unsigned char>(bytes[2 * i + 1]);
     return order == SettingsEncoding::Utf16LE ? (second << 8 | first) : (first << 8 | second);
   };
-  auto isHigh = [](uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; };
-  auto isLow = [](uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; };
   std::string out;
   out.reserve(bytes.size() / 2);  // what an ASCII text takes; other characters grow it
-  const std::size_t units = bytes.size() / 2;
-  for (std::size_t i = 0; i < units; ++i) {
-    const uint32_t unit = unitAt(i);
-    if (isHigh(unit) && i + 1 < units && isLow(unitAt(i + 1))) {
-      appendUtf8(0x10000 + ((unit - 0xD800) << 10) + (unitAt(i + 1) - 0xDC00), &out);
-      ++i;
-    } else if (isHigh(unit) || isLow(unit)) {
-      appendUtf8(kReplacementCharacter, &out);
-    } else {
-      appendUtf8(unit, &out);
-    }
-  }
+  appendUtf16AsUtf8(bytes.size() / 2, unitAt, &out);
   if (bytes.size() % 2 != 0) appendUtf8(kReplacementCharacter, &out);
   return out;
+}
+
+std::string utf16UnitsToUtf8(std::u16string_view units) {
+  std::string out;
+  out.reserve(units.size());
+  appendUtf16AsUtf8(units.size(), [&units](std::size_t i) -> uint32_t { return units[i]; }, &out);
+  return out;
+}
+
+std::u16string utf8ToUtf16Units(std::string_view utf8) {
+  std::u16string out;
+  out.reserve(utf8.size());
+  forEachUtf16Unit(utf8, [&out](uint32_t unit) { out.push_back(static_cast<char16_t>(unit)); });
+  return out;
+}
+
+SettingsEncoding encodingByMark(std::string_view file, std::size_t* markLength) {
+  if (file.substr(0, 3) == "\xEF\xBB\xBF") {
+    *markLength = 3;
+    return SettingsEncoding::Utf8;
+  }
+  if (file.substr(0, 2) == "\xFF\xFE" || file.substr(0, 2) == "\xFE\xFF") {
+    *markLength = 2;
+    return file[0] == '\xFF' ? SettingsEncoding::Utf16LE : SettingsEncoding::Utf16BE;
+  }
+  *markLength = 0;
+  return SettingsEncoding::EightBit;
+}
+
+std::string fileTextAsUtf8(std::string_view file) {
+  std::size_t mark = 0;
+  const SettingsEncoding encoding = encodingByMark(file, &mark);
+  file.remove_prefix(mark);
+  if (encoding == SettingsEncoding::Utf16LE || encoding == SettingsEncoding::Utf16BE) return utf16ToUtf8(file, encoding);
+  return std::string(file);
 }
 
 std::string utf8ToUtf16(std::string_view utf8, SettingsEncoding order) {

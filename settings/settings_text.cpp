@@ -167,14 +167,11 @@ SettingsText parseSettingsText(std::string bytes) {
   SettingsText text;
   text.fileBytes = std::move(bytes);
   const std::string_view file = text.fileBytes;
-  std::size_t from = 0;
-  if (file.substr(0, 3) == kUtf8Mark) {
-    text.encoding = SettingsEncoding::Utf8;
-    from = 3;
-  } else if (file.substr(0, 2) == "\xFF\xFE" || file.substr(0, 2) == "\xFE\xFF") {
-    text.encoding = file[0] == '\xFF' ? SettingsEncoding::Utf16LE : SettingsEncoding::Utf16BE;
-    text.utf16Text = utf16ToUtf8(file.substr(2), text.encoding);
-  }
+  std::size_t mark = 0;
+  text.encoding = encodingByMark(file, &mark);
+  // UTF-8's lines stand in the file's bytes after the mark; UTF-16's in its text.
+  std::size_t from = text.encoding == SettingsEncoding::Utf8 ? mark : 0;
+  if (isUtf16(text.encoding)) text.utf16Text = utf16ToUtf8(file.substr(mark), text.encoding);
 
   // Counted first, so that the list is made once at its size: growing it
   // line by line would hold the old and the new list at once, for a large

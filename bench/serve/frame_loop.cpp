@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   ServedLine served{};
-  generatorOnLine(&served);
+  Generator generator{};
+  generatorOnLine(&served, &generator);
   std::vector<LineFrameEnd> ended;
   const auto start = std::chrono::steady_clock::now();
   for (long k = 0; k < frames; ++k) {

@@ -1,9 +1,11 @@
 // The read-only settings file over CreateFile and ReadFile, for the Windows
-// build of the sender.
+// build of the sender. The path is UTF-8 and opened with the wide function,
+// so that a folder with letters outside the 8-bit code page is found.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 #include "settings/read_only_file.h"
+#include "settings/settings_encoding.h"
 
 namespace {
 
@@ -22,14 +24,19 @@ class FileHandleOwner {
   HANDLE handle_;
 };
 
-// The system's message for `error` in the program's 8-bit code page, without
-// the line end it comes with.
+std::wstring wide(const char* utf8) {
+  const std::u16string units = utf8ToUtf16Units(utf8);
+  return std::wstring(units.begin(), units.end());
+}
+
+// The system's message for `error`, in UTF-8, without the line end it comes
+// with.
 std::string systemMessage(DWORD error) {
-  char* text = nullptr;
+  wchar_t* text = nullptr;
   const DWORD length =
-      FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                     nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string message = length != 0 && text != nullptr ? std::string(text, length) : "";
+      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string message = length != 0 && text != nullptr ? utf16UnitsToUtf8(std::u16string(text, text + length)) : "";
   LocalFree(text);
   while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
     message.pop_back();
@@ -50,7 +57,7 @@ ReadOnlyFileOutcome readFileReadOnly(const char* path, std::string* content, std
   // Read access only; sharing read and write lets a running panel keep (and
   // later write) its file. A folder cannot be opened without backup
   // semantics, so it fails here with the system's own reason.
-  const FileHandleOwner file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  const FileHandleOwner file(CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (file.get() == INVALID_HANDLE_VALUE) return failedWith(GetLastError(), reason);
   if (GetFileType(file.get()) != FILE_TYPE_DISK) {  // a device or a pipe: the system has no word for it

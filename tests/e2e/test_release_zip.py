@@ -91,8 +91,11 @@ def test_guide_quotes_what_the_programs_really_show_and_print(tmp_path):
     example = re.search(r"wavedesk-send set 1 1500\n(?:.*\n)*?    (ch=1 .*)\n", guide).group(1)
     assert run_native(["--dry-run", "set", "1", "1500"], cwd=tmp_path).out.strip() == example
     usage = "".join(run_native(help_command(page)[1:], cwd=tmp_path).out for page in HELP_PAGES)
+    # Each as the help lists it: first on its line, or after another ("  --in N, --out N").
+    listed = set(re.findall(r"^  (--[a-z][a-z-]*)", usage, re.M)) | \
+        set(re.findall(r"^  --[a-z][a-z-]*(?: [A-Z|0-9]+)?, (--[a-z][a-z-]*)", usage, re.M))
     for option in sorted(set(re.findall(r"(?<=\s)--[a-z][a-z-]*", guide))):
-        assert f"  {option}" in usage, option
+        assert option in listed, option
 
 
 GOOD_README = UTF8_BOM + "Кнопка \"Установить\"\r\n".encode() + b"x" * 80 + b"\r\n"
@@ -142,6 +145,50 @@ def test_text_check_wants_the_scpi_list_as_windows_text(tmp_path):
                 archive.writestr(f"{FOLDER}/SCPI.txt", scpi_list)
         code, faults = check_texts(path)
         assert code == 1 and fault in faults, (name, faults)
+
+
+def guide(*body):
+    """A README.txt of the given lines and a section "Starting the panel"."""
+    lines = ["Starting the panel", "------------------", "", *body]
+    return UTF8_BOM + "".join(f"{line}\r\n" for line in lines).encode()
+
+
+# (what is wrong, README.txt, SCPI.txt, the fault the check names); the zip
+# holds the three texts and wavedesk.exe.
+BAD_REFERENCES = [
+    ("a_section_of_none", guide('See "Starting the program".'), GOOD_README,
+     'README.txt: names the section "Starting the program" of README.txt, which has none'),
+    ("a_section_of_the_guide_from_the_scpi_list", guide(), UTF8_BOM + "see \"With an oscilloscope's Bode plot\" "
+     "in\r\nthe user guide.\r\n".encode(), 'SCPI.txt: names the section "With an oscilloscope\'s Bode plot" of README.txt'),
+    ("a_guide_by_name_and_section", guide(), UTF8_BOM + 'README.txt, "Frequency response"\r\n'.encode(),
+     'SCPI.txt: names the section "Frequency response" of README.txt'),
+    ("a_text_of_none", guide("CHANGES.txt says what is new."), GOOD_README,
+     "README.txt: names CHANGES.txt, which the zip does not hold"),
+    ("a_program_of_none", guide("Run wavedesk-vgen.exe first."), GOOD_README,
+     "README.txt: names wavedesk-vgen.exe, which the zip does not hold"),
+    ("a_document_of_the_sources", guide("More in response.md."), GOOD_README,
+     "README.txt: names response.md, which the zip does not hold"),
+    ("a_folder_of_the_sources", guide("See docs/ for more."), GOOD_README, "README.txt: names a folder of the sources"),
+    ("the_readme", guide("The family file: see the README."), GOOD_README, 'README.txt: names "the README"'),
+]
+
+
+@pytest.mark.parametrize("readme, scpi_list, fault", [b[1:] for b in BAD_REFERENCES], ids=[b[0] for b in BAD_REFERENCES])
+def test_text_check_names_references_that_lead_out_of_the_zip(tmp_path, readme, scpi_list, fault):
+    def packed(name, readme, scpi_list):
+        path = tmp_path / name
+        with zipfile.ZipFile(path, "w") as archive:
+            archive.writestr(f"{FOLDER}/README.txt", readme)
+            archive.writestr(f"{FOLDER}/SCPI.txt", scpi_list)
+            archive.writestr(f"{FOLDER}/LICENSE.txt", GOOD_LICENSE)
+            archive.writestr(f"{FOLDER}/wavedesk.exe", b"MZ")
+        return path
+
+    good = guide('See "Starting the panel"; SCPI.txt and LICENSE.txt beside', "wavedesk.exe; freqs.txt is yours.")
+    assert check_texts(packed("good.zip", good, UTF8_BOM + 'see "Starting the panel" in README.txt\r\n'.encode())) \
+        == (0, "")
+    code, faults = check_texts(packed("bad.zip", readme, scpi_list))
+    assert code == 1 and fault in faults, faults
 
 
 def test_unpacked_panel_runs_from_its_folder_and_keeps_its_settings_there(panel):

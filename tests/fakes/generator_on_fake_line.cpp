@@ -6,7 +6,9 @@
 #include "base/app_state.h"
 #include "link/tuning_word.h"
 #include "tests/fakes/fake_platform.h"
+#include "tests/fakes/fake_tool_clock.h"
 #include "tools/dialects/served_dialects.h"
+#include "tools/dialects/sweep_runs.h"
 
 namespace {
 
@@ -51,7 +53,7 @@ void GeneratorOnFakeLine::reset() {
   appState.Channel1.Form = 1;
   appState.Channel2.Form = 1;
   served = ServedLine{};
-  generator = generatorOnLine(&served);
+  generatorOnLine(&served, &generator);
   generator.say = keepSaid;
   engine = servedEngine(&generator);
   said.clear();
@@ -85,7 +87,17 @@ bool GeneratorOnFakeLine::holdFor(GeneratorOnFakeLine* line, LineWait* wait) {
 }
 
 void GeneratorOnFakeLine::settle(LineWait* wait, ScpiClient* client) {
-  while (!lineWaitOver(served, *wait)) turn();
+  while (!lineWaitOver(served, *wait)) {
+    turn();
+    if (pacedLineWaitMicros(served.line) >= 0 || lineWaitOver(served, *wait)) continue;  // the line goes on
+    uint64_t due = 0;
+    if (nextRunDeadline(generator, &due)) {
+      fakeToolClock.nowMicros = std::max(fakeToolClock.nowMicros, due);
+      stepRuns(&generator);
+    } else if (runsPending(generator)) {
+      stopAllRuns(&generator, "no trigger can come");
+    }
+  }
   for (uint64_t ticket : failed_) noteFailedFrame(wait, ticket);
   lineLetsGoOn(served, wait, client);
 }

@@ -36,7 +36,11 @@ class GeneratorOnFakeLine {
 
   // The hold the server gives a client's message (ScpiHold's, for a wait of
   // the caller's), and the server's turns of the line until that wait is
-  // over; then the client may go on (lineLetsGoOn done).
+  // over; then the client may go on (lineLetsGoOn done). A wait for the
+  // generator's sweeps moves the tools' fake clock (fake_tool_clock.h) on
+  // to each of their deadlines; one for a run that waits for a trigger
+  // nobody can now give stops that run, where the server would hold the
+  // client until another client triggers it.
   static bool holdFor(GeneratorOnFakeLine* line, LineWait* wait);
   void settle(LineWait* wait, ScpiClient* client);
 

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Writes the inputs too big to commit into DIR/settings_fuzz,
 DIR/parse_number_fuzz, DIR/frequency_text_fuzz, DIR/scpi_fuzz,
-DIR/scope_answer_fuzz, DIR/instance_name_fuzz and DIR/http_request_fuzz: lines of one
+DIR/scope_answer_fuzz, DIR/instance_name_fuzz, DIR/setup_file_fuzz,
+DIR/command_line_fuzz, DIR/frequency_list_fuzz and DIR/http_request_fuzz: lines of one
 to a few megabytes, and a file of many short lines. The fuzz scripts run each
 once through its target."""
 import sys
@@ -48,11 +49,38 @@ SCOPE_ANSWERS = {
     "many_family_lines": b"".join(b"idn = M%d\n" % i for i in range(100_000)),
 }
 
+# A slot of whole keys, for the set-up file's long lines.
+SLOT_KEYS = b"".join(b"%d.%s = %s\n" % (c, k, v) for c in (1, 2) for k, v in (
+    (b"output", b"ON"), (b"frequency", b"1000"), (b"form", b"1"), (b"mode", b"LIST"), (b"start", b"100"),
+    (b"stop", b"1000"), (b"points", b"10"), (b"spacing", b"LIN"), (b"time", b"1"), (b"direction", b"UP"),
+    (b"trigger", b"IMM"), (b"list.frequency", b"1000"), (b"list.dwell", b"0.1")))
+
+SETUP_FILES = {
+    "long_value_1mb": b"[0]\n" + SLOT_KEYS.replace(b"1.frequency = 1000", b"1.frequency = 1." + b"0" * MB),
+    "list_past_the_bound": b"[0]\n" + SLOT_KEYS.replace(b"1.list.frequency = 1000",
+                                                        b"1.list.frequency = " + b",".join([b"5"] * 1001)),
+    "many_comment_lines": b"#\n" * 100_000 + b"[9]\n" + SLOT_KEYS,
+    "long_key_1mb": b"[0]\n1." + b"k" * MB + b" = 1\n",
+}
+
 # Refused by their length; the stems the next name after a clash cuts.
 NAMES = {
     "name_1mb": b"w" * MB,
     "utf8_1mb": b"\xd0\x96" * (MB // 2),
     "numbered_1mb": b"wavedesk #" + b"9" * MB,
+}
+
+COMMAND_LINES = {
+    "long_word_1mb": b"a" * MB,
+    "backslashes_and_quotes_1mb": b'\\\"' * (MB // 3),
+    "many_words": b"\x01".join(b"w%d" % i for i in range(100_000)),
+}
+
+FREQUENCY_LISTS = {
+    "blanks_1mb_then_a_number": b" " * MB + b"1000\r\n",
+    "unicode_long_line_1mb": b"\xff\xfe" + ("0" * (MB // 2) + "1\r\n").encode("utf-16-le"),
+    "many_lines": b"".join(b"%d\r\n" % (1000 + i) for i in range(100_000)),
+    "unicode_many_lines": b"\xff\xfe" + "".join(f"{1000 + i}\r\n" for i in range(100_000)).encode("utf-16-le"),
 }
 
 # The first byte is the piece size the target feeds (here 64 bytes).
@@ -70,7 +98,8 @@ def main():
     for target, files in (("settings_fuzz", SETTINGS), ("parse_number_fuzz", NUMBERS),
                           ("frequency_text_fuzz", FREQUENCIES), ("scpi_fuzz", SCPI),
                           ("scope_answer_fuzz", SCOPE_ANSWERS), ("instance_name_fuzz", NAMES),
-                          ("http_request_fuzz", HTTP_REQUESTS)):
+                          ("setup_file_fuzz", SETUP_FILES), ("command_line_fuzz", COMMAND_LINES),
+                          ("frequency_list_fuzz", FREQUENCY_LISTS), ("http_request_fuzz", HTTP_REQUESTS)):
         folder = out / target
         folder.mkdir(parents=True, exist_ok=True)
         for name, data in files.items():

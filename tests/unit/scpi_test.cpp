@@ -105,8 +105,8 @@ const Case kCases[] = {
     {"shapes", {"FUNC TRI", "FUNC?", "SOUR2:FUNC:SHAP?", "SOUR2:FUNC sinusoid", "SOUR2:FUNC?", "FUNC RAMP;FUNC?"},
      "TRI\nSQU\nSIN\nRAMP\n", {}, {}},
     {"a_bad_shape", {"FUNC NOISE", "FUNC SINUS"}, "", {}, {-224, -224}},
-    {"what_the_generator_cannot_do", {"VOLT 1", "SOUR2:VOLT:OFFS 0.5", "VOLT?", "FREQ:STAR 100", "SWE:TIME 1",
-                                      "AM:STAT ON", "OUTP:LOAD 50", "APPL:SIN 1000", "TRIG"},
+    {"what_the_generator_cannot_do", {"VOLT 1", "SOUR2:VOLT:OFFS 0.5", "VOLT?", "SWE:STEP 100", "LIST:SEQ 1",
+                                      "AM:STAT ON", "OUTP:LOAD 50", "APPL:SIN 1000", "TRIG:DEL 1"},
      "", {}, {-241, -241, -241, -241, -241, -241, -241, -241, -241}},
     // The IEEE 488.2 commands.
     {"identity_and_version", {"*IDN?", "SYST:VERS?"}, idnAnswer(wavedeskIdentity(kNoSerial)) + "\n1999.0\n", {}, {}},
@@ -216,10 +216,11 @@ TEST_F(Scpi, NoUsableStepRefusesEveryFrequency) {
 
 TEST_F(Scpi, HelpHeadersListsWhatIsServedInADefiniteLengthBlock) {
   const std::string reply = run({"syst:help:head?;*IDN?"});
-  ASSERT_EQ(reply.substr(0, 2), "#3") << reply;
-  const std::size_t length = std::stoul(reply.substr(2, 3));
-  const std::string data = reply.substr(5, length);
-  EXPECT_EQ(reply.substr(5 + length), ";" + idnAnswer(wavedeskIdentity(kNoSerial)) + "\n") << "the block's length is its data's";
+  ASSERT_EQ(reply[0], '#') << reply;
+  const std::size_t digits = static_cast<std::size_t>(reply[1] - '0');
+  const std::size_t length = std::stoul(reply.substr(2, digits));
+  const std::string data = reply.substr(2 + digits, length);
+  EXPECT_EQ(reply.substr(2 + digits + length), ";" + idnAnswer(wavedeskIdentity(kNoSerial)) + "\n") << "the block's length is its data's";
   EXPECT_EQ(data.back(), '\n');
   for (const char* line : {"*IDN?/qonly/\n", "*RST/nquery/\n", "*ESE\n", "[:SOURce#]:FREQuency[:CW|FIXed]\n",
                            ":OUTPut#[:STATe]\n", ":SYSTem:ERRor[:NEXT]?/qonly/\n", ":SYSTem:HELP:HEADers?/qonly/\n"})

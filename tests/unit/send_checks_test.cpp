@@ -80,7 +80,7 @@ TEST(SendChecks, TheAliasWarningSaysWhereHalfTheUpdateRateIs) {
 // A list as a file written by another program: CR LF, blank lines, no
 // newline at the end.
 struct ListCase {
-  const char* content;
+  std::string content;
   std::vector<double> frequencies;
   std::vector<uint64_t> lines;
 };
@@ -98,6 +98,10 @@ TEST(SendChecks, AListHasOneFrequencyPerLine) {
       {"1k\r\n1.5 kHz\r\n$5DC\r\n", {1000, 1500, 1500}, {1, 2, 3}},
       {"\n  \n1e3\n\t\n2M", {1000, 2e6}, {3, 5}},
       {"-5\n", {-5}, {1}},  // read here; the range is checked with the settings
+      // A line of blanks longer than any frequency is blank all the same.
+      {std::string(5000, ' ') + "\r\n1000\n", {1000}, {2}},
+      // The longest text, then its CR LF.
+      {std::string(999, '0') + "1\r\n", {1}, {1}},
   };
   for (const ListCase& c : cases) {
     std::FILE* in = fileWith(c.content);
@@ -119,11 +123,16 @@ TEST(SendChecks, AListLineThatIsNoFrequencyIsNamedByItsNumber) {
       {"1000\n1,5\n2000\n", "line 2 of list.txt: '1,5' is not understood: ',5' is not a unit"},
       {"1000\n\n\nabc", "line 4 of list.txt: 'abc' is not understood"},
       {"1000 1000\n", "line 1 of list.txt: '1000 1000' is not understood"},
-      {"1000\n\r\r\n", "line 2 of list.txt: '\r' is not understood"},
+      {"1000\n\r\r\n", "line 2 of list.txt: '<U+000D>' is not understood"},  // a stray CR, made visible
       {"", "no frequency in list.txt"},
       {"\n \r\n", "no frequency in list.txt"},
       {std::string(5000, '1') + "\n", "line 1 of list.txt"},
       {std::string("10\0" "00\n", 6), "line 1 of list.txt"},
+      // Past the longest text, what follows still counts: a number far
+      // along a line of blanks, and a CR inside the line after the longest
+      // text, are refused, never skipped or cut into a number.
+      {std::string(2000, ' ') + "1000\n", "line 1 of list.txt"},
+      {std::string(999, '0') + "1\rabc\n", "line 1 of list.txt"},
   };
   for (const Case& c : cases) {
     std::FILE* in = fileWith(c.content);
@@ -131,6 +140,69 @@ TEST(SendChecks, AListLineThatIsNoFrequencyIsNamedByItsNumber) {
     std::vector<uint64_t> lines;
     std::string error;
     EXPECT_FALSE(readFrequencyList(in, "list.txt", &frequencies, &lines, &error)) << c.content;
+    std::fclose(in);
+    EXPECT_EQ(error.find(c.error), 0u) << error;
+  }
+}
+
+// A list as Notepad and Excel save it: UTF-8 with or without a byte-order
+// mark, "Unicode" (UTF-16 little endian) and "Unicode big endian", each with
+// its mark, CR LF line ends.
+std::string utf16(bool little, std::u16string_view text) {
+  std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
+  for (char16_t unit : text) {
+    const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
+    out += little ? std::string{low, high} : std::string{high, low};
+  }
+  return out;
+}
+
+TEST(SendChecks, AListIsReadInEachEncodingNotepadSaves) {
+  const std::u16string text = u"1000\r\n1.5 kHz\r\n\r\n2k\r\n";
+  const struct {
+    const char* name;
+    std::string content;
+  } files[] = {
+      {"UTF-8", "1000\r\n1.5 kHz\r\n\r\n2k\r\n"},
+      {"UTF-8 with its mark", "\xEF\xBB\xBF" "1000\r\n1.5 kHz\r\n\r\n2k\r\n"},
+      {"UTF-16 little endian", utf16(true, text)},
+      {"UTF-16 big endian", utf16(false, text)},
+      {"UTF-16 without a last line end", utf16(true, u"1000\r\n1.5 kHz\r\n\r\n2k")},
+  };
+  for (const auto& file : files) {
+    std::FILE* in = fileWith(file.content);
+    std::vector<double> frequencies;
+    std::vector<uint64_t> lines;
+    std::string error;
+    EXPECT_TRUE(readFrequencyList(in, "list.txt", &frequencies, &lines, &error)) << file.name << ": " << error;
+    std::fclose(in);
+    EXPECT_EQ(frequencies, (std::vector<double>{1000, 1500, 2000})) << file.name;
+    EXPECT_EQ(lines, (std::vector<uint64_t>{1, 2, 4})) << file.name;
+  }
+}
+
+TEST(SendChecks, AListLineIsShownAsItReadsWithWhatPrintsAsNothingMadeVisible) {
+  const struct {
+    std::string content;
+    std::string error;
+  } cases[] = {
+      {utf16(true, u"1000\r\n1,5\r\n"), "line 2 of list.txt: '1,5' is not understood"},
+      {utf16(false, u"500\r\nтысяча\r\n"), u8"line 2 of list.txt: 'тысяча' is not understood"},
+      // A second mark, where two files were put together, and a zero-width
+      // space, are named.
+      {"\xEF\xBB\xBF" "1000\n\xEF\xBB\xBF" "2000\n", "line 2 of list.txt: '<U+FEFF>2000' is not understood"},
+      {"1\xE2\x80\x8B" "000\n", "line 1 of list.txt: '1<U+200B>000' is not understood"},
+      // UTF-16 saved without its mark: its zeros are shown.
+      {std::string("1\0" "0\0\n\0", 6), "line 1 of list.txt: '1<U+0000>0<U+0000>' is not understood"},
+      // A last byte left over from an odd length is U+FFFD, as in wavedesk.ini.
+      {utf16(true, u"1000\r\n2000") + "7", u8"line 2 of list.txt: '2000\uFFFD' is not understood"},
+  };
+  for (const auto& c : cases) {
+    std::FILE* in = fileWith(c.content);
+    std::vector<double> frequencies;
+    std::vector<uint64_t> lines;
+    std::string error;
+    EXPECT_FALSE(readFrequencyList(in, "list.txt", &frequencies, &lines, &error)) << c.error;
     std::fclose(in);
     EXPECT_EQ(error.find(c.error), 0u) << error;
   }

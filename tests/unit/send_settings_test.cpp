@@ -242,3 +242,26 @@ TEST_F(SenderSettingsTest, AnEmptyValueIsUsedAsThePanelUsesIt) {
 }
 
 }  // namespace
+
+TEST(SettingsFolder, IsTheFolderOfTheFileReadElseThePanelsElseNone) {
+  struct Case {
+    SettingsSource source;
+    const char* path;
+    const char* panelHome;
+    bool found;
+    const char* folder;
+  } cases[] = {
+      {SettingsSource::Named, "/srv/bench/gen.ini", "/home/u/wavedesk/wavedesk.ini", true, "/srv/bench/"},
+      {SettingsSource::ThisFolder, "wavedesk.ini", "/home/u/wavedesk/wavedesk.ini", true, ""},
+      {SettingsSource::PanelHome, "/home/u/wavedesk/wavedesk.ini", "/home/u/wavedesk/wavedesk.ini", true,
+       "/home/u/wavedesk/"},
+      {SettingsSource::Defaults, "", "/home/u/wavedesk/wavedesk.ini", true, "/home/u/wavedesk/"},
+      {SettingsSource::Defaults, "", "C:\\Tools\\wavedesk.ini", true, "C:\\Tools\\"},
+      {SettingsSource::Defaults, "", "", false, ""},
+  };
+  for (const Case& c : cases) {
+    std::string folder = "untouched";
+    EXPECT_EQ(settingsFolder(SenderSettings{true, c.source, c.path, "", false}, c.panelHome, &folder), c.found) << c.path;
+    EXPECT_EQ(folder, c.found ? c.folder : "untouched") << c.path;
+  }
+}

@@ -1,9 +1,12 @@
 // The server's line to the generator over the fake port: frames in the order
 // asked, each waited for as steps that never block; messages held between
-// their units and going on; and what FREQuency? says the generator has.
+// their units and going on; and what FREQuency? says the generator has; a
+// sweep's steps on the line: taken back in their turn, waited for by *OPC?,
+// and the loop's wait bounded by the next one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,10 +16,13 @@
 #include "link/frequency_range.h"
 #include "link/tuning_word.h"
 #include "tests/fakes/fake_platform.h"
+#include "tests/fakes/fake_tool_clock.h"
 #include "tests/fakes/generator_on_fake_line.h"
+#include "tools/dialects/sweep_runs.h"
 #include "tools/dialects/served_dialects.h"
 #include "tools/serve/generator_line.h"
 #include "tools/serve/scpi_stream.h"
+#include "tools/serve/sweep_steps.h"
 #include "tools/serve/vxi11_service.h"
 
 namespace {
@@ -173,6 +179,71 @@ TEST(HeldMessage, GoesOnWhereItStoppedWithTheSameAnswersAndPath) {
   EXPECT_EQ(holds, 6);
   EXPECT_EQ(reply, expected);
   EXPECT_EQ(formatScpiError(takeScpiError(&client)), "-222,\"Data out of range\"");
+}
+
+// ---- a sweep's steps on the line ---------------------------------------------
+
+TEST(SweepOnTheLine, AStepTakenBackEndsUnwrittenInItsTurnAndSaysNothing) {
+  GeneratorOnFakeLine line;
+  PacedLine& paced = line.served.line;
+  const uint64_t first = askLineFrame(&paced, 1, 100);
+  const uint64_t second = askLineFrame(&paced, 1, 200);
+  const uint64_t third = askLineFrame(&paced, 2, 300);
+  std::vector<LineFrameEnd> ended;
+  fake.queueAnswers = {5, 5, 5};  // the first stays in the driver's queue a while
+  stepPacedLine(&paced, &ended);  // the first is on the line now
+  EXPECT_FALSE(withdrawLineFrame(&paced, first)) << "one being written goes out";
+  EXPECT_TRUE(withdrawLineFrame(&paced, second));
+  EXPECT_FALSE(withdrawLineFrame(&paced, second));
+  for (int i = 0; i < 100 && paced.lastEnded < third; ++i) stepPacedLine(&paced, &ended);
+  ASSERT_EQ(ended.size(), 3u);
+  EXPECT_EQ(ended[1].frame.ticket, second);
+  EXPECT_TRUE(ended[1].withdrawn);
+  EXPECT_FALSE(ended[1].outcome.written);
+  EXPECT_EQ(lineFrameEnded(&line.served, &line.generator, ended[1]), "");
+  EXPECT_EQ(line.frames(), (LineFrames{{1, 100}, {2, 300}}));
+}
+
+TEST(SweepOnTheLine, OpcWaitsForThePassItsInitiateStartedAndTheWaitIsBoundedByTheNextStep) {
+  GeneratorOnFakeLine line;
+  ScpiClient client{};
+  resetScpiClient(&client);
+  const WaitSource steps = sweepStepsSource(&line.generator);
+  std::vector<NetWaitItem> items;
+  EXPECT_EQ(steps.prepare(steps.context, &items), -1) << "nothing runs";
+  line.run(&client, "OUTP ON;*OPC?");
+  line.forgetFrames();
+  const uint64_t start = fakeToolClock.nowMicros;
+  // 4 points of 10 ms: *OPC? answers once the last point's dwell has passed.
+  EXPECT_EQ(line.run(&client, "FREQ:MODE SWE;STAR 100;STOP 400;:SWE:POIN 4;TIME 0.04;:INIT;*OPC?;:STAT:OPER:COND?"),
+            "1;0\n");
+  EXPECT_EQ(fakeToolClock.nowMicros, start + 40000);
+  const int64_t step100 = computeTuningWordHz(100, appState.FreqStep);
+  ASSERT_EQ(line.frames().size(), 4u);
+  EXPECT_EQ(line.frames()[0], (LineFrames::value_type{1, step100}));
+  // The source: the wait lasts until the next step is due, 0 once it is.
+  line.run(&client, "INIT");
+  EXPECT_EQ(steps.prepare(steps.context, &items), 10000);
+  fakeToolClock.nowMicros += 10000;
+  EXPECT_EQ(steps.prepare(steps.context, &items), 0);
+  steps.step(steps.context, nullptr, 0);
+  EXPECT_EQ(line.generator.channels[0].run.next, 2u);
+  EXPECT_TRUE(items.empty()) << "it waits on no socket";
+  line.run(&client, "ABOR");
+  EXPECT_EQ(steps.prepare(steps.context, &items), -1);
+}
+
+TEST(SweepOnTheLine, ARecallThatSendsBothChannelsOwesMinus240ForEitherFrameThatFails) {
+  GeneratorOnFakeLine line;
+  const std::string folder = ::testing::TempDir();
+  line.generator.setupsPath = folder + "wavedesk-setups-line-test.txt";
+  ScpiClient client{};
+  resetScpiClient(&client);
+  EXPECT_EQ(line.run(&client, "OUTP1 ON;OUTP2 ON;*SAV 1;*OPC?;:SYST:ERR?"), "1;0,\"No error\"\n");
+  line.run(&client, "OUTP1 OFF;OUTP2 OFF");
+  fake.failWriteNumber = fake.writeCalls + 1;  // the first byte of channel 1's frame fails; channel 2's goes out
+  EXPECT_EQ(line.run(&client, "*RCL 1;SYST:ERR?;:OUTP1?;OUTP2?"), "-240,\"Hardware error\";0;1\n");
+  std::remove(line.generator.setupsPath.c_str());
 }
 
 }  // namespace

@@ -89,6 +89,8 @@ TEST_F(Telnet, EachLineGetsItsAnswersThenItsErrorsAsTextThenThePrompt) {
       {"the errors the line queued, oldest first", {"FREQ 9e9;FROB\r\n"},
        "-222,\"Data out of range\"\r\n-113,\"Undefined header\"\r\n" + kPrompt},
       {"answers before errors", {"FREQ?;FREQ -1\r\n"}, "1000.0001639127731\r\n-222,\"Data out of range\"\r\n" + kPrompt},
+      {"an error with the device's word on it", {"*RCL 12\r\n"},
+       "-222,\"Data out of range;a set-up slot is 0 to 9\"\r\n" + kPrompt},
       {"lines behind one held for the line run after it, in order",
        {"OUTP ON;*OPC?\r\nOUTP?\r\nFREQ 1500;FREQ?\r\n"}, "1\r\n" + kPrompt + "1\r\n" + kPrompt + "1499.9997802078724\r\n" + kPrompt},
       {"a line past the bound is dropped whole, its -363 printed",

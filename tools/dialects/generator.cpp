@@ -4,16 +4,6 @@
 
 namespace {
 
-Generator* generatorOf(void* context) { return static_cast<Generator*>(context); }
-
-void reset(void* context) { resetGenerator(generatorOf(context)); }
-bool selfTest(void* context) { return generatorOf(context)->portAnswers(generatorOf(context)->context); }
-std::string identity(void* context) { return idnAnswer(generatorOf(context)->identity); }
-void completeOperations(void* context) {
-  Generator* generator = generatorOf(context);
-  if (generator->awaitFrames != nullptr) generator->awaitFrames(generator->context);
-}
-
 bool usableStep(const Generator& generator) { return isUsableFreqStep(generator.freqStep); }
 int64_t wordOf(const Generator& generator, double hz) { return computeTuningWordHz(hz, generator.freqStep); }
 
@@ -29,12 +19,12 @@ void resetGenerator(Generator* generator) {
     channel.shape = shape >= 1 && shape <= 4 ? shape : 1;
     channel.levels = GeneratorLevels{4.0, 0.0, 0.0, 0.0, false};
     channel.sweep = GeneratorSweepTally{};
+    channel.setup = defaultSweepSetup();
+    channel.run = ChannelRun{};
   }
+  generator->operationCondition = 0;
 }
 
-ScpiDevice generatorDevice(Generator* generator) {
-  return ScpiDevice{reset, selfTest, identity, completeOperations, generator};
-}
 
 double highestGeneratorFrequency(const Generator& generator) {
   return usableStep(generator) ? highestFrequency(generator.accumLen, generator.freqStep) : 0.0;
@@ -54,7 +44,7 @@ namespace {
 // Puts the frame in line; gives its ticket.
 uint64_t queueFrequency(Generator* generator, int channel, double hz) {
   const uint64_t ticket = generator->queueFrame(generator->context, channel, wordOf(*generator, hz));
-  generator->underWay.push_back(GeneratorFrameUnderWay{ticket, channel, hz});
+  generator->underWay.push_back(GeneratorFrameUnderWay{ticket, channel, hz, false, 0});
   return ticket;
 }
 
@@ -68,6 +58,11 @@ void switchGeneratorOn(Generator* generator, int channel) {
   if (!c.on) c.switchingOn = ticket;  // one that is on stays on, with what went out whole
 }
 
+void sendGeneratorStep(Generator* generator, int channel, double hz, uint32_t owner) {
+  const uint64_t ticket = generator->queueStepFrame(generator->context, channel, wordOf(*generator, hz));
+  generator->underWay.push_back(GeneratorFrameUnderWay{ticket, channel, hz, true, owner});
+}
+
 bool generatorChannelSends(const GeneratorChannel& channel) { return channel.on || channel.switchingOn != 0; }
 
 double generatorChannelFrequency(const Generator& generator, int channel) {
@@ -79,14 +74,25 @@ void generatorFrameEnded(Generator* generator, uint64_t ticket, bool whole) {
   std::vector<GeneratorFrameUnderWay>& underWay = generator->underWay;
   for (std::size_t i = 0; i < underWay.size(); ++i) {
     if (underWay[i].ticket != ticket) continue;
-    GeneratorChannel& c = generator->channels[underWay[i].channel - 1];
-    if (whole) c.sentFreq = underWay[i].hz;
+    const GeneratorFrameUnderWay frame = underWay[i];
+    underWay.erase(underWay.begin() + static_cast<std::ptrdiff_t>(i));
+    GeneratorChannel& c = generator->channels[frame.channel - 1];
+    if (whole) c.sentFreq = frame.hz;
     c.lastFrameFailed = !whole;
     if (c.switchingOn == ticket) {
       c.switchingOn = 0;
       c.on = whole;
     }
-    underWay.erase(underWay.begin() + static_cast<std::ptrdiff_t>(i));
+    if (!frame.step) return;
+    if (whole) {
+      c.freq = frame.hz;
+      return;
+    }
+    std::vector<OwedError>& owed = generator->owed;
+    if (owed.size() == kMostOwedErrors) owed.erase(owed.begin());
+    owed.push_back(OwedError{frame.owner, kScpiHardwareError,
+                             "a step of channel " + std::to_string(frame.channel) + "'s sweep did not go out whole"});
+    if (c.run.state != RunState::Idle) c.run.lineFailed = true;
     return;
   }
 }

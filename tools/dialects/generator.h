@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/dialects/channel_run.h"
+#include "tools/dialects/sweep_setup.h"
 #include "tools/dialects/generator_identity.h"
 #include "tools/scpi/scpi_call.h"
 #include "tools/scpi/scpi_status.h"
@@ -38,14 +40,27 @@ struct GeneratorChannel {
   // it is under way (0: none). A channel is on once that frame went out whole.
   double sentFreq;
   uint64_t switchingOn;
+  SweepSetup setup;  // its sweep, list and trigger settings
+  ChannelRun run;    // its sweep or list as it runs
   bool lastFrameFailed;  // the last frame that ended did not go out whole
 };
+
+// An error owed to a client outside its commands (a step of the run it
+// started that failed), given it before its next message (ScpiClient::id).
+struct OwedError {
+  uint32_t client;
+  ScpiError error;
+  std::string detail;
+};
+constexpr std::size_t kMostOwedErrors = 64;  // past it, the oldest go: a client long gone never takes them
 
 // A frame queued by the server, until it has ended.
 struct GeneratorFrameUnderWay {
   uint64_t ticket;
   int channel;
   double hz;
+  bool step;       // a step of a sweep or list
+  uint32_t owner;  // a step's: the client that started its run
 };
 
 struct Generator {
@@ -69,6 +84,24 @@ struct Generator {
   std::vector<GeneratorFrameUnderWay> underWay;
   std::string lanModel;  // the model the LAN generators' command set answers as
   GeneratorIdentity identity = wavedeskIdentity(kNoSerial);  // what *IDN? answers
+
+  // Sweeps and lists (sweep_runs.h). The line's speed, for the shortest
+  // dwell; the clock their steps keep time by (microseconds, never jumping;
+  // nullptr: always 0); a step's frame put in line without holding anyone;
+  // a frame taken out of line before it is written (false once it is
+  // written, or with no hook).
+  int32_t baudRate;
+  uint64_t (*nowMicros)(void* context);
+  uint64_t (*queueStepFrame)(void* context, int channel, int64_t tuningWord);
+  bool (*withdrawFrame)(void* context, uint64_t ticket);
+  // What clients are owed at their next message (generator_device.h): the
+  // errors, and how often each bit of the operation status condition rose
+  // (each client latches the bits that rose since it last looked).
+  std::vector<OwedError> owed;
+  uint32_t operationRises[16];
+  uint16_t operationCondition;  // as last seen (sweep_runs.h)
+  // The file *SAV and *RCL keep their set-ups in; empty: none (-250).
+  std::string setupsPath;
 };
 
 // The channels a header's number names: 1 and 2.
@@ -76,13 +109,11 @@ constexpr int kGeneratorChannels = 2;
 
 // The *RST state: both channels off, frequencies and shapes from the
 // settings, the asked-for levels those of the LAN generators' reset (4 V,
-// 0 V, 0 degrees, high impedance). Sends nothing.
+// 0 V, 0 degrees, high impedance), the sweep settings' defaults, nothing
+// running. Sends nothing, and stops no run that is under way (*RST does, in
+// generator_device.h).
 void resetGenerator(Generator* generator);
 
-// The generator as the required commands see it: *RST, *TST? (the port
-// answers), *IDN?, and *OPC, *OPC? and *WAI waiting for every frame asked
-// for (awaitFrames: the server holds the message until they have ended).
-ScpiDevice generatorDevice(Generator* generator);
 
 // What the settings allow: the highest frequency a word carries (0 with an
 // unusable step), whether one is in range, and the frequency that a word for
@@ -94,6 +125,10 @@ double generatorOutputFrequency(const Generator& generator, double hz);
 // Puts the channel's frame for `hz` in line; what the generator has changes
 // once it has ended whole (generatorFrameEnded).
 void sendGeneratorFrequency(Generator* generator, int channel, double hz);
+
+// Puts the channel's step of its run in line (queueStepFrame, which holds
+// no client), owed to client `owner` should it fail.
+void sendGeneratorStep(Generator* generator, int channel, double hz, uint32_t owner);
 
 // Switches the channel on: sends its frequency, and the channel is on once
 // that frame went out whole (a failed one leaves it off).
@@ -109,8 +144,9 @@ bool generatorChannelSends(const GeneratorChannel& channel);
 double generatorChannelFrequency(const Generator& generator, int channel);
 
 // A queued frame has ended: whole, it is what the generator has (and a
-// channel it switched on is on); else nothing changes but that a switching
-// on is no longer under way.
+// channel it switched on is on, and a step's frequency is its channel's);
+// else nothing changes but that a switching on is no longer under way, and
+// a failed step owes its run's starter -240 and marks the run for stopping.
 void generatorFrameEnded(Generator* generator, uint64_t ticket, bool whole);
 // Passes the line to generator->say, if the server gave one.
 void sayToUser(const Generator& generator, const std::string& line);

@@ -1,7 +1,10 @@
 #include "tools/dialects/served_dialects.h"
 
+#include "tools/dialects/saved_setups.h"
 #include "tools/dialects/siglent_sdg.h"
 #include "tools/dialects/standard_scpi.h"
+#include "tools/dialects/sweep_scpi.h"
+#include "tools/dialects/trigger_scpi.h"
 #include "tools/scpi/required_commands.h"
 
 namespace {
@@ -9,6 +12,9 @@ namespace {
 const ScpiTable* const kTables[] = {
     &kStandardScpi,
     &kRequiredCommands,
+    &kSavedSetups,
+    &kSweepScpi,
+    &kTriggerScpi,
     &kSiglentSdg,
 };
 

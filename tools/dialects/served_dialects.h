@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "tools/dialects/generator.h"
+#include "tools/dialects/generator_device.h"
 #include "tools/scpi/scpi_engine.h"
 
 extern const ScpiTables kServedDialects;

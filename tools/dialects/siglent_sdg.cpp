@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "tools/dialects/generator.h"
+#include "tools/dialects/sweep_runs.h"
 
 namespace {
 
@@ -124,6 +125,7 @@ ScpiError setBasicWave(ScpiCall* call) {
                               text(channel.levels.offset) + " V asked for: set the board's knob to match");
   }
   if (!ask.frequency) return kScpiNoError;
+  stopRun(&generator, call->suffix, "BSWV");
   channel.freq = ask.hz;
   if (!generatorChannelSends(channel)) return kScpiNoError;
   sendGeneratorFrequency(&generator, call->suffix, ask.hz);
@@ -174,6 +176,7 @@ ScpiError setOutput(ScpiCall* call) {
   if (state == 1 && !generatorFrequencyInRange(generator, channel.freq)) return kScpiSettingsConflict;
   channel.levels.load = load;
   if (state == 0) {
+    stopRun(&generator, call->suffix, "OUTPut OFF");
     if (channel.on) {
       const GeneratorSweepTally& sweep = channel.sweep;
       sayToUser(generator, channelName(call) + " off" +
@@ -187,6 +190,7 @@ ScpiError setOutput(ScpiCall* call) {
     return kScpiNoError;
   }
   if (state != 1) return kScpiNoError;
+  stopRun(&generator, call->suffix, "OUTPut ON");
   const bool wasOn = generatorChannelSends(channel);
   channel.sweep = GeneratorSweepTally{};
   if (!wasOn) {

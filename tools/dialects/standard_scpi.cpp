@@ -1,9 +1,10 @@
 #include "tools/dialects/standard_scpi.h"
 
-#include <cmath>
 #include <string>
 
 #include "tools/dialects/generator.h"
+#include "tools/dialects/scpi_values.h"
+#include "tools/dialects/sweep_runs.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ ScpiError setFrequency(ScpiCall* call) {
     default: return scpiNumberError(number.kind);
   }
   if (!generatorFrequencyInRange(generator, hz)) return kScpiDataOutOfRange;  // nothing stored, nothing sent
+  stopRun(&generator, call->suffix, "FREQuency");
   channel.freq = hz;
   if (generatorChannelSends(channel)) sendGeneratorFrequency(&generator, call->suffix, hz);
   return kScpiNoError;
@@ -67,25 +69,18 @@ ScpiError setOutput(ScpiCall* call) {
   GeneratorChannel& channel = generator.channels[call->suffix - 1];
   const ScpiError error = scpiOneParam(*call->unit);
   if (error != kScpiNoError) return error;
-  const std::string_view param = call->unit->params[0];
   bool on = false;
-  if (sameScpiWord(param, "ON")) {
-    on = true;
-  } else if (sameScpiWord(param, "OFF")) {
-    on = false;
-  } else {
-    const ScpiNumber number = parseScpiNumber(param, ScpiUnits::None);
-    if (number.kind == ScpiNumberKind::NotANumber) return kScpiIllegalParameterValue;
-    if (number.kind != ScpiNumberKind::Value) return scpiNumberError(number.kind);
-    on = std::nearbyint(number.value) != 0.0;  // a boolean as a number: nonzero is ON
-  }
+  const ScpiError param = readScpiSwitch(call->unit->params[0], &on);
+  if (param != kScpiNoError) return param;
   if (!on) {
+    stopRun(&generator, call->suffix, "OUTPut OFF");  // an output that is off is sent nothing
     channel.on = false;  // the generator keeps its last frequency
     channel.switchingOn = 0;
     return kScpiNoError;
   }
   // A frequency from the settings that no word carries stays off.
   if (!generatorFrequencyInRange(generator, channel.freq)) return kScpiSettingsConflict;
+  stopRun(&generator, call->suffix, "OUTPut ON");
   switchGeneratorOn(&generator, call->suffix);
   return kScpiNoError;
 }
@@ -115,10 +110,10 @@ constexpr ScpiRow kRows[] = {
     {"[:SOURce#]:FUNCtion[:SHAPe]", setShape, shapeQuery},
     // Standard headers of a function generator that this one lacks: refused
     // as missing hardware, never taken as done.
-    lackedScpiBranch("[:SOURce#]:VOLTage|CURRent|POWer|AM|FM|PM|PWM|FSKey|BURSt|SWEep|LIST|PHASe|MARKer|APPLy#"),
-    lackedScpiBranch("[:SOURce#]:FREQuency:STARt|STOP|CENTer|SPAN|MODE|DEViation"),
+    lackedScpiBranch("[:SOURce#]:VOLTage|CURRent|POWer|AM|FM|PM|PWM|FSKey|BURSt|PHASe|MARKer|APPLy#"),
+    lackedScpiBranch("[:SOURce#]:FREQuency:DEViation"),
     lackedScpiBranch(":OUTPut#:LOAD|IMPedance|POLarity|SYNC|TRIGger#"),
-    lackedScpiBranch(":TRIGger|INITiate|ABORt|APPLy#"),
+    lackedScpiBranch(":APPLy#"),
 };
 
 }  // namespace

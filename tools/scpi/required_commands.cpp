@@ -9,8 +9,13 @@ namespace {
 
 void* deviceOf(const ScpiCall* call) { return call->device->context; }
 
-// A register value for *ESE and *SRE: a number that rounds to 0..255.
-ScpiError registerParam(const ScpiUnit& unit, uint8_t* value) {
+// What the device owes the client, before its registers are read or cleared.
+void catchUp(ScpiCall* call) {
+  if (call->device->catchUp != nullptr) call->device->catchUp(deviceOf(call), call->client);
+}
+
+// A register value: a number that rounds to 0..most.
+ScpiError registerParam(const ScpiUnit& unit, double most, double* value) {
   ScpiError error = scpiOneParam(unit);
   if (error != kScpiNoError) return error;
   const ScpiNumber number = parseScpiNumber(unit.params[0], ScpiUnits::None);
@@ -21,9 +26,17 @@ ScpiError registerParam(const ScpiUnit& unit, uint8_t* value) {
     return scpiNumberError(number.kind);
   }
   const double rounded = std::nearbyint(number.value);
-  if (!(rounded >= 0.0 && rounded <= 255.0)) return kScpiDataOutOfRange;
-  *value = static_cast<uint8_t>(rounded);
+  if (!(rounded >= 0.0 && rounded <= most)) return kScpiDataOutOfRange;
+  *value = rounded;
   return kScpiNoError;
+}
+
+// *ESE and *SRE: 0..255.
+ScpiError registerParam(const ScpiUnit& unit, uint8_t* value) {
+  double rounded = 0.0;
+  const ScpiError error = registerParam(unit, 255.0, &rounded);
+  if (error == kScpiNoError) *value = static_cast<uint8_t>(rounded);
+  return error;
 }
 
 // A query with no parameters that answers `text`.
@@ -48,8 +61,10 @@ ScpiError reset(ScpiCall* call) {
 ScpiError clearStatus(ScpiCall* call) {
   const ScpiError error = scpiNoParams(*call->unit);
   if (error != kScpiNoError) return error;
+  catchUp(call);
   while (call->client->errorCount > 0) takeScpiError(call->client);
   call->client->esr = 0;
+  call->client->operationEvent = 0;
   return kScpiNoError;
 }
 
@@ -87,6 +102,7 @@ ScpiError setServiceEnable(ScpiCall* call) { return registerParam(*call->unit, &
 ScpiError serviceEnableQuery(ScpiCall* call) { return answerPlain(call, std::to_string(call->client->sre)); }
 
 ScpiError statusByteQuery(ScpiCall* call) {
+  catchUp(call);
   const bool available = call->answerWaiting || !call->answers.empty();
   return answerPlain(call, std::to_string(scpiStatusByte(*call->client, available)));
 }
@@ -99,8 +115,11 @@ ScpiError selfTestQuery(ScpiCall* call) {
 
 ScpiError nextError(ScpiCall* call) {
   const ScpiError error = scpiNoParams(*call->unit);
-  if (error == kScpiNoError) answerScpi(call, formatScpiError(takeScpiError(call->client)));
-  return error;
+  if (error != kScpiNoError) return error;
+  std::string detail;
+  const ScpiError next = takeScpiError(call->client, &detail);
+  answerScpi(call, formatScpiError(next, detail));
+  return kScpiNoError;
 }
 
 ScpiError errorCount(ScpiCall* call) { return answerPlain(call, std::to_string(call->client->errorCount)); }
@@ -114,6 +133,37 @@ ScpiError helpHeaders(ScpiCall* call) {
   const std::string list = scpiHeaderList(*call->tables);
   const std::string length = std::to_string(list.size());
   return answerPlain(call, "#" + std::to_string(length.size()) + length + list);
+}
+
+// SCPI-99's operation status register: the condition is the device's, the
+// latched events and their enable mask the client's.
+ScpiError operationEventQuery(ScpiCall* call) {
+  catchUp(call);
+  const ScpiError error = answerPlain(call, std::to_string(call->client->operationEvent));
+  if (error == kScpiNoError) call->client->operationEvent = 0;
+  return error;
+}
+
+ScpiError operationConditionQuery(ScpiCall* call) {
+  const ScpiDevice& device = *call->device;
+  const uint16_t condition = device.operationCondition != nullptr ? device.operationCondition(device.context) : 0;
+  return answerPlain(call, std::to_string(condition));
+}
+
+// Bit 15 of a SCPI register is never used, so the mask is 0..32767.
+ScpiError setOperationEnable(ScpiCall* call) {
+  double mask = 0.0;
+  const ScpiError error = registerParam(*call->unit, 32767.0, &mask);
+  if (error == kScpiNoError) call->client->operationEnable = static_cast<uint16_t>(mask);
+  return error;
+}
+
+ScpiError operationEnableQuery(ScpiCall* call) { return answerPlain(call, std::to_string(call->client->operationEnable)); }
+
+ScpiError presetStatus(ScpiCall* call) {
+  const ScpiError error = scpiNoParams(*call->unit);
+  if (error == kScpiNoError) call->client->operationEnable = 0;
+  return error;
 }
 
 constexpr ScpiCommonRow kCommons[] = {
@@ -134,6 +184,10 @@ constexpr ScpiRow kRows[] = {
     {":SYSTem:ERRor:COUNt", nullptr, errorCount},
     {":SYSTem:VERSion", nullptr, version},
     {":SYSTem:HELP:HEADers", nullptr, helpHeaders},
+    {":STATus:OPERation[:EVENt]", nullptr, operationEventQuery},
+    {":STATus:OPERation:CONDition", nullptr, operationConditionQuery},
+    {":STATus:OPERation:ENABle", setOperationEnable, operationEnableQuery},
+    {":STATus:PRESet", presetStatus, nullptr},
 };
 
 }  // namespace

@@ -21,3 +21,8 @@ ScpiError scpiNumberError(ScpiNumberKind kind) {
 }
 
 ScpiError refuseMissingHardware(ScpiCall*) { return kScpiHardwareMissing; }
+
+ScpiError scpiErrorSaying(ScpiCall* call, ScpiError error, const std::string& detail) {
+  call->errorDetail = detail;
+  return error;
+}

@@ -2,6 +2,7 @@
 // What a command's handler is given: the message unit, the number its
 // header's numbered node carried, the client's queue and registers, and the
 // device behind the commands; and the checks every handler shares.
+#include <cstdint>
 #include <string>
 
 #include "tools/scpi/scpi_number.h"
@@ -15,6 +16,11 @@ struct ScpiDevice {
   bool (*selfTest)(void* context);            // *TST?: true when it passes
   std::string (*identity)(void* context);     // *IDN?: "maker,model,serial,version"
   void (*completeOperations)(void* context);  // *OPC, *OPC?, *WAI: returns once all asked for is done
+  uint16_t (*operationCondition)(void* context);  // STATus:OPERation:CONDition?; nullptr: 0
+  // Brings the client up to date with what the device owes it (errors,
+  // events): before each of its messages runs or goes on, and before *CLS,
+  // *STB? and the event registers are read; nullptr: nothing is owed.
+  void (*catchUp)(void* context, ScpiClient* client);
   void* context;
 };
 
@@ -29,9 +35,11 @@ struct ScpiCall {
   bool answerWaiting;        // an answer of an earlier message is still unread
   std::string answers;       // this message's answers so far, joined by ";"
   bool answeredBefore;       // answers of the message went out before these (it was held and went on)
+  std::string errorDetail;   // what a handler adds to the text of the error it returns
 };
 
-// Runs the unit's command or query; kScpiNoError when done.
+// Runs the unit's command or query; kScpiNoError when done, else the error,
+// with call->errorDetail when the handler has more to say.
 using ScpiHandler = ScpiError (*)(ScpiCall* call);
 
 // Adds an answer to the message's answers.
@@ -43,6 +51,9 @@ ScpiError scpiOneParam(const ScpiUnit& unit);
 
 // The error of a parameter that is no number the command takes.
 ScpiError scpiNumberError(ScpiNumberKind kind);
+
+// Returns `error` with `detail` for its text.
+ScpiError scpiErrorSaying(ScpiCall* call, ScpiError error, const std::string& detail);
 
 // A standard header of a function the device lacks: refused as missing
 // hardware, never taken as done.

@@ -61,9 +61,10 @@ bool runUnits(const ScpiEngine& engine, ScpiMessageRun* run, ScpiHold hold, std:
     call.suffix = 1;
     ScpiHandler handler = nullptr;
     ScpiError error = findHandler(engine, unit, &run->path, &call.suffix, &handler, &call.client->tablesSpoken);
+    call.errorDetail.clear();
     if (error == kScpiNoError) error = handler(&call);
     if (error != kScpiNoError) {
-      reportScpiError(call.client, error);
+      reportScpiError(call.client, error, call.errorDetail);
       // A command error ends the message; an execution error only its unit.
       if (-error < 200) break;
     }
@@ -103,6 +104,7 @@ bool resumeScpiMessage(const ScpiEngine& engine, ScpiClient* client, ScpiMessage
   run->call.device = &engine.device;
   run->call.tables = &engine.tables;
   run->call.answerWaiting = answerWaiting;
+  if (engine.device.catchUp != nullptr) engine.device.catchUp(engine.device.context, client);
   return runUnits(engine, run, hold, reply);
 }
 

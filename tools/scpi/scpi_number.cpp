@@ -1,6 +1,7 @@
 #include "tools/scpi/scpi_number.h"
 
 #include <charconv>
+#include <iterator>
 #include <limits>
 
 #include "tools/common/decimal_number.h"
@@ -26,15 +27,18 @@ bool suffixExponent(std::string_view suffix, ScpiUnits units, int* exponent) {
     *exponent = 0;
     return true;
   }
-  if (units != ScpiUnits::Hertz) return false;
   struct Unit {
     const char* name;
     int exponent;
   };
   static constexpr Unit kHertz[] = {{"HZ", 0}, {"KHZ", 3}, {"MHZ", 6}, {"MAHZ", 6}, {"GHZ", 9}};
-  for (const Unit& unit : kHertz) {
-    if (sameWord(suffix, unit.name)) {
-      *exponent = unit.exponent;
+  static constexpr Unit kSeconds[] = {{"S", 0}, {"MS", -3}, {"US", -6}, {"NS", -9}};
+  const Unit* first = units == ScpiUnits::Hertz ? kHertz : kSeconds;
+  const Unit* last = units == ScpiUnits::Hertz ? std::end(kHertz) : std::end(kSeconds);
+  if (units == ScpiUnits::None) return false;
+  for (const Unit* unit = first; unit != last; ++unit) {
+    if (sameWord(suffix, unit->name)) {
+      *exponent = unit->exponent;
       return true;
     }
   }

@@ -20,13 +20,14 @@ struct ScpiNumber {
 };
 
 // Which unit suffixes a parameter takes.
-enum class ScpiUnits { None, Hertz };
+enum class ScpiUnits { None, Hertz, Seconds };
 
 // Reads one parameter (already cut at its comma and trimmed). Digits become
 // binary64 with one rounding to nearest, ties to even, the suffix's power of
 // ten included: "1.5KHZ" is read as 1.5e3. Suffixes are HZ, KHZ, MHZ and MAHZ
 // (both megahertz: in SCPI "M" before "HZ" is mega, not milli) and GHZ, in
-// any letter case, with blanks allowed before them.
+// any letter case, with blanks allowed before them; for seconds S, MS
+// (milli), US and NS.
 ScpiNumber parseScpiNumber(std::string_view text, ScpiUnits units);
 
 // The text of a number in an answer: the shortest digits that read back as

@@ -1,19 +1,22 @@
 #include "tools/send/file_trouble.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "tools/common/named_files.h"
+
 std::string fileTrouble(const std::string& path) {
   // Looked at before it is opened: opening a pipe with no writer would wait.
-  struct stat info;
-  if (::stat(path.c_str(), &info) != 0) return std::strerror(errno);
-  if (S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
-  if (!S_ISREG(info.st_mode)) return "it is no plain file (a device or a pipe)";
   errno = 0;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  switch (namedFileKind(path)) {
+    case NamedFileKind::Missing: return errno != 0 ? std::strerror(errno) : "it cannot be found";
+    case NamedFileKind::Folder: return std::strerror(EISDIR);
+    case NamedFileKind::Other: return "it is no plain file (a device or a pipe)";
+    case NamedFileKind::PlainFile: break;
+  }
+  errno = 0;
+  std::FILE* file = openNamedFile(path, "rb");
   if (file == nullptr) return errno != 0 ? std::strerror(errno) : "it cannot be opened";
   char byte = 0;
   errno = 0;

@@ -10,6 +10,9 @@
 #include "link/serial_port.h"
 #include "link/tuning_word.h"
 #include "settings/panel_home.h"
+#include "tools/common/named_files.h"
+#include "tools/common/printed_text.h"
+#include "tools/send/console_alone_note.h"
 #include "tools/send/device_path.h"
 #include "tools/send/file_trouble.h"
 #include "tools/send/frame_report.h"
@@ -40,18 +43,15 @@ constexpr int kExitBadInput = 2;
 constexpr int kExitSignalBase = 128;  // as a shell reports a program ended by a signal
 
 // False when standard output takes no more (a reader that went away).
-bool printLine(const std::string& line) {
-  const bool ok = std::fputs(line.c_str(), stdout) >= 0 && std::fputc('\n', stdout) != EOF;
-  // Flushed at once: a script reading the pipe sees each frame as it goes out.
-  return std::fflush(stdout) == 0 && ok;
-}
+// Flushed at once: a script reading the pipe sees each frame as it goes out.
+bool printLine(const std::string& line) { return printText(stdout, line + "\n"); }
+
+void note(const std::string& message) { printText(stderr, "wavedesk-send: " + message + "\n"); }
 
 int fail(int code, const std::string& message) {
-  std::fprintf(stderr, "wavedesk-send: %s\n", message.c_str());
+  note(message);
   return code;
 }
-
-void note(const std::string& message) { std::fprintf(stderr, "wavedesk-send: %s\n", message.c_str()); }
 
 // Which settings file was read: always when it is not the one in this
 // folder or the one named, so that the panel's own file is never a surprise;
@@ -155,7 +155,7 @@ bool planFrames(const SendOptions& options, SweepPlan* plan, std::string* error)
     case SendCommand::List: {
       const bool fromStdin = options.listFile.empty();
       const std::string name = fromStdin ? "standard input" : options.listFile;
-      std::FILE* in = fromStdin ? stdin : std::fopen(options.listFile.c_str(), "rb");
+      std::FILE* in = fromStdin ? stdin : openNamedFile(options.listFile, "rb");
       if (in == nullptr) {
         *error = "cannot read " + name + ": " + fileTrouble(options.listFile);
         return false;
@@ -246,8 +246,9 @@ int run(const SendOptions& options) {
 }
 
 // serve: the port opened once, as for the other commands, then the server
-// until a stop is asked for (which ends it with 0).
-int serve(const SendOptions& options) {
+// until a stop is asked for (which ends it with 0); its saved set-ups in the
+// settings' folder.
+int serve(const SendOptions& options, const SenderSettings& settings, const std::string& panelHome) {
   if (!settingsGiveAStep(options)) return kExitFailed;
   IdleRule idle = kDefaultIdleRule;
   std::string error;
@@ -271,6 +272,7 @@ int serve(const SendOptions& options) {
   request.identity = wavedeskIdentity(serial);
   request.mdns = !options.noMdns;
   request.mdnsName = options.mdnsName.empty() ? defaultInstanceName(request.identity) : options.mdnsName;
+  request.settingsFolderKnown = settingsFolder(settings, panelHome, &request.settingsFolder);
   const int code = runServe(request);
   closeSerialLinkRestoring(found);
   return code;
@@ -293,6 +295,13 @@ int response(const SendOptions& options) {
   return code;
 }
 
+// Until Enter is pressed, or the input ends.
+void waitForEnter() {
+  int c = 0;
+  while ((c = std::getc(stdin)) != EOF && c != '\n') {
+  }
+}
+
 HelpPage helpPageOf(SendCommand command) {
   switch (command) {
     case SendCommand::Set: return HelpPage::Set;
@@ -308,10 +317,21 @@ HelpPage helpPageOf(SendCommand command) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::vector<std::string> words = programArguments(argc, argv);
+  std::string folder;
+  // A double-click in Explorer: the console closes when the program ends,
+  // so it says what it is and waits for the reader.
+  if (words.size() == 1 && startedOnAConsoleOfItsOwn(&folder)) {
+    printText(stdout, consoleAloneNote(folder));
+    waitForEnter();
+    return kExitDone;
+  }
+  std::vector<const char*> arguments;
+  for (const std::string& word : words) arguments.push_back(word.c_str());
   SendOptions options;
   std::string error;
-  if (!parseSendOptions(argc, argv, &options, &error)) {
-    std::fprintf(stderr, "wavedesk-send: %s\nTry 'wavedesk-send --help'.\n", error.c_str());
+  if (!parseSendOptions(static_cast<int>(arguments.size()), arguments.data(), &options, &error)) {
+    printText(stderr, "wavedesk-send: " + error + "\nTry 'wavedesk-send --help'.\n");
     return kExitBadInput;
   }
   if (options.help) {
@@ -334,5 +354,5 @@ int main(int argc, char** argv) {
   noteSettings(options, settings.source, panelHome);
   if (options.baud != 0) appState.BaudRate = options.baud;
   if (options.command == SendCommand::Response) return response(options);
-  return options.command == SendCommand::Serve ? serve(options) : run(options);
+  return options.command == SendCommand::Serve ? serve(options, settings, panelHome) : run(options);
 }

@@ -5,12 +5,15 @@
 #include "base/app_state.h"
 #include "link/serial_link.h"
 #include "link/tuning_word.h"
+#include "settings/settings_encoding.h"
+#include "tools/common/named_files.h"
+#include "tools/common/printed_text.h"
 #include "tools/response/bode_svg.h"
 #include "tools/response/response_output.h"
 #include "tools/response/response_points.h"
 #include "tools/response/response_sweep.h"
 #include "tools/response/terminal.h"
-#include "tools/response/whole_file.h"
+#include "tools/common/whole_file.h"
 #include "tools/scope/family_file.h"
 #include "tools/scope/scope_link.h"
 #include "tools/send/file_trouble.h"
@@ -26,7 +29,7 @@ constexpr int kExitDone = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitSignalBase = 128;
 
-void note(const std::string& message) { std::fprintf(stderr, "wavedesk-send: %s\n", message.c_str()); }
+void note(const std::string& message) { printText(stderr, "wavedesk-send: " + message + "\n"); }
 
 int fail(int code, const std::string& message) {
   note(message);
@@ -58,23 +61,20 @@ void showProgress(const std::string& text) {
   std::string line = text;
   if (line.size() < context.progressWidth) line.append(context.progressWidth - line.size(), ' ');
   context.progressWidth = text.size();
-  std::fprintf(stderr, "\r%s", line.c_str());
-  std::fflush(stderr);
+  printText(stderr, "\r" + line);
 }
 
 void clearProgress() {
   if (!context.progress || context.progressWidth == 0) return;
-  std::fprintf(stderr, "\r%s\r", std::string(context.progressWidth, ' ').c_str());
-  std::fflush(stderr);
+  printText(stderr, "\r" + std::string(context.progressWidth, ' ') + "\r");
   context.progressWidth = 0;
 }
 
 bool pointDone(const ResponsePoint& point, uint64_t k, uint64_t count) {
   const std::string line = context.json ? responsePointJson(point, k) : responsePointText(point, k);
-  const bool ok = std::fputs(line.c_str(), stdout) >= 0 && std::fputc('\n', stdout) != EOF;
-  const bool flushed = std::fflush(stdout) == 0;
+  const bool ok = printText(stdout, line + "\n");
   showProgress(responseProgressText(point, k, count));
-  return ok && flushed;
+  return ok;
 }
 
 std::string hertzText(double hz) {
@@ -89,8 +89,10 @@ std::string hertzLabel(double hz) {
   return number + (number.find(' ') == std::string::npos ? " Hz" : "Hz");
 }
 
+// The file's text as UTF-8, by its byte-order mark as Notepad saves it (UTF-8
+// with or without one, UTF-16 with one).
 bool readWholeFile(const std::string& path, std::string* text, std::string* reason) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = openNamedFile(path, "rb");
   if (file == nullptr) {
     *reason = fileTrouble(path);
     return false;
@@ -102,6 +104,7 @@ bool readWholeFile(const std::string& path, std::string* text, std::string* reas
   const bool failed = std::ferror(file) != 0;
   std::fclose(file);
   if (failed) *reason = fileTrouble(path);
+  *text = fileTextAsUtf8(*text);
   return !failed;
 }
 
@@ -250,8 +253,7 @@ int runResponse(const ResponseOptions& options, const ResponsePlan& plan, bool j
                       std::to_string(result.points.size()) + ",\"of\":" + std::to_string(plan.frequencies.size()) +
                       ",\"exit\":" + std::to_string(code);
     if (!message.empty()) end += ",\"error\":" + jsonString(message);
-    std::printf("%s}\n", end.c_str());
-    std::fflush(stdout);
+    printText(stdout, end + "}\n");
   }
   if (!message.empty()) note(message);
   return code;

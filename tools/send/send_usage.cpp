@@ -96,7 +96,7 @@ const char kServe[] =
     "The generator as a network instrument: SCPI commands over TCP, a raw socket\n"
     "(TCPIP::HOST::PORT::SOCKET) and with --vxi11 VXI-11 (TCPIP::HOST::INSTR),\n"
     "until stopped. Its commands and errors: SYSTem:HELP:HEADers? and\n"
-    "docs/scpi-commands.txt; the whole story: docs/instrument.md.\n"
+    "{commands}; the whole story: {instrument}.\n"
     "\n"
     "  --listen ADDR:PORT  where serve listens (default 127.0.0.1:5025, this\n"
     "                   machine only: SCPI has no passwords); [::1]:5025 for IPv6;\n"
@@ -141,14 +141,15 @@ const char kResponse[] =
     "\n"
     "Sweeps the generator's channel through the points and, at each, reads the\n"
     "circuit's input and output amplitudes and the phase from an oscilloscope\n"
-    "over SCPI; draws the Bode plot. The whole story: docs/response.md.\n"
+    "over SCPI; draws the Bode plot.\n"
+    "The whole story: {response}.\n"
     "\n"
     "  --scope ADDRESS  HOST:PORT (raw SCPI socket, e.g. 192.168.1.50:5555), HOST or\n"
     "                   vxi11://HOST (VXI-11)\n"
     "  --family NAME    the scope's commands: rigol, siglent or keysight (default:\n"
     "                   from its *IDN? answer)\n"
     "  --family-file FILE  another family, from a small text file (its format:\n"
-    "                   docs/response.md)\n"
+    "                   {response})\n"
     "  --channel 1|2    the generator's channel on the circuit (default 1)\n"
     "  --in N, --out N  the scope's channels on the circuit's input and output\n"
     "                   (default 1 and 2)\n"
@@ -170,6 +171,22 @@ const char kResponse[] =
     "never a number. A stop ends the sweep after the point in flight and writes\n"
     "what there is. Files are written whole or not at all.\n";
 
+// The page with its places for documents ("{response}") filled with where
+// this build's user finds them.
+std::string withDocuments(std::string text) {
+  const struct {
+    const char* place;
+    HelpDocument document;
+  } places[] = {{"{commands}", HelpDocument::Commands},
+                {"{instrument}", HelpDocument::Instrument},
+                {"{response}", HelpDocument::Response}};
+  for (const auto& p : places) {
+    for (std::size_t at = text.find(p.place); at != std::string::npos; at = text.find(p.place, at))
+      text.replace(at, std::string(p.place).size(), platformDocument(p.document));
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string sendUsageText(HelpPage page) {
@@ -179,8 +196,8 @@ std::string sendUsageText(HelpPage page) {
     case HelpPage::Set: text = std::string(kSet) + kFrequencyText; break;
     case HelpPage::Sweep: text = std::string(kSweep) + kPacedOptions + "\n" + kFrequencyText; break;
     case HelpPage::List: text = std::string(kList) + kPacedOptions + "\n" + kFrequencyText; break;
-    case HelpPage::Serve: text = kServe; break;
-    case HelpPage::Response: text = kResponse; break;
+    case HelpPage::Serve: text = withDocuments(kServe); break;
+    case HelpPage::Response: text = withDocuments(kResponse); break;
   }
   const std::string notes = platformHelpNotes(page);
   if (!notes.empty()) text += "\n" + notes;

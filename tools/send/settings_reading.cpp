@@ -21,3 +21,11 @@ SenderSettings readSenderSettings(const std::string& named, const std::string& h
   if (settings.read) appState.FreqStep = computeFreqStep(appState.GenFreq, appState.Cycle, appState.AccumLen);
   return settings;
 }
+
+bool settingsFolder(const SenderSettings& settings, const std::string& panelHome, std::string* folder) {
+  const std::string& file = settings.source == SettingsSource::Defaults ? panelHome : settings.path;
+  if (file.empty()) return false;
+  const std::size_t separator = file.find_last_of("/\\");
+  *folder = separator == std::string::npos ? std::string() : file.substr(0, separator + 1);
+  return true;
+}

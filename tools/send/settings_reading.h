@@ -23,3 +23,10 @@ SettingsReading readPanelSettings(const std::string& path, bool missingMeansDefa
 // FreqStep derived from what was read.
 using SenderSettings = ToolSettings;
 SenderSettings readSenderSettings(const std::string& named, const std::string& here, const std::string& panelHome);
+
+// The folder of the settings, for the files the tools keep beside them
+// (serve's saved set-ups): that of the file read, or, with the panel's
+// defaults, that of the panel's own file (`panelHome`), up to and with its
+// last separator ("" for a name without one: the current folder). False
+// when there is neither (no file read and no panel's place).
+bool settingsFolder(const SenderSettings& settings, const std::string& panelHome, std::string* folder);

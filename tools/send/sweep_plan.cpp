@@ -2,29 +2,16 @@
 
 #include <cmath>
 #include <cstdio>
-#include <tuple>
 
 #include "link/command_frame.h"
 #include "tools/common/frequency_text.h"
+#include "tools/common/sweep_points.h"
 
 namespace {
-
-constexpr uint64_t kBitsPerByte = 10;  // 8N1: start bit, eight data bits, stop bit
-constexpr uint64_t kFrameBits = std::tuple_size<CommandFrame>::value * kBitsPerByte;
 
 // How far past STOP a computed point may lie and still be STOP: binary64
 // fractions (0.1, 0.2) are a few units in the last place off.
 constexpr double kRoundingSlack = 1e-12;
-
-// 10^(k / perDecade) times `start` (or divided, downwards). Whole decades are
-// exact powers of ten, so the points on them are met exactly.
-double logPoint(double start, bool up, uint64_t k, uint32_t perDecade) {
-  double decades = 1;
-  for (uint64_t d = k / perDecade; d > 0; --d) decades *= 10;
-  const uint64_t rest = k % perDecade;
-  const double factor = rest == 0 ? decades : decades * std::pow(10.0, static_cast<double>(rest) / perDecade);
-  return up ? start * factor : start / factor;
-}
 
 }  // namespace
 
@@ -68,7 +55,7 @@ bool planLogSweep(double start, double stop, uint32_t perDecade, SweepPlan* plan
   const bool up = stop >= start;
   const double end = up ? stop * (1 + kRoundingSlack) : stop * (1 - kRoundingSlack);
   for (uint64_t k = 0;; ++k) {
-    double point = logPoint(start, up, k, perDecade);
+    double point = logSweepPoint(start, up, k, perDecade);
     if (up ? point > end : point < end) break;
     if (up ? point > stop : point < stop) point = stop;
     plan->points.push_back(point);
@@ -86,8 +73,7 @@ void planList(const std::vector<double>& frequencies, SweepPlan* plan) {
 
 double sweepPoint(const SweepPlan& plan, uint64_t k) {
   if (!plan.points.empty()) return plan.points[k];
-  const double point = plan.start + static_cast<double>(k) * plan.step;
-  return (plan.step > 0 ? point > plan.stop : point < plan.stop) ? plan.stop : point;
+  return linearSweepPoint(plan.start, plan.step, plan.stop, k);
 }
 
 uint64_t pointsAbove(const SweepPlan& plan, double limit, double* first) {
@@ -121,12 +107,6 @@ uint64_t frameDueMicros(uint64_t startMicros, uint64_t k, uint32_t dwellMillis) 
   return startMicros + k * dwellMillis * uint64_t{1000};
 }
 
-uint64_t frameLineMicros(int32_t BaudRate) {
-  if (BaudRate <= 0) return 0;
-  const uint64_t baud = static_cast<uint64_t>(BaudRate);
-  return (kFrameBits * 1000000 + baud - 1) / baud;
-}
-
 bool dwellFitsLine(uint32_t dwellMillis, int32_t BaudRate, std::string* error) {
   char text[160];
   if (BaudRate <= 0) {
@@ -135,11 +115,11 @@ bool dwellFitsLine(uint32_t dwellMillis, int32_t BaudRate, std::string* error) {
     *error = text;
     return false;
   }
-  // Exact: dwell / 1000 s against kFrameBits / BaudRate s.
-  if (uint64_t{dwellMillis} * static_cast<uint64_t>(BaudRate) >= kFrameBits * 1000) return true;
+  // Exact: dwell / 1000 s against kFrameLineBits / BaudRate s.
+  if (uint64_t{dwellMillis} * static_cast<uint64_t>(BaudRate) >= uint64_t{kFrameLineBits} * 1000) return true;
   std::snprintf(text, sizeof text, "--dwell %u ms is shorter than one frame on the line at %d baud (%.3f ms)",
                 static_cast<unsigned>(dwellMillis), static_cast<int>(BaudRate),
-                static_cast<double>(kFrameBits) * 1000.0 / BaudRate);
+                static_cast<double>(kFrameLineBits) * 1000.0 / BaudRate);
   *error = text;
   return false;
 }

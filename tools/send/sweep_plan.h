@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "link/command_frame.h"
+
 // Frequencies in hertz, binary64; every point lies from START to STOP, both
 // included, so a check of those two covers the sweep.
 struct SweepPlan {
@@ -42,10 +44,6 @@ uint64_t pointsAbove(const SweepPlan& plan, double limit, double* first);
 // When frame k is due: start + k * dwell, so that a late frame never
 // delays the ones after it.
 uint64_t frameDueMicros(uint64_t startMicros, uint64_t k, uint32_t dwellMillis);
-
-// Microseconds the line takes for one command frame at `BaudRate`: ten bit
-// times (start, eight data, stop) per byte. 0 for a BaudRate of 0 or less.
-uint64_t frameLineMicros(int32_t BaudRate);
 
 // False, with a message, when frames `dwellMillis` apart would not fit on the
 // line at `BaudRate` (or there is no line speed to fit them to).

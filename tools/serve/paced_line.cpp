@@ -13,15 +13,24 @@ constexpr long kLatePollMicros = 1000;
 
 void end(PacedLine* line, const LineFrame& frame, FrameOutcome outcome, std::vector<LineFrameEnd>* ended,
          bool noRoom = false, bool dropped = false) {
-  ended->push_back(LineFrameEnd{frame, outcome, noRoom, dropped});
+  ended->push_back(LineFrameEnd{frame, outcome, noRoom, dropped, frame.withdrawn});
   line->lastEnded = frame.ticket;
 }
 
 }  // namespace
 
 uint64_t askLineFrame(PacedLine* line, int channel, int64_t word) {
-  line->asked.push_back(LineFrame{++line->lastAsked, channel, word, buildCommandFrame(channel, word)});
+  line->asked.push_back(LineFrame{++line->lastAsked, channel, word, buildCommandFrame(channel, word), false});
   return line->lastAsked;
+}
+
+bool withdrawLineFrame(PacedLine* line, uint64_t ticket) {
+  for (LineFrame& frame : line->asked) {
+    if (frame.ticket != ticket || frame.withdrawn) continue;
+    frame.withdrawn = true;
+    return true;
+  }
+  return false;
 }
 
 void stepPacedLine(PacedLine* line, std::vector<LineFrameEnd>* ended) {
@@ -47,6 +56,10 @@ void stepPacedLine(PacedLine* line, std::vector<LineFrameEnd>* ended) {
     if (line->asked.empty()) return;
     line->current = line->asked.front();
     line->asked.pop_front();
+    if (line->current.withdrawn) {
+      end(line, line->current, FrameOutcome{false, false}, ended);
+      continue;
+    }
     line->bytes = startFrameWriting(line->current.frame);
     line->writing = true;
   }

@@ -17,6 +17,7 @@ struct LineFrame {
   int channel;
   int64_t word;
   CommandFrame frame;
+  bool withdrawn;  // taken back before it was written: it ends, unwritten, when its turn comes
 };
 
 struct LineFrameEnd {
@@ -24,6 +25,7 @@ struct LineFrameEnd {
   FrameOutcome outcome;  // whole when written and drained
   bool noRoom;           // not written: a byte found no room within the write time-out
   bool dropped;          // not written: the server stopped first
+  bool withdrawn;        // not written: taken back (withdrawLineFrame)
 };
 
 struct PacedLine {
@@ -42,6 +44,11 @@ struct PacedLine {
 // Queues the channel's frame for the word behind those asked for before it;
 // gives its ticket.
 uint64_t askLineFrame(PacedLine* line, int channel, int64_t word);
+
+// Takes back a frame asked for and not yet written: true when it was (it
+// ends, unwritten and withdrawn, in its turn, so that the tickets still end
+// in order); false once it is being written, or has ended.
+bool withdrawLineFrame(PacedLine* line, uint64_t ticket);
 
 // Writes what the driver takes now of the frame being written (a byte that
 // finds no room is tried again at the next steps, within the write

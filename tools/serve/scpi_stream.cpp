@@ -57,14 +57,14 @@ void takeServedBytes(const ServeContext& context, ScpiStream* stream, std::strin
   ServedHold hold{context.line, stream, io};
   takeScpiStreamBytes(context.engine, stream, bytes, io->output, io->sent, ScpiHold{holdServed, &hold});
   // Held for its answers, it goes on sending and reads nothing.
-  if (stream->waiting.size() > kMostMessageBytes && stream->wait.waitTicket == 0)
+  if (stream->waiting.size() > kMostMessageBytes && !heldForLine(stream->wait))
     io->close = "it does not read its answers";
 }
 
 void goOnServed(const ServeContext& context, ScpiStream* stream, FailedFrames failed, ConnectionIo* io) {
   for (std::size_t i = 0; i < failed.count; ++i) noteFailedFrame(&stream->wait, failed.tickets[i]);
   if (!stream->holding || !lineWaitOver(*context.line, stream->wait)) return;
-  const bool heldForTheLine = stream->wait.waitTicket != 0;
+  const bool heldForTheLine = heldForLine(stream->wait);
   if (!heldForTheLine && io->unread() >= kMostUnreadBytes / 2) return;
   lineLetsGoOn(*context.line, &stream->wait, &stream->scpi);
   ServedHold hold{context.line, stream, io};

@@ -2,14 +2,11 @@
 
 #include <cstdio>
 
+#include "tools/common/printed_text.h"
 #include "tools/common/sweep_clock.h"
 
-void say(const std::string& line) {
-  std::fputs(line.c_str(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
+void say(const std::string& line) { printText(stdout, line + "\n"); }
 
-void warn(const std::string& line) { std::fprintf(stderr, "wavedesk-send: %s\n", line.c_str()); }
+void warn(const std::string& line) { printText(stderr, "wavedesk-send: " + line + "\n"); }
 
 int64_t nowMs() { return static_cast<int64_t>(clockMicros() / 1000); }

@@ -1,17 +1,19 @@
 // The wait and the dispatch: one thread waits on every listener, connection
 // and wait source at once, then serves what is ready, steps the sources
-// (the generator's line first) and closes what ended.
+// (the sweeps' steps, then the generator's line) and closes what ended.
 #include "tools/serve/serve_loop.h"
 
 #include <string>
 #include <vector>
 
 #include "tools/dialects/served_dialects.h"
+#include "tools/dialects/setup_file.h"
 #include "tools/discovery/dns_sd_services.h"
 #include "tools/serve/serve_adverts.h"
 #include "tools/serve/serve_connection.h"
 #include "tools/serve/serve_line_holds.h"
 #include "tools/serve/serve_log.h"
+#include "tools/serve/sweep_steps.h"
 
 namespace {
 
@@ -54,10 +56,11 @@ class ServeLoop {
 };
 
 int ServeLoop::run() {
-  generator_ = generatorOnLine(&served_);
+  generatorOnLine(&served_, &generator_);
   generator_.say = [](void*, const std::string& line) { say(line); };
   generator_.lanModel = request_.lanModel;
   generator_.identity = request_.identity;
+  if (request_.settingsFolderKnown) generator_.setupsPath = request_.settingsFolder + kSetupFileName;
   context_ = ServeContext{servedEngine(&generator_), &served_, request_.verbose, request_.idle, peerOf,
                           this, listenerPort, &generator_, std::string()};
   if (request_.mdns)
@@ -68,6 +71,7 @@ int ServeLoop::run() {
     return failed;
   }
   holds_ = LineHolds{&context_, &generator_, &connections_};
+  sources_.push_back(sweepStepsSource(&generator_));
   sources_.push_back(lineHoldsSource(&holds_));
   sources_.insert(sources_.end(), request_.waitSources.begin(), request_.waitSources.end());
   for (const OpenListener& l : listeners_) sources_.insert(sources_.end(), l.opened.sources.begin(), l.opened.sources.end());

@@ -18,6 +18,10 @@ struct ServeRequest {
   bool verbose = false;       // every VXI-11 session announced, a scope's per-command ones too
   std::string lanModel;       // the model IDN-SGLT-PRI? names; empty: the default one
   IdleRule idle = kDefaultIdleRule;  // who gives up a place for a newcomer (idle_peers.h)
+  // Where *SAV and *RCL keep their set-ups: the settings' folder (with its
+  // last separator; "" the current folder), none when not known.
+  bool settingsFolderKnown = false;
+  std::string settingsFolder;
   // What the loop waits for besides its connections and the generator's
   // line (wait_source.h), stepped after the line.
   std::vector<WaitSource> waitSources;

@@ -50,7 +50,11 @@ void asTerminalText(std::string* output, std::size_t from) {
 // The line ran to its end: the errors it queued, then the prompt.
 void endLine(TelnetSession* t, ConnectionIo* io) {
   ScpiClient* client = &t->stream.scpi;
-  while (client->errorCount > 0) *io->output += formatScpiError(takeScpiError(client)) + "\r\n";
+  while (client->errorCount > 0) {
+    std::string detail;
+    const ScpiError error = takeScpiError(client, &detail);
+    *io->output += formatScpiError(error, detail) + "\r\n";
+  }
   *io->output += kPrompt;
 }
 
@@ -138,7 +142,7 @@ void receive(void*, void* session, const ServeContext& context, std::string_view
   takeTelnet(t, bytes, io);
   runLines(t, context, io);
   // Held for its answers, it goes on typing and reads nothing.
-  if (t->lines.size() > kMostMessageBytes && t->stream.wait.waitTicket == 0) io->close = "it does not read its answers";
+  if (t->lines.size() > kMostMessageBytes && !heldForLine(t->stream.wait)) io->close = "it does not read its answers";
 }
 
 void goOn(void*, void* session, const ServeContext& context, FailedFrames failed, ConnectionIo* io) {

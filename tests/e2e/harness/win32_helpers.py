@@ -11,7 +11,8 @@ SOURCES = HERE.parent / "win32"
 
 # executable name -> source file
 HELPERS = {"wavedesk-inspect": "inspect.cpp", "wavedesk-holdfile": "hold_file.cpp",
-           "wavedesk-savefile": "save_file.cpp"}
+           "wavedesk-savefile": "save_file.cpp", "wavedesk-console": "console_run.cpp",
+           "wavedesk-record": "record_run.cpp"}
 
 COMPILER = "i686-w64-mingw32-g++-posix"
 

@@ -46,6 +46,8 @@ XP_SP3_EXPORTS = {
         SetLastError SetProcessAffinityMask SetThreadContext SetThreadPriority
         SetUnhandledExceptionFilter SetupComm Sleep SuspendThread TlsAlloc TlsGetValue TlsSetValue
         TryEnterCriticalSection VirtualProtect VirtualQuery WaitForMultipleObjects WaitForSingleObject
+        CreateFileW CreateProcessW FormatMessageW FreeEnvironmentStringsW GetCommandLineW GetConsoleProcessList
+        GetEnvironmentStringsW GetEnvironmentVariableW GetModuleFileNameW MoveFileExW WriteConsoleW
         WideCharToMultiByte WriteFile"""),
     "USER32.DLL": _names("""
         AdjustWindowRectEx CreateIconFromResourceEx CreateWindowExW DefWindowProcW DestroyIcon
@@ -70,6 +72,7 @@ XP_SP3_EXPORTS = {
         _initterm _iob islower isspace isupper localeconv _lock log10 longjmp malloc __mb_cur_max memchr memcmp memcpy memmove memset
         _onexit __p__acmdln __p__commode __p__fmode __p__wcmdln printf _read realloc remove __set_app_type
         _setjmp3 setlocale __setusermatherr signal _stat strchr strcmp _strdup strerror strlen strncmp strncpy
+        _fileno _get_osfhandle _wfopen _wremove _wstat
         _ultoa _unlock vfprintf wcslen __wgetmainargs __winitenv"""),
 }
 

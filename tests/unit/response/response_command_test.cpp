@@ -122,4 +122,25 @@ TEST_F(ResponseCommand, PointsOutOfTheGeneratorsRangeAreRefusedBeforeAnything) {
   EXPECT_NE(error.find("rigol, siglent, keysight"), std::string::npos) << error;
 }
 
+// A family file as Notepad saves it: UTF-8 with its mark, or "Unicode"
+// (UTF-16 with its mark); the mark is no part of its first line.
+TEST_F(ResponseCommand, AFamilyFileIsReadInEachEncodingNotepadSaves) {
+  const std::string family =
+      "# Acme\r\nname = acme\r\nidn = ACME\r\nvpp = V{ch}?\r\nphase = P?\r\nscale = S?\r\nset_scale = S {value}\r\n"
+      "timebase = T?\r\nset_timebase = T {value}\r\ninvalid = ****\r\n";
+  std::string unicode = "\xFF\xFE";
+  for (char c : family) unicode += std::string{c, '\0'};
+  const std::string path = ::testing::TempDir() + "response-family.txt";
+  for (const std::string& bytes : {"\xEF\xBB\xBF" + family, unicode}) {
+    std::ofstream(path, std::ios::binary) << bytes;
+    options.familyFile = path;
+    options.family = "acme";
+    std::string error;
+    EXPECT_TRUE(planResponse(options, &plan, &error)) << error;
+    ASSERT_FALSE(plan.families.empty());
+    EXPECT_EQ(plan.families[0].name, "acme");
+  }
+  std::remove(path.c_str());
+}
+
 }  // namespace

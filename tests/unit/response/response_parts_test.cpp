@@ -17,7 +17,7 @@
 #include "tools/response/median.h"
 #include "tools/response/response_output.h"
 #include "tools/response/response_points.h"
-#include "tools/response/whole_file.h"
+#include "tools/common/whole_file.h"
 #include "tools/scope/scope_family.h"
 #include "tools/send/send_options.h"
 

@@ -29,3 +29,12 @@ const char* platformHelpNotes(HelpPage page) {
   }
   return "";
 }
+
+const char* platformDocument(HelpDocument document) {
+  switch (document) {
+    case HelpDocument::Commands: return "docs/scpi-commands.txt";
+    case HelpDocument::Instrument: return "docs/instrument.md";
+    case HelpDocument::Response: return "docs/response.md";
+  }
+  return "";
+}

@@ -1,0 +1,6 @@
+#include "tools/common/printed_text.h"
+
+bool printText(std::FILE* stream, std::string_view text) {
+  const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+  return std::fflush(stream) == 0 && written;
+}
