@@ -15,6 +15,8 @@ packages=(
   lxi-tools iproute2 telnet
   avahi-daemon avahi-utils dbus libavahi-client-dev python3-zeroconf libboost-dev
   help2man lintian dpkg-dev bash-completion man-db
+  libboost-dev nlohmann-json3-dev
+  chromium chromium-driver python3-selenium
 )
 
 missing=()

@@ -149,6 +149,8 @@ def wine_serve(panel, sender_exe):
         # beside: libraries found before the system's (a program's folder is searched first).
         for library in beside:
             shutil.copyfile(library, program.parent / library.name)
+        if not any(str(a).startswith("--http") or str(a) == "--no-http" for a in args):
+            args = [*args, "--no-http"]   # port 80, which tests leave alone
         log = panel.scratch / f"serve-{len(started)}.log"
         serial_args = ["--serial", serial] if serial else []
         process = panel.session.spawn(program, ["--port", "COM1", "serve", *args, *serial_args], cwd=panel.workdir,

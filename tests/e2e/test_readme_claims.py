@@ -143,6 +143,30 @@ def test_an_example_command_prints_what_the_document_shows(installed, tmp_path, 
         assert normalized(shown) in (normalized(out), normalized(out + err)), f"{doc}: {command}\n{done.stderr}"
 
 
+CURL = [(doc, command, shown) for doc, command, shown in examples() if command.startswith("curl ")]
+PAGE = "http://127.0.0.1:8080"   # the documents' server; the test's listens on a free port
+
+
+def test_the_web_apis_curl_examples_print_what_the_document_shows(tmp_path):
+    """In the order shown, against serve on a virtual generator: each
+    answers as the document says."""
+    assert CURL, "the README shows the web page's API with curl"
+    (tmp_path / "wavedesk.ini").write_bytes(DEFAULT_SETTINGS)
+    link = tmp_path / "gen-line"
+    generator = VirtualGenerator(HOST / "wavedesk-vgen", link, tmp_path / "wavedesk.ini", tmp_path / "vgen.out",
+                                 tmp_path / "vgen.log").start()
+    server = Server([str(HOST / "wavedesk-send"), "--port", str(link)], "127.0.0.1", tmp_path / "serve",
+                    cwd=tmp_path, http=True).start()
+    try:
+        for doc, command, shown in CURL:
+            done = subprocess.run(["bash", "-c", command.replace(PAGE, server.origin)], capture_output=True,
+                                  text=True, timeout=30)
+            assert done.stdout.splitlines() == shown, f"{doc}: {command}\n{done.stderr}"
+    finally:
+        server.stop()
+        generator.stop()
+
+
 def documented_command_lines(program):
     """The options of each command line the documents give for the program."""
     options = set()

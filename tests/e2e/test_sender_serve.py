@@ -41,10 +41,10 @@ def serve(work, line, gen, tmp_path):
     it at the end of the test (SIGTERM, exit 0)."""
     started = []
 
-    def start(host="127.0.0.1", vxi11=False, args=(), portmapper_port=None, listen=None, env=None):
+    def start(host="127.0.0.1", vxi11=False, args=(), portmapper_port=None, listen=None, env=None, http=None):
         server = Server([str(native_sender()), "--port", str(line.app), *args], host,
                         tmp_path / f"serve-{len(started)}", vxi11=vxi11, portmapper_port=portmapper_port,
-                        listen=listen, cwd=work, env=env).start()
+                        listen=listen, cwd=work, env=env, http=http).start()
         started.append(server)
         return server
     yield start

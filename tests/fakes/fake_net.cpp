@@ -1,6 +1,7 @@
 // The fake socket seam. A listener's socket is 100 + its place, a
 // connection's 1000 + its peer's place; an address is its text.
 #include "tests/fakes/fake_net.h"
+#include "tools/serve/net_interfaces.h"
 
 #include <cstring>
 
@@ -165,3 +166,7 @@ bool netWait(NetWaitItem* items, int count, long timeoutMicros) {
   }
   return true;
 }
+
+// This machine as the fake tells it: a name and the loopback address.
+std::string netHostName() { return "fakehost"; }
+std::vector<NetInterfaceAddress> netInterfaceAddresses() { return {NetInterfaceAddress{"127.0.0.1", ""}}; }

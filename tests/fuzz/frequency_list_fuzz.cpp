@@ -11,7 +11,7 @@
 
 #include "settings/settings_encoding.h"
 #include "tools/send/frequency_list.h"
-#include "tools/send/frequency_text.h"
+#include "tools/common/frequency_text.h"
 
 namespace {
 

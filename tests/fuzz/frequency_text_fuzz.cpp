@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "tools/send/frequency_text.h"
+#include "tools/common/frequency_text.h"
 
 namespace {
 

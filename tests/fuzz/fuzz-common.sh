@@ -5,7 +5,7 @@ repo=$(cd "$here/../.." && pwd)
 # WAVEDESK_FUZZ_BUILD: the build folder (default build/fuzz of this tree).
 build=${WAVEDESK_FUZZ_BUILD:-$repo/build/fuzz}
 targets=(settings_fuzz parse_number_fuzz frequency_text_fuzz scpi_fuzz scope_answer_fuzz instance_name_fuzz
-  setup_file_fuzz command_line_fuzz frequency_list_fuzz)
+  setup_file_fuzz command_line_fuzz frequency_list_fuzz http_request_fuzz)
 
 binary() { echo "$build/tests/fuzz/$1"; }
 dictionary() { echo "$here/${1%_fuzz}.dict"; }

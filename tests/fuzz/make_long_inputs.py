@@ -2,7 +2,7 @@
 """Writes the inputs too big to commit into DIR/settings_fuzz,
 DIR/parse_number_fuzz, DIR/frequency_text_fuzz, DIR/scpi_fuzz,
 DIR/scope_answer_fuzz, DIR/instance_name_fuzz, DIR/setup_file_fuzz,
-DIR/command_line_fuzz and DIR/frequency_list_fuzz: lines of one
+DIR/command_line_fuzz, DIR/frequency_list_fuzz and DIR/http_request_fuzz: lines of one
 to a few megabytes, and a file of many short lines. The fuzz scripts run each
 once through its target."""
 import sys
@@ -83,6 +83,15 @@ FREQUENCY_LISTS = {
     "unicode_many_lines": b"\xff\xfe" + "".join(f"{1000 + i}\r\n" for i in range(100_000)).encode("utf-16-le"),
 }
 
+# The first byte is the piece size the target feeds (here 64 bytes).
+HTTP_REQUESTS = {
+    "long_request_line_1mb": b"\x3fGET /" + b"a" * MB + b" HTTP/1.1\r\n\r\n",
+    "long_field_1mb": b"\x3fGET / HTTP/1.1\r\nHost: h\r\nX: " + b"v" * MB + b"\r\n\r\n",
+    "many_requests": b"\x3f" + b"".join(b"PUT /api/channels/1 HTTP/1.1\r\nHost: localhost\r\n"
+                                      b"Content-Length: 19\r\n\r\n{\"frequency\": %d}" % (1000 + i % 9000)
+                                      for i in range(5_000)),
+}
+
 
 def main():
     out = Path(sys.argv[1])
@@ -90,7 +99,7 @@ def main():
                           ("frequency_text_fuzz", FREQUENCIES), ("scpi_fuzz", SCPI),
                           ("scope_answer_fuzz", SCOPE_ANSWERS), ("instance_name_fuzz", NAMES),
                           ("setup_file_fuzz", SETUP_FILES), ("command_line_fuzz", COMMAND_LINES),
-                          ("frequency_list_fuzz", FREQUENCY_LISTS)):
+                          ("frequency_list_fuzz", FREQUENCY_LISTS), ("http_request_fuzz", HTTP_REQUESTS)):
         folder = out / target
         folder.mkdir(parents=True, exist_ok=True)
         for name, data in files.items():

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "link/tuning_word.h"
-#include "tools/send/frequency_check.h"
+#include "tools/dialects/frequency_check.h"
 #include "tools/send/frequency_list.h"
 
 namespace {

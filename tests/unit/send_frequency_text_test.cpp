@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "tools/send/frequency_text.h"
+#include "tools/common/frequency_text.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "link/tuning_word.h"
 #include "tests/fakes/fake_platform.h"
 #include "tools/send/frame_sending.h"
-#include "tools/send/frequency_text.h"
+#include "tools/common/frequency_text.h"
 #include "tools/common/sweep_clock.h"
 #include "tools/send/sweep_plan.h"
 

@@ -193,6 +193,11 @@ TEST_F(ServeLoopTest, TheAdvertsCarryTheListenersAsTheyListenAndJoinTheWaitUntil
       expected.push_back("_scpi-telnet._tcp " + line.substr(colon + 8, line.find(' ', colon) - colon - 8));
   }
   expected.push_back("_vxi-11._tcp 111");
+  for (const std::string& line : said) {  // the web page's two first: "web page at http://127.0.0.1:40012/"
+    if (line.rfind("web page at http://", 0) != 0) continue;
+    const std::string port = line.substr(line.rfind(':') + 1, line.size() - line.rfind(':') - 2);
+    expected.insert(expected.begin(), {"_lxi._tcp " + port, "_http._tcp " + port});
+  }
   EXPECT_EQ(services, expected);
   EXPECT_EQ(fakeDnsSd.request.services[0].txt[3], "SerialNumber=SN-7");
   EXPECT_EQ(fakeDnsSd.prepared, 4) << "asked before every wait";
@@ -228,6 +233,51 @@ TEST_F(ServeLoopTest, OnLoopbackOnlyOrWithoutMdnsNothingIsAdvertised) {
   resetFakeNet();
   EXPECT_FALSE(has(serve([] { return false; }), "DNS-SD"));
   EXPECT_EQ(fakeDnsSd.starts, 0);
+}
+
+// The web page's row: an event stream is sent a comment once 15 s pass
+// with no change (the loop waits no longer than that for it), and keeps its
+// place however silent its peer, where every other place is fresh.
+TEST_F(ServeLoopTest, AnEventStreamHearsEvery15sAndKeepsItsPlace) {
+  int stream = -1;
+  std::vector<int> others;
+  long longestWait = 0;
+  bool commented = false;
+  bool kept = false;  // the stream still open once the newcomer was refused (the stop closes it)
+  fakeNet.onWait = [&](long timeoutMicros) {
+    if (fakeNet.waits > 1000) return false;
+    if (stream < 0) {
+      stream = connectFakePeer(80);
+      peer(stream).toServer = "GET /api/events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+      return true;
+    }
+    if (peer(stream).fromServer.find("event: state\n") == std::string::npos) return true;
+    if (!commented) {
+      longestWait = timeoutMicros;
+      if (peer(stream).fromServer.find("\n: ") != std::string::npos) {
+        commented = true;
+        fakeToolClock.nowMicros += 2000000;  // silent past the idle rule
+        for (int i = 0; i < kMostConnectionsAtOnce; ++i) others.push_back(connectFakePeer(80));
+        return true;
+      }
+      fakeToolClock.nowMicros += 15000000;
+      return true;
+    }
+    if (!peer(others.back()).serverClosed) return true;
+    kept = !peer(stream).serverClosed;
+    return false;
+  };
+  testing::internal::CaptureStdout();
+  code = runServe(request);
+  const std::vector<std::string> said = linesOf(testing::internal::GetCapturedStdout());
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(has(said, "web page at http://127.0.0.1/"));
+  EXPECT_TRUE(commented) << peer(stream).fromServer;
+  EXPECT_GT(longestWait, 0);
+  EXPECT_LE(longestWait, 15000000 + 1000) << "the loop would sleep past the comment";
+  EXPECT_TRUE(kept) << "the stream was given up for a newcomer";
+  EXPECT_TRUE(has(said, "web client " + peer(others.back()).address +
+                            " refused: 16 connections already, none of them idle"));
 }
 
 }  // namespace

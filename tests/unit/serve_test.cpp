@@ -124,7 +124,7 @@ TEST(ServeOptions, ATableListenersOptionTurnsItOnAtItsDefaultPortOrTheOneGiven) 
       {{"serve", "--telnet", "65536"}, "--telnet: expected a port, 0 to 65535"},
       {{"serve", "--telnet=x"}, "--telnet: expected a port"},
       {{"serve", "--telnet", "x"}, "serve takes no arguments"},
-      {{"--telnet", "set", "1", "1000"}, "--telnet belong to serve"},
+      {{"--telnet", "set", "1", "1000"}, "--telnet, --http and --no-http belong to serve"},
   };
   for (const auto& b : bad) {
     SendOptions opts;

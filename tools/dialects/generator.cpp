@@ -78,6 +78,7 @@ void generatorFrameEnded(Generator* generator, uint64_t ticket, bool whole) {
     underWay.erase(underWay.begin() + static_cast<std::ptrdiff_t>(i));
     GeneratorChannel& c = generator->channels[frame.channel - 1];
     if (whole) c.sentFreq = frame.hz;
+    c.lastFrameFailed = !whole;
     if (c.switchingOn == ticket) {
       c.switchingOn = 0;
       c.on = whole;

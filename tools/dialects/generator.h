@@ -42,6 +42,7 @@ struct GeneratorChannel {
   uint64_t switchingOn;
   SweepSetup setup;  // its sweep, list and trigger settings
   ChannelRun run;    // its sweep or list as it runs
+  bool lastFrameFailed;  // the last frame that ended did not go out whole
 };
 
 // An error owed to a client outside its commands (a step of the run it

@@ -5,7 +5,7 @@
 #include "link/frame_text.h"
 #include "link/frequency_range.h"
 #include "link/tuning_word.h"
-#include "tools/send/frequency_text.h"
+#include "tools/common/frequency_text.h"
 
 namespace {
 

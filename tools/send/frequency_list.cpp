@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "settings/settings_encoding.h"
-#include "tools/send/frequency_text.h"
+#include "tools/common/frequency_text.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "tools/send/file_trouble.h"
 #include "tools/send/frame_report.h"
 #include "tools/send/frame_sending.h"
-#include "tools/send/frequency_check.h"
-#include "tools/send/frequency_text.h"
+#include "tools/dialects/frequency_check.h"
+#include "tools/common/frequency_text.h"
 #include "tools/common/sweep_clock.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "tools/send/response_options.h"
 
 #include "tools/common/option_argument.h"
-#include "tools/send/frequency_text.h"
+#include "tools/common/frequency_text.h"
 
 namespace {
 

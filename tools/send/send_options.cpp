@@ -6,7 +6,7 @@
 #include "tools/discovery/dns_sd_services.h"
 #include "tools/discovery/serial_number.h"
 #include "tools/serve/core_port_pool.h"
-#include "tools/send/frequency_text.h"
+#include "tools/common/frequency_text.h"
 #include "tools/send/serve_address.h"
 
 namespace {
@@ -55,6 +55,17 @@ ListenerAsk* listenerOf(const std::string& name, SendOptions* options) {
   return nullptr;
 }
 
+// The listener on unless turned off whose --NAME PORT or --no-NAME this is
+// (`off` says which), or nullptr.
+ListenerAsk* onUnlessOffOf(const std::string& name, SendOptions* options, bool* off) {
+  for (ListenerAsk& ask : options->listeners) {
+    if (ask.listener->takes != ListenerOption::OnUnlessOff) continue;
+    *off = name == ask.listener->offOption;
+    if (name == ask.listener->option || *off) return &ask;
+  }
+  return nullptr;
+}
+
 // Its port: NAME=PORT, or the next argument when it is a number; else the
 // default.
 bool takeListenerPort(OptionArgument& option, int argc, const char* const* argv, int i, ListenerAsk* ask) {
@@ -70,7 +81,9 @@ std::string serveOptionNames(const SendOptions& options) {
   std::vector<std::string> names = {"--listen", "--vxi11", "--portmapper-port", "--core-ports", "--idn-model",
                                     "--serial", "--mdns-name", "--no-mdns"};
   for (const ListenerAsk& ask : options.listeners) {
-    if (ask.listener->takes == ListenerOption::OptionalPort) names.push_back(ask.listener->option);
+    const std::string option = ask.listener->option;
+    if (ask.listener->takes == ListenerOption::OptionalPort) names.push_back(option);
+    if (ask.listener->takes == ListenerOption::OnUnlessOff) names.insert(names.end(), {option, ask.listener->offOption});
   }
   std::string text;
   for (std::size_t i = 0; i < names.size(); ++i) text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
@@ -98,6 +111,7 @@ bool parseSendOptions(int argc, const char* const* argv, SendOptions* options, s
   std::string listen = defaultListenText();
   bool execGiven = false;
   bool optionsEnded = false;
+  bool off = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     // Only "--name" is an option, so that "-1000" stays a frequency.
@@ -182,6 +196,17 @@ bool parseSendOptions(int argc, const char* const* argv, SendOptions* options, s
       serveOptionGiven = true;
     } else if (ListenerAsk* listener = listenerOf(arg, options)) {
       if (!takeListenerPort(option, argc, argv, i, listener)) return false;
+      serveOptionGiven = true;
+    } else if (ListenerAsk* onUnlessOff = onUnlessOffOf(arg, options, &off)) {
+      if (off) {
+        bool given = false;
+        if (!option.takeFlag(&given)) return false;
+        onUnlessOff->on = false;
+      } else {
+        if (!option.takeWhole(0, 65535, "expected a port, 0 to 65535 (0: one the system picks)", &onUnlessOff->port))
+          return false;
+        onUnlessOff->on = true;
+      }
       serveOptionGiven = true;
     } else {
       *error = "unknown option " + arg;

@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "link/command_frame.h"
+#include "tools/common/frequency_text.h"
 #include "tools/common/sweep_points.h"
-#include "tools/send/frequency_text.h"
 
 namespace {
 

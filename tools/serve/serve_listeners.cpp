@@ -8,11 +8,14 @@
 extern const Transport kServeRawSocket;  // raw_socket.cpp
 extern const Transport kServeVxi11;      // vxi11_transport.cpp
 extern const Transport kServeTelnet;     // telnet.cpp
+extern const Transport kServeHttp;       // http_transport.cpp
 
 const ServeListener kServeListeners[] = {
     {"--listen", ListenerOption::Address, 5025, "SCPI over a raw socket", &kServeRawSocket, &ServedPorts::scpiRaw},
     {"--vxi11", ListenerOption::Flag, kPortmapperPort, "VXI-11", &kServeVxi11, &ServedPorts::portmapper},
     {"--telnet", ListenerOption::OptionalPort, 5024, "SCPI over telnet", &kServeTelnet, &ServedPorts::telnet},
+    // Last: its page names where the others listen.
+    {"--http", ListenerOption::OnUnlessOff, 80, "the web page", &kServeHttp, &ServedPorts::http, "--no-http"},
 };
 const std::size_t kServeListenerCount = sizeof kServeListeners / sizeof kServeListeners[0];
 
@@ -26,6 +29,8 @@ const ServeListener* serveListenerOf(const char* option) {
 std::vector<ListenerAsk> defaultListenerAsks() {
   std::vector<ListenerAsk> asks;
   for (const ServeListener& listener : kServeListeners)
-    asks.push_back(ListenerAsk{&listener, listener.takes == ListenerOption::Address, listener.defaultPort});
+    asks.push_back(ListenerAsk{&listener,
+                               listener.takes == ListenerOption::Address || listener.takes == ListenerOption::OnUnlessOff,
+                               listener.defaultPort});
   return asks;
 }

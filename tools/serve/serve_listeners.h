@@ -26,6 +26,7 @@ enum class ListenerOption {
   Address,       // --listen ADDR:PORT: always on, the address every listener shares and its own port
   Flag,          // --vxi11: on; its port from its own option (--portmapper-port N)
   OptionalPort,  // --NAME [PORT]: on, at PORT or the default port
+  OnUnlessOff,   // on at the default port; --NAME PORT at PORT, --no-NAME off
 };
 
 struct ServeListener {
@@ -37,6 +38,7 @@ struct ServeListener {
   // The DNS-SD services its first socket's port carries (dns_sd_services.h
   // says which); nullptr: none.
   uint16_t ServedPorts::*advertised;
+  const char* offOption = nullptr;  // OnUnlessOff: the option that turns it off ("--no-http")
 };
 
 extern const ServeListener kServeListeners[];
@@ -53,5 +55,6 @@ struct ListenerAsk {
 };
 
 // Every row of the table, as the command line has it with no serve option
-// given: the Address one on, the others off, each at its default port.
+// given: the Address and OnUnlessOff ones on, the others off, each at its
+// default port.
 std::vector<ListenerAsk> defaultListenerAsks();

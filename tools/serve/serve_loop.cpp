@@ -8,6 +8,7 @@
 
 #include "tools/dialects/served_dialects.h"
 #include "tools/dialects/setup_file.h"
+#include "tools/discovery/dns_sd_services.h"
 #include "tools/serve/serve_adverts.h"
 #include "tools/serve/serve_connection.h"
 #include "tools/serve/serve_line_holds.h"
@@ -39,6 +40,7 @@ class ServeLoop {
   void sweep();
   void stop();
   static std::string peerOf(void* loop, int id);
+  static bool listenerPort(void* loop, const char* option, uint16_t* port);
 
   ServeRequest request_;
   ServedLine served_{};
@@ -59,7 +61,10 @@ int ServeLoop::run() {
   generator_.lanModel = request_.lanModel;
   generator_.identity = request_.identity;
   if (request_.settingsFolderKnown) generator_.setupsPath = request_.settingsFolder + kSetupFileName;
-  context_ = ServeContext{servedEngine(&generator_), &served_, request_.verbose, request_.idle, peerOf, this};
+  context_ = ServeContext{servedEngine(&generator_), &served_, request_.verbose, request_.idle, peerOf,
+                          this, listenerPort, &generator_, std::string()};
+  if (request_.mdns)
+    context_.advertisedName = request_.mdnsName.empty() ? defaultInstanceName(generator_.identity) : request_.mdnsName;
   const int failed = listen();
   if (failed != 0) {
     stop();
@@ -69,6 +74,7 @@ int ServeLoop::run() {
   sources_.push_back(sweepStepsSource(&generator_));
   sources_.push_back(lineHoldsSource(&holds_));
   sources_.insert(sources_.end(), request_.waitSources.begin(), request_.waitSources.end());
+  for (const OpenListener& l : listeners_) sources_.insert(sources_.end(), l.opened.sources.begin(), l.opened.sources.end());
   advertise();
   while (serveOnce()) {
   }
@@ -238,6 +244,7 @@ bool ServeLoop::giveUpIdlest(const ServeListener* row) {
   Idleness idlestIs = Idleness::Busy;
   for (Connection& c : connections_) {
     if (c.closing || c.listener != row) continue;
+    if (c.transport->keepsPlace != nullptr && c.transport->keepsPlace(c.session)) continue;
     const Idleness is = idlenessOf(c.activity, c.sent < c.output.size(), now, request_.idle);
     if (is == Idleness::Busy) continue;
     if (idlest == nullptr || idleSinceMs(c.activity, is) < idleSinceMs(idlest->activity, idlestIs)) {
@@ -291,6 +298,17 @@ void ServeLoop::stop() {
     if (l.row->transport->unlisten != nullptr) l.row->transport->unlisten(l.opened.shared);
   }
   listeners_.clear();
+}
+
+bool ServeLoop::listenerPort(void* loop, const char* option, uint16_t* port) {
+  for (const OpenListener& l : static_cast<ServeLoop*>(loop)->listeners_) {
+    if (std::string(l.row->option) != option || l.opened.sockets.empty()) continue;
+    NetAddress at{};
+    if (!netLocalAddress(l.opened.sockets[0].socket, &at)) return false;
+    *port = netAddressPort(at);
+    return true;
+  }
+  return false;
 }
 
 std::string ServeLoop::peerOf(void* loop, int id) {

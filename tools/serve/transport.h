@@ -19,6 +19,7 @@
 #include "tools/serve/generator_line.h"
 #include "tools/serve/idle_peers.h"
 #include "tools/serve/net_socket.h"
+#include "tools/serve/wait_source.h"
 
 // What a peer can make the server hold beyond its transport's own bounds:
 // answers it has not read, on any connection (past it, the connection is
@@ -26,7 +27,7 @@
 constexpr std::size_t kMostUnreadBytes = 256 * 1024;
 
 // What every transport is handed: the engine over the served command sets,
-// the generator's line, and the server's own settings.
+// the generator's line and state, and the server's own settings.
 struct ServeContext {
   ScpiEngine engine;
   ServedLine* line;
@@ -36,6 +37,17 @@ struct ServeContext {
   // for a line that names another connection than the one served.
   std::string (*peerOf)(void* context, int id);
   void* peerContext;
+  // Where the listener of `option` ("--listen", "--vxi11") listens, once it
+  // has opened (the listeners open in the table's order): false when it is
+  // off or could not be had. For a transport that names the others (the
+  // web page's VISA resource strings).
+  bool (*listenerPort)(void* context, const char* option, uint16_t* port);
+  // The generator's channels as the engine leaves them, for a transport
+  // that shows them (the web page).
+  const Generator* generator;
+  // The instance name serve asks DNS-SD to advertise it under ("" with
+  // --no-mdns), for a transport that shows it.
+  std::string advertisedName;
 };
 
 // One connection as its session sees it during a call: what goes out to its
@@ -92,6 +104,10 @@ struct Transport {
   // How idle it is: a line or record begun and not yet ended (the idle
   // rule's piece).
   bool (*pieceUnfinished)(const void* session);
+  // Whether it keeps its place although its peer is silent (an event
+  // stream, which only listens): never given up for a newcomer, only closed
+  // when its peer goes. nullptr: the idle rule alone decides.
+  bool (*keepsPlace)(const void* session);
   // Close: frees the session. `why` is the server's reason, nullptr when
   // the peer went. Gives true when its going is to be said although it was
   // never announced; io->announce to announce it first.
@@ -113,4 +129,7 @@ struct ListeningSocket {
 struct Listening {
   std::vector<ListeningSocket> sockets;
   void* shared = nullptr;  // what its transports share (the transport's to free)
+  // What it waits for besides its sockets (a timer of its own), stepped
+  // after the line's turn.
+  std::vector<WaitSource> sources;
 };

@@ -11,6 +11,7 @@ from .util import HarnessError, StartedProgram, tail, wait_until
 
 LISTENING = re.compile(r"^listening on (\S+):(\d+) \(SCPI over a raw socket\)$")
 VXI11 = re.compile(r"^VXI-11 on (\S+):(\d+) \((TCP and UDP|TCP)\), core channel on port (\d+)$")
+WEB = re.compile(r"^web page at (http://(\S+?)(?::(\d+))?/)$")
 POOL = re.compile(r"^core channel also on ports ([\d, ]+), each GETPORT over UDP given the next in turn$")
 
 # The serial the tests' servers are given, so that *IDN? is one text in every
@@ -36,20 +37,32 @@ def vxi11_ports(lines):
     return int(at[0].group(2)), [int(at[0].group(4))] + [int(p) for p in pool[0].group(1).split(", ")]
 
 
+def http_args(http):
+    """serve's web page option as a test asks for it: none (the default
+    port 80, which tests leave alone: --no-http), True (a free port) or a
+    port."""
+    if http is None or http is False:
+        return ["--no-http"]
+    return ["--http", "0" if http is True else str(http)]
+
+
 class Server(StartedProgram):
     """`command` (a list: the program and its arguments up to and without
     serve's own) run with `serve --listen HOST:0 [--vxi11 [--portmapper-port
     N]]` (`listen` instead of HOST:0 when given), `--serial TEST_SERIAL`
     (`serial`; None: none given) and, unless `mdns`, `--no-mdns`, so that a
     test on a namespace's LAN address never reaches the machine's own mDNS
-    daemon; its stdout and stderr go to files beside `log`."""
+    daemon; the web page off, or, with `http`, on a free port (True) or the
+    one given; its stdout and stderr go to files beside `log`. `url` and
+    `origin` are the page's."""
     what = "serve"
 
     def __init__(self, command, host, log: Path, *, vxi11=False, portmapper_port=None, listen=None, cwd=None,
-                 env=None, serial=TEST_SERIAL, mdns=False):
+                 env=None, serial=TEST_SERIAL, mdns=False, http=None):
         self.command, self.host, self.vxi11, self.cwd, self.env = command, host, vxi11, cwd, env
         self.serial, self.mdns = serial, mdns
-        self.portmapper_port, self.listen = portmapper_port, listen
+        self.portmapper_port, self.listen, self.http = portmapper_port, listen, http
+        self.url = self.origin = self.web_port = None
         self.out, self.err = Path(str(log) + ".out"), Path(str(log) + ".err")
         self.process = None
         self.port = self.core_port = None
@@ -60,6 +73,7 @@ class Server(StartedProgram):
         args += (["--serial", self.serial] if self.serial else []) + ([] if self.mdns else ["--no-mdns"])
         if self.portmapper_port is not None:
             args += ["--portmapper-port", str(self.portmapper_port)]
+        args += http_args(self.http)
         with open(self.out, "wb") as out, open(self.err, "wb") as err:
             self.process = subprocess.Popen(args, cwd=self.cwd, env=self.env, stdin=subprocess.DEVNULL,
                                             stdout=out, stderr=err)
@@ -70,6 +84,8 @@ class Server(StartedProgram):
             lines = self.lines()
             if not any(LISTENING.match(l) for l in lines):
                 return False
+            if self.http and not any(WEB.match(l) for l in lines) and "web page not served" not in self.errors():
+                return False
             return not self.vxi11 or any(VXI11.match(l) for l in lines) or "VXI-11 not served" in self.errors()
         wait_until(ready, timeout, "the server to listen")
         if self.process.poll() is not None:
@@ -77,6 +93,11 @@ class Server(StartedProgram):
         self.port = int(next(LISTENING.match(l) for l in self.lines() if LISTENING.match(l)).group(2))
         core = [VXI11.match(l) for l in self.lines() if VXI11.match(l)]
         self.core_port = int(core[0].group(4)) if core else None
+        web = [WEB.match(l) for l in self.lines() if WEB.match(l)]
+        if web:
+            self.url = web[0].group(1)
+            self.origin = self.url[:-1]
+            self.web_port = int(web[0].group(3) or 80)
         return self
 
     def lines(self):

@@ -31,9 +31,9 @@ XP_SP3_EXPORTS = {
     "KERNEL32.DLL": _names("""
         AddVectoredExceptionHandler ClearCommError CloseHandle CreateEventA CreateEventW CreateFileA
         CreateProcessA CreateSemaphoreA DeleteCriticalSection DuplicateHandle EnterCriticalSection
-        EscapeCommFunction ExitProcess FlushFileBuffers FormatMessageA FreeLibrary GetCommState
+        EscapeCommFunction ExitProcess FlushFileBuffers FormatMessageA FormatMessageW FreeLibrary GetCommState
         GetConsoleMode GetCurrentProcess GetCurrentProcessId GetCurrentThread GetCurrentThreadId
-        GetEnvironmentVariableA GetExitCodeProcess GetFileAttributesA GetFileSizeEx GetFileType
+        GetComputerNameExA GetEnvironmentVariableA GetExitCodeProcess GetFileAttributesA GetFileSizeEx GetFileType
         GetHandleInformation GetLastError GetModuleFileNameA GetModuleHandleA GetModuleHandleW GetProcAddress
         GetProcessAffinityMask GetStartupInfoA GetStartupInfoW GetStdHandle GetSystemTimeAsFileTime
         GetThreadContext
@@ -69,9 +69,9 @@ XP_SP3_EXPORTS = {
     "MSVCRT.DLL": _names("""
         abort _amsg_exit _assert atoi _beginthreadex calloc _cexit _close _endthreadex _errno exit
         fclose ferror fflush fopen fprintf fputc fputs fread free fwrite getc __getmainargs __initenv
-        _initterm _iob localeconv _lock log10 longjmp malloc __mb_cur_max memchr memcmp memcpy memmove memset
+        _initterm _iob islower isspace isupper localeconv _lock log10 longjmp malloc __mb_cur_max memchr memcmp memcpy memmove memset
         _onexit __p__acmdln __p__commode __p__fmode __p__wcmdln printf _read realloc remove __set_app_type
-        _setjmp3 setlocale __setusermatherr signal _stat strchr strcmp _strdup strerror strlen strncmp
+        _setjmp3 setlocale __setusermatherr signal _stat strchr strcmp _strdup strerror strlen strncmp strncpy
         _fileno _get_osfhandle _wfopen _wremove _wstat
         _ultoa _unlock vfprintf wcslen __wgetmainargs __winitenv"""),
 }

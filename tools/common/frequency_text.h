@@ -1,6 +1,7 @@
 #pragma once
-// A frequency as people write it, read whole or refused: for the sender's
-// command line, its lists of frequencies and any other text interface.
+// A frequency as people write it, read whole or refused: the one reading of
+// the sender's command line, its lists of frequencies and the web page's
+// frequency fields.
 #include <cstddef>
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "tools/send/frequency_text.h"
+#include "tools/common/frequency_text.h"
 
 #include <charconv>
 #include <system_error>

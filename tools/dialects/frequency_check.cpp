@@ -1,8 +1,8 @@
-#include "tools/send/frequency_check.h"
+#include "tools/dialects/frequency_check.h"
 
 #include "link/frequency_range.h"
 #include "link/tuning_word.h"
-#include "tools/send/frequency_text.h"
+#include "tools/common/frequency_text.h"
 
 std::string unusableStepReason(int32_t GenFreq, int32_t Cycle, int32_t AccumLen) {
   if (isUsableFreqStep(computeFreqStep(GenFreq, Cycle, AccumLen))) return std::string();
