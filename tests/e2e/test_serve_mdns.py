@@ -4,6 +4,7 @@ with its own D-Bus system bus and avahi-daemon, browsed from another host
 with python3-zeroconf and with lxi-tools' `lxi discover --mdns`. Nothing
 here is skipped: without namespaces, the daemons or the browsers the tests
 fail and say why."""
+import json
 import re
 import shutil
 import socket
@@ -47,9 +48,10 @@ class LanServer(Server):
     """serve in a host's namespaces, advertising (no --no-mdns), with no
     --serial unless given."""
 
-    def __init__(self, host, port, work, tmp_path, *args, listen="0.0.0.0:0", serial=None, log="serve"):
+    def __init__(self, host, port, work, tmp_path, *args, listen="0.0.0.0:0", serial=None, log="serve", http=None):
         super().__init__(host.command([native_sender(), "--port", port, *args], cwd=work), host.address,
-                         tmp_path / log, listen=listen, serial=serial, mdns=True, env=host.environment(), cwd=work)
+                         tmp_path / log, listen=listen, serial=serial, mdns=True, env=host.environment(), cwd=work,
+                         http=http)
 
     def advertised(self, timeout=15):
         """The line saying what is advertised, matched."""
@@ -86,9 +88,25 @@ def identity_from(host, address, port):
     return done.stdout.strip()
 
 
-def txt_of(idn):
+def txt_of(idn, kind=None):
     maker, model, serial, firmware = idn.split(",")
-    return {"txtvers": "1", "Manufacturer": maker, "Model": model, "SerialNumber": serial, "FirmwareVersion": firmware}
+    txt = {"txtvers": "1", "Manufacturer": maker, "Model": model, "SerialNumber": serial, "FirmwareVersion": firmware}
+    return {**txt, "path": "/"} if kind == "_http._tcp" else txt
+
+
+WEB_STATE = """import http.client, json, sys
+c = http.client.HTTPConnection(sys.argv[1], int(sys.argv[2]), timeout=10)
+c.request("GET", "/api/state", headers={"Host": sys.argv[1]})
+print(json.dumps(json.loads(c.getresponse().read())["identity"]))
+"""
+
+
+def page_identity(host, address, port):
+    """The identity block of serve's web page, as a browser in `host`'s
+    namespaces reads it (GET /api/state)."""
+    done = host.run(["/usr/bin/python3", "-c", WEB_STATE, address, str(port)], timeout=20)
+    assert done.returncode == 0, (done.stdout, done.stderr)
+    return json.loads(done.stdout)
 
 
 def listening_ports(server):
@@ -97,7 +115,7 @@ def listening_ports(server):
     return {m.group(2): int(m.group(1)) for m in found if m}
 
 
-SERVICES = ["_scpi-raw._tcp", "_scpi-telnet._tcp", "_vxi-11._tcp"]
+SERVICES = ["_lxi._tcp", "_http._tcp", "_scpi-raw._tcp", "_scpi-telnet._tcp", "_vxi-11._tcp"]
 
 
 def test_each_service_resolves_at_another_host_with_its_port_and_txt_and_goes_at_the_stop(lan, gen, serve_at):
@@ -105,11 +123,12 @@ def test_each_service_resolves_at_another_host_with_its_port_and_txt_and_goes_at
     try:
         portmapper = 2000 + (time.monotonic_ns() % 20000)
         started = time.monotonic()
-        server = serve_at(lan["srv"], "--vxi11", "--portmapper-port", str(portmapper), "--telnet", "0")
+        server = serve_at(lan["srv"], "--vxi11", "--portmapper-port", str(portmapper), "--telnet", "0", http=True)
         name, host, taken, services = server.advertised().groups()
         assert taken is None and host == f"{lan['srv'].host_name}.local"
         ports = listening_ports(server)
-        expected = {"_scpi-raw._tcp": ports["SCPI over a raw socket"], "_scpi-telnet._tcp": ports["SCPI over telnet"],
+        expected = {"_lxi._tcp": server.web_port, "_http._tcp": server.web_port,
+                    "_scpi-raw._tcp": ports["SCPI over a raw socket"], "_scpi-telnet._tcp": ports["SCPI over telnet"],
                     "_vxi-11._tcp": portmapper}
         assert services == ", ".join(f"{kind} on port {port}" for kind, port in expected.items())
         found = browser.resolved(name, SERVICES)
@@ -120,7 +139,7 @@ def test_each_service_resolves_at_another_host_with_its_port_and_txt_and_goes_at
         assert name == "wavedesk " + idn.split(",")[2]
         for kind, port in expected.items():
             event = found[kind]
-            assert event["port"] == port and event["txt"] == txt_of(idn), event
+            assert event["port"] == port and event["txt"] == txt_of(idn, kind), event
             assert event["txt_order"][0] == "txtvers", event  # DNS-SD's rule: the version first
             assert event["server"] == f"{host}." and lan["srv"].address in event["addresses"], event
 
@@ -128,7 +147,7 @@ def test_each_service_resolves_at_another_host_with_its_port_and_txt_and_goes_at
         assert server.stop() == 0, server.errors()
         gone = [browser.until(lambda e: e["event"] == "removed" and e["name"].startswith(name + "._"),
                               REMOVAL_BOUND + 1, f"{name} removed") for _ in SERVICES]
-        assert sorted(e["type"] for e in gone) == SERVICES
+        assert sorted(e["type"] for e in gone) == sorted(SERVICES)
         after = max(e["t"] for e in gone) - stopped
         print(f"stop to removed at the other host: {after:.3f} s")
         assert after < REMOVAL_BOUND
@@ -154,9 +173,13 @@ def test_a_second_instrument_with_the_same_serial_takes_the_next_name(lan, gen, 
     try:
         first = serve_at(lan["srv"], "--serial", "TWIN-1")
         assert first.advertised().groups()[:3] == ("wavedesk TWIN-1", f"{lan['srv'].host_name}.local", None)
-        second = serve_at(lan["srv2"], "--serial", "TWIN-1")
+        second = serve_at(lan["srv2"], "--serial", "TWIN-1", http=True)
         name, host, taken, _ = second.advertised().groups()
         assert (name, host, taken) == ("wavedesk TWIN-1 #2", f"{lan['srv2'].host_name}.local", "wavedesk TWIN-1")
+        # The web page names it as the LAN knows it: the next name, and the .local name of its responder.
+        shown = wait_until(lambda: (lambda i: i if i["instanceName"] == name else None)(
+            page_identity(lan["browser"], lan["srv2"].address, second.web_port)), 10, "the page's names")
+        assert shown["localName"] == host, shown
         seen = {n: browser.resolved(n, ["_scpi-raw._tcp"])["_scpi-raw._tcp"] for n in ("wavedesk TWIN-1",
                                                                                         "wavedesk TWIN-1 #2")}
         assert seen["wavedesk TWIN-1"]["port"] == first.port and seen["wavedesk TWIN-1 #2"]["port"] == second.port

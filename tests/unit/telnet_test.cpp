@@ -23,7 +23,7 @@ class Telnet : public ::testing::Test {
     line.reset();
     output.clear();
     io = ConnectionIo{1, &peer, &output, 0};
-    context = ServeContext{line.engine, &line.served, false, kDefaultIdleRule, nullptr, nullptr, nullptr, &line.generator, ""};
+    context = ServeContext{line.engine, &line.served, false, kDefaultIdleRule, nullptr, nullptr, nullptr, &line.generator, "", ""};
     telnet = serveListenerOf("--telnet")->transport;
     session = telnet->open(nullptr, context, &io);
     greeting = output;

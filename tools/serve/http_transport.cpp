@@ -33,9 +33,11 @@ struct HttpConnection {
 struct HttpListening {
   WebSite site;
   const Generator* generator;
+  const ServeContext* context;  // the server's, for the names DNS-SD advertises it under now
   std::vector<HttpConnection*> streams;
   std::vector<WebChannelState> channels;  // as the state was made last
   bool identifyOn;
+  std::string instanceName, localName;  // the advertised names as the state was made last
   std::string state;  // its JSON
 };
 
@@ -64,12 +66,30 @@ bool sameChannels(const std::vector<WebChannelState>& a, const std::vector<WebCh
   return true;
 }
 
-// The state's JSON, made again only when the generator or Identify changed.
+// Where DNS-SD advertises the instrument, as the responder has it now: the
+// instance name (the next one after a clash on the LAN) and the .local name
+// the responder answers for, which a Host may then name too.
+void takeAdvertisedNames(HttpListening* l) {
+  InstrumentIdentity& id = l->site.identity;
+  id.instanceName = l->context->advertisedName;
+  id.localName = l->context->advertisedHost;
+  std::vector<std::string>& ours = l->site.ourNames;
+  if (!id.localName.empty() && std::find(ours.begin(), ours.end(), id.localName) == ours.end())
+    ours.push_back(id.localName);
+}
+
+// The state's JSON, made again only when the generator, Identify or the
+// advertised names changed.
 const std::string& stateNow(HttpListening* l) {
   std::vector<WebChannelState> channels = channelsOf(const_cast<Generator*>(l->generator));
-  if (l->state.empty() || !sameChannels(channels, l->channels) || l->identifyOn != l->site.identifyOn) {
+  takeAdvertisedNames(l);
+  const InstrumentIdentity& id = l->site.identity;
+  const bool renamed = id.instanceName != l->instanceName || id.localName != l->localName;
+  if (l->state.empty() || renamed || !sameChannels(channels, l->channels) || l->identifyOn != l->site.identifyOn) {
     l->channels = channels;
     l->identifyOn = l->site.identifyOn;
+    l->instanceName = id.instanceName;
+    l->localName = id.localName;
     l->state = webStateNow(l->site);
   }
   return l->state;
@@ -140,12 +160,6 @@ void describe(const ServeContext& context, const std::string& host, WebSite* sit
     const std::vector<std::string> r = visaResources(address, rawPort, vxi11);
     id.resources.insert(id.resources.end(), raw ? r.begin() : r.begin() + 1, r.end());
   }
-  // Where DNS-SD advertises it: on more than loopback, under the name asked
-  // (a clash on the LAN may give it the next one, which serve says).
-  if (!context.advertisedName.empty() && !isLoopback(host)) {
-    id.localName = id.hostName + ".local";
-    id.instanceName = context.advertisedName;
-  }
   site->ourNames = {"localhost", id.hostName, id.hostName + ".local"};
   site->ourNames.insert(site->ourNames.end(), addresses.begin(), addresses.end());
   if (isLoopback(host)) site->ourNames.insert(site->ourNames.end(), {"127.0.0.1", "::1"});
@@ -188,6 +202,7 @@ bool listen(const ServeContext& context, const NetAddress& host, uint16_t port, 
   netLocalAddress(socket, &at);
   HttpListening* l = new HttpListening{};
   l->generator = context.generator;
+  l->context = &context;
   WebSite& site = l->site;
   site.engine = context.engine;
   site.accumLen = context.generator->accumLen;
@@ -229,6 +244,7 @@ void afterTurn(HttpListening* l, HttpConnection* c, ConnectionIo* io) {
 void receive(void* shared, void* session, const ServeContext& context, std::string_view bytes, ConnectionIo* io) {
   HttpListening* l = listeningOf(shared);
   HttpConnection* c = connectionOf(session);
+  takeAdvertisedNames(l);  // for a request answered now
   WebHold hold{context.line, c};
   takeWebBytes(&l->site, &c->web, bytes, *io->peer, io->output, ScpiHold{holdForTheLine, &hold});
   io->pieceEnded = !webRequestBegun(c->web);
@@ -238,6 +254,7 @@ void receive(void* shared, void* session, const ServeContext& context, std::stri
 void goOn(void* shared, void* session, const ServeContext& context, FailedFrames failed, ConnectionIo* io) {
   HttpListening* l = listeningOf(shared);
   HttpConnection* c = connectionOf(session);
+  takeAdvertisedNames(l);
   for (std::size_t i = 0; i < failed.count; ++i) noteFailedFrame(&c->wait, failed.tickets[i]);
   if (c->web.phase == WebPhase::Held && lineLetsGoOn(*context.line, &c->wait, &c->web.scpi)) {
     WebHold hold{context.line, c};

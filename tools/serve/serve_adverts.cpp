@@ -20,7 +20,24 @@ long prepare(void* context, std::vector<NetWaitItem>* items) {
   dnsSdWaitItems(adverts->adverts, &adverts->items, &waitMicros);
   for (const DnsSdWaitItem& item : adverts->items)
     items->push_back(NetWaitItem{item.socket, item.wantRead, item.wantWrite, false, false});
+  // Names that changed in the last step reach the connections in one more
+  // turn of the loop, at once.
+  if (adverts->namesChanged) waitMicros = 0;
+  adverts->namesChanged = false;
   return waitMicros;
+}
+
+void keepNames(ServeAdverts* adverts) {
+  const std::string name = dnsSdInstanceName(adverts->adverts);
+  const std::string host = dnsSdHostName(adverts->adverts);
+  if (adverts->instanceName != nullptr && *adverts->instanceName != name) {
+    *adverts->instanceName = name;
+    adverts->namesChanged = true;
+  }
+  if (adverts->hostName != nullptr && *adverts->hostName != host) {
+    *adverts->hostName = host;
+    adverts->namesChanged = true;
+  }
 }
 
 void step(void* context, const NetWaitItem* items, std::size_t count) {
@@ -30,6 +47,7 @@ void step(void* context, const NetWaitItem* items, std::size_t count) {
     adverts->items[i].writable = items[i].writable;
   }
   stepDnsSdAdverts(adverts->adverts, adverts->items);
+  keepNames(adverts);
 }
 
 }  // namespace
@@ -48,6 +66,8 @@ bool startServeAdverts(ServeAdverts* adverts, const ServeRequest& request, const
   adverts->adverts = startDnsSdAdverts(
       DnsSdRequest{request.mdnsName, advertisedServices(ports, request.identity), scope, say, warn});
   if (adverts->adverts == nullptr) return false;
+  keepNames(adverts);
+  adverts->namesChanged = false;  // no connection yet to hear of them
   *source = WaitSource{prepare, step, adverts};
   return true;
 }

@@ -13,6 +13,12 @@
 struct ServeAdverts {
   DnsSdAdverts* adverts;             // nullptr: nothing advertised
   std::vector<DnsSdWaitItem> items;  // those of the last wait
+  // Where the names the responder uses are kept for those who show them
+  // (nullptr: nobody): the instance name and the host's .local name, as
+  // they are after every step; a change wakes the loop for one more turn.
+  std::string* instanceName;
+  std::string* hostName;
+  bool namesChanged;
 };
 
 // Starts them, unless request.mdns is off, for the address the listeners

@@ -62,9 +62,7 @@ int ServeLoop::run() {
   generator_.identity = request_.identity;
   if (request_.settingsFolderKnown) generator_.setupsPath = request_.settingsFolder + kSetupFileName;
   context_ = ServeContext{servedEngine(&generator_), &served_, request_.verbose, request_.idle, peerOf,
-                          this, listenerPort, &generator_, std::string()};
-  if (request_.mdns)
-    context_.advertisedName = request_.mdnsName.empty() ? defaultInstanceName(generator_.identity) : request_.mdnsName;
+                          this, listenerPort, &generator_, std::string(), std::string()};
   const int failed = listen();
   if (failed != 0) {
     stop();
@@ -133,6 +131,8 @@ void ServeLoop::advertise() {
     if (l.row->advertised != nullptr) ports.*(l.row->advertised) = netAddressPort(bound);
   }
   WaitSource source{};
+  adverts_.instanceName = &context_.advertisedName;
+  adverts_.hostName = &context_.advertisedHost;
   if (any && startServeAdverts(&adverts_, request_, listening, ports, &source)) sources_.push_back(source);
 }
 

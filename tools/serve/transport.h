@@ -45,9 +45,12 @@ struct ServeContext {
   // The generator's channels as the engine leaves them, for a transport
   // that shows them (the web page).
   const Generator* generator;
-  // The instance name serve asks DNS-SD to advertise it under ("" with
-  // --no-mdns), for a transport that shows it.
+  // Where DNS-SD advertises it, as the responder has it, for a transport
+  // that shows it: the instance name (after a clash on the LAN, "NAME #2")
+  // and the host's .local name; empty while nothing is advertised or the
+  // responder has not yet said. The adverts keep them up to date.
   std::string advertisedName;
+  std::string advertisedHost;
 };
 
 // One connection as its session sees it during a call: what goes out to its
