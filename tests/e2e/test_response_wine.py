@@ -131,6 +131,15 @@ def test_a_visa_resource_goes_through_visa32_dll_loaded_while_the_program_runs(p
         code, out, err = sender("--port", "COM1", "response", "--scope", "USB0::0x1AB1::0x04CE::DS1ZA0001::INSTR", "--from", "100",
                                 "--to", "1k")
         assert code == 1 and "the fake VISA found no such resource" in err, err
+        # An answer past the bound is no measurement, not one taken cut short.
+        endless, at = emulator("keysight", gen, idn="KEYSIGHT TECHNOLOGIES,DSOX1204G," + "9" * 70000 + ",2.12")
+        try:
+            host, port = at.split(":")
+            code, out, err = sender("--port", "COM1", "response", "--scope", f"TCPIP0::{host}::{port}::SOCKET",
+                                    "--from", "100", "--to", "1k")
+            assert code == 1 and "an answer longer than 65536 bytes" in err, err
+        finally:
+            endless.stop()
     finally:
         scope.stop()
         (sender.exe.parent / "visa32.dll").unlink(missing_ok=True)

@@ -20,6 +20,7 @@ namespace {
 
 constexpr ViStatus kSuccess = 0;
 constexpr ViStatus kSuccessTermChar = 0x3FFF0005;
+constexpr ViStatus kSuccessMaxCount = 0x3FFF0006;  // the buffer filled before the line's end
 constexpr ViStatus kErrorResourceNotFound = static_cast<ViStatus>(0xBFFF0011);
 constexpr ViStatus kErrorTimeout = static_cast<ViStatus>(0xBFFF0015);
 constexpr ViStatus kErrorIo = static_cast<ViStatus>(0xBFFF003E);
@@ -125,7 +126,7 @@ __declspec(dllexport) ViStatus __stdcall viRead(ViSession vi, unsigned char* buf
   std::memcpy(buffer, s->pending.data(), take);
   s->pending.erase(0, take);
   *got = static_cast<unsigned long>(take);
-  return kSuccessTermChar;
+  return take == line ? kSuccessTermChar : kSuccessMaxCount;
 }
 
 __declspec(dllexport) ViStatus __stdcall viStatusDesc(ViSession, ViStatus status, char* text) {

@@ -6,6 +6,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include "tools/scope/scope_transport.h"
 #include "tools/scope/visa_library.h"
 
 namespace {
@@ -115,7 +116,11 @@ int visaRead(std::intptr_t session, std::string* answer, std::string* reason) {
       return -1;
     }
     answer->append(reinterpret_cast<const char*>(buffer), got);
-    if (status != kSuccessMaxCount || answer->size() > 64 * 1024) return 1;
+    if (answer->size() > kLongestScopeAnswer) {  // no measurement: not to be taken cut short
+      *reason = "an answer longer than " + std::to_string(kLongestScopeAnswer) + " bytes";
+      return -1;
+    }
+    if (status != kSuccessMaxCount) return 1;
   }
 }
 
