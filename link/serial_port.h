@@ -60,7 +60,8 @@ void portClose(PortHandle port);
 bool portRestoreLineSettings(PortHandle port, const LineSettings& found);
 
 // The system's own words for why the last port call that failed did ("No
-// such file or directory", "Access is denied."), with a hint where one helps.
+// such file or directory", "Access is denied."), in UTF-8, with a hint where
+// one helps.
 std::string portFailureText();
 
 // The device portOpen opens for `devicePath`: the path itself on Windows; on

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "link/serial_port.h"
+#include "link/win32/system_message.h"
 
 static_assert(sizeof(DCB) <= sizeof(LineSettings::driverBlock), "DCB must fit the driver block");
 static_assert(kNoParity == NOPARITY && kOneStopBit == ONESTOPBIT && kRtsControlDisable == RTS_CONTROL_DISABLE,
@@ -26,15 +27,35 @@ bool fail(const char* note = "") {
   return false;
 }
 
-// The system's message for `code`, in English where the system has it.
+}  // namespace
+
+// FormatMessageA would give the ANSI code page's bytes (1251 on a Russian
+// system with no English messages), which the tools' UTF-8 output turns into
+// U+FFFD; the wide call and CP_UTF8 give the text itself.
+std::string systemMessageIn(unsigned long code, unsigned short language) {
+  wchar_t* text = nullptr;
+  const DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+  DWORD length = FormatMessageW(flags, nullptr, code, language, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  if (text == nullptr) length = 0;
+  while (length > 0 && (text[length - 1] == L'\r' || text[length - 1] == L'\n' || text[length - 1] == L' ')) --length;
+  std::string message;
+  if (length > 0) {
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+    message.resize(bytes > 0 ? static_cast<size_t>(bytes) : 0);
+    if (bytes > 0)
+      WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), &message[0], bytes, nullptr, nullptr);
+  }
+  LocalFree(text);
+  return message;
+}
+
+namespace {
+// The system's message for `code`, in English where the system has it (the
+// same words as the docs and an SCPI client's error queue), else in the
+// user's language.
 std::string systemMessage(DWORD code) {
-  char text[512];
-  const DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
-  DWORD length = FormatMessageA(flags, nullptr, code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), text, sizeof text,
-                                nullptr);
-  if (length == 0) length = FormatMessageA(flags, nullptr, code, 0, text, sizeof text, nullptr);
-  while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == ' ')) --length;
-  std::string message(text, length);
+  std::string message = systemMessageIn(code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
+  if (message.empty()) message = systemMessageIn(code, 0);
   if (message.empty()) message = "system error";
   return message + " (error " + std::to_string(code) + ")";
 }
