@@ -33,10 +33,25 @@ def free_portmapper_address():
     return host, free_portmapper_port(host)
 
 
+def ephemeral_ports():
+    """The range the kernel hands a socket bound to port 0 from."""
+    try:
+        low, high = (int(n) for n in open("/proc/sys/net/ipv4/ip_local_port_range").read().split())
+        return low, high
+    except (OSError, ValueError):
+        return 32768, 60999
+
+
 def free_port_run(host, count, tries=50):
-    """The first of `count` consecutive TCP ports free on `host` just now."""
+    """The first of `count` consecutive TCP ports free on `host` just now,
+    outside the ephemeral range: a port the same test then picks by binding
+    port 0 (free_portmapper_port, a server's own) never falls in the run."""
+    low, high = ephemeral_ports()
+    spans = [span for span in (range(10000, low - count), range(high + 1, 65536 - count)) if span]
+    if not spans:
+        raise HarnessError(f"no room outside the ephemeral ports {low}-{high} for {count} ports")
     for _ in range(tries):
-        base = random.randint(20000, 60000)
+        base = random.choice(random.choice(spans))
         held = []
         try:
             for port in range(base, base + count):
