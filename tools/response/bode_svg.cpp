@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "tools/common/markup_text.h"
 #include "tools/response/response_output.h"
 
 namespace {
@@ -18,20 +19,6 @@ std::string fixed(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.2f", value);
   return text;
-}
-
-std::string escaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
 }
 
 struct Axis {
@@ -86,7 +73,7 @@ std::string line(double x1, double y1, double x2, double y2, const char* cls) {
 
 std::string text(double x, double y, const std::string& content, const char* anchor, const char* extra = "") {
   return "<text x=\"" + fixed(x) + "\" y=\"" + fixed(y) + "\" text-anchor=\"" + anchor + "\"" + extra + ">" +
-         escaped(content) + "</text>\n";
+         markupEscaped(content) + "</text>\n";
 }
 
 // The frame, the grid and the labels of one plot.

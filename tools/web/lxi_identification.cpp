@@ -1,24 +1,11 @@
 #include "tools/web/lxi_identification.h"
 
-std::string xmlEscaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+#include "tools/common/markup_text.h"
 
 namespace {
 
 std::string element(const char* name, const std::string& text, const char* indent) {
-  return std::string(indent) + "<" + name + ">" + xmlEscaped(text) + "</" + name + ">\n";
+  return std::string(indent) + "<" + name + ">" + markupEscaped(text) + "</" + name + ">\n";
 }
 
 }  // namespace

@@ -12,6 +12,3 @@
 inline constexpr char kLxiIdentificationNamespace[] = "http://lxistandard.org/schemas/InstrumentIdentification/2.0";
 
 std::string lxiIdentificationXml(const InstrumentIdentity& identity);
-
-// `text` with &, <, >, " and ' written as XML's entities.
-std::string xmlEscaped(const std::string& text);

@@ -2,21 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tools/common/markup_text.h"
 #include "tools/web/page_assets.h"
-
-std::string htmlEscaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
 
 namespace {
 
@@ -36,7 +23,7 @@ std::string filled(const std::string& name, WebLanguage language, const std::vec
   if (name == "lang") return webLanguageCode(language);
   if (name == "texts") return textsJson(texts);
   for (const WebText& t : texts) {
-    if (name == t.key) return htmlEscaped(t.text);
+    if (name == t.key) return markupEscaped(t.text);
   }
   return "{{" + name + "}}";  // the tests find any such place left
 }

@@ -22,6 +22,3 @@ enum class WebContent { Page, Json, Xml, Text, EventStream };
 // nosniff, Cache-Control: no-store; and Vary for the page, whose language
 // follows Accept-Language.
 std::vector<HttpHeader> webHeaders(WebContent content);
-
-// `text` with &, <, > and " written as HTML's entities.
-std::string htmlEscaped(const std::string& text);
