@@ -27,19 +27,12 @@
 #include <cwchar>
 #include <string>
 
+#include "report_text.h"
+
 namespace {
 
 // Wide enough that no line the tests read wraps.
 constexpr COORD kScreen{300, 1000};
-
-std::string utf8(const std::wstring& text) {
-  if (text.empty()) return std::string();
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                       nullptr);
-  std::string out(size, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], size, nullptr, nullptr);
-  return out;
-}
 
 // The screen of the console this process is attached to, line by line, up
 // to the cursor's line.

@@ -44,41 +44,14 @@
 #include <string>
 #include <vector>
 
+#include "report_text.h"
+
 namespace {
 
 constexpr UINT kSendTimeoutMs = 1000;
 constexpr DWORD kPollMs = 20;
 
 // ---- JSON output ---------------------------------------------------------
-
-std::string utf8(const std::wstring& text) {
-  if (text.empty()) return std::string();
-  int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                 nullptr, nullptr);
-  std::string out(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], size, nullptr,
-                      nullptr);
-  return out;
-}
-
-std::string jsonString(const std::wstring& text) {
-  std::string out = "\"";
-  for (char c : utf8(text)) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (c == '"') {
-      out += "\\\"";
-    } else if (c == '\\') {
-      out += "\\\\";
-    } else if (u < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", u);
-      out += buf;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
 
 // Builds one JSON object field by field.
 class JsonObject {

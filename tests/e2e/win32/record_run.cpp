@@ -12,40 +12,12 @@
 #include <cwchar>
 #include <string>
 
-namespace {
-
-std::string utf8(const std::wstring& text) {
-  if (text.empty()) return std::string();
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                       nullptr);
-  std::string out(size, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], size, nullptr, nullptr);
-  return out;
-}
-
-std::string json(const std::wstring& text) {
-  std::string out = "\"";
-  for (char c : utf8(text)) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
-}  // namespace
+#include "report_text.h"
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 2) return 1;
   std::string line = "{\"args\":[";
-  for (int i = 2; i < argc; ++i) line += (i > 2 ? "," : "") + json(argv[i]);
+  for (int i = 2; i < argc; ++i) line += (i > 2 ? "," : "") + jsonString(argv[i]);
   line += "],\"env\":{";
   bool first = true;
   wchar_t* block = GetEnvironmentStringsW();
@@ -53,7 +25,7 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring text(entry);
     const std::size_t equals = text.find(L'=', 1);
     if (text.compare(0, 9, L"WAVEDESK_") != 0 || equals == std::wstring::npos) continue;
-    line += (first ? "" : ",") + json(text.substr(0, equals)) + ":" + json(text.substr(equals + 1));
+    line += (first ? "" : ",") + jsonString(text.substr(0, equals)) + ":" + jsonString(text.substr(equals + 1));
     first = false;
   }
   FreeEnvironmentStringsW(block);
