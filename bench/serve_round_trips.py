@@ -42,7 +42,7 @@ sys.path.insert(0, str(REPO / "tests" / "e2e"))
 
 from harness.scpi_server import Server, ask  # noqa: E402
 from harness.util import wait_until  # noqa: E402
-from far_end import FarEnd  # noqa: E402
+from far_end import FarEnd, serving  # noqa: E402
 
 SENDER = Path(os.environ.get("WAVEDESK_SEND", REPO / "build" / "host" / "wavedesk-send"))
 FRAME_LOOP = REPO / "build" / "host" / "bench" / "frame_loop"
@@ -51,9 +51,7 @@ ROUND_TRIP = "SOUR1:FREQ {};*OPC?"
 
 
 def serve_run(frames, work):
-    line = FarEnd()
-    server = Server([str(SENDER), "--port", line.path], "127.0.0.1", work / "serve", cwd=work).start()
-    try:
+    with serving(SENDER, work) as (line, server):
         with socket.create_connection(("127.0.0.1", server.port), timeout=10) as s:
             s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
             assert ask(s, "OUTP1 ON;*OPC?") == "1"
@@ -67,9 +65,6 @@ def serve_run(frames, work):
             seconds = time.perf_counter() - start
         wait_until(lambda: line.frames() - before >= frames, 10, "every frame at the far end")
         return frames / seconds
-    finally:
-        server.stop()
-        line.close()
 
 
 def against_previous(previous, frames, turns, work):
@@ -142,29 +137,26 @@ def write_query_medians(pairs, work):
     """pyvisa-py's write-then-query pair, median seconds: as it comes, and
     with TCP_NODELAY on its socket."""
     import pyvisa
-    line = FarEnd()
-    server = Server([str(SENDER), "--port", line.path], "127.0.0.1", work / "serve-pairs", cwd=work).start()
-    manager = pyvisa.ResourceManager("@py")
     medians = []
-    try:
-        for nodelay in (False, True):
-            instrument = manager.open_resource(f"TCPIP::127.0.0.1::{server.port}::SOCKET", read_termination="\n",
-                                               write_termination="\n", timeout=5000)
-            if nodelay:
-                instrument.visalib.sessions[instrument.session].interface.setsockopt(
-                    socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-            times = []
-            for k in range(pairs + 20):
-                start = time.perf_counter()
-                instrument.write(f"SOUR2:FREQ {1000 + k % 7}")
-                instrument.query("SOUR2:FREQ?")
-                times.append(time.perf_counter() - start)
-            instrument.close()
-            medians.append(statistics.median(times[20:]))
-    finally:
-        manager.close()
-        server.stop()
-        line.close()
+    with serving(SENDER, work, "serve-pairs") as (line, server):
+        manager = pyvisa.ResourceManager("@py")
+        try:
+            for nodelay in (False, True):
+                instrument = manager.open_resource(f"TCPIP::127.0.0.1::{server.port}::SOCKET",
+                                                   read_termination="\n", write_termination="\n", timeout=5000)
+                if nodelay:
+                    instrument.visalib.sessions[instrument.session].interface.setsockopt(
+                        socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+                times = []
+                for k in range(pairs + 20):
+                    start = time.perf_counter()
+                    instrument.write(f"SOUR2:FREQ {1000 + k % 7}")
+                    instrument.query("SOUR2:FREQ?")
+                    times.append(time.perf_counter() - start)
+                instrument.close()
+                medians.append(statistics.median(times[20:]))
+        finally:
+            manager.close()
     return medians
 
 

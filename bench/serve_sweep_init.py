@@ -26,18 +26,10 @@ from pathlib import Path
 REPO = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(REPO / "tests" / "e2e"))
 
-from harness.scpi_server import Server, ask  # noqa: E402
-from far_end import FRAME, FarEnd  # noqa: E402
+from harness.scpi_server import ask  # noqa: E402
+from far_end import serving  # noqa: E402
 
 SENDER = Path(os.environ.get("WAVEDESK_SEND", REPO / "build" / "host" / "wavedesk-send"))
-
-
-def arrivals(line, since):
-    times = []
-    for read_at, received in line.reader.reads():
-        while since + (len(times) + 1) * FRAME <= received:
-            times.append(read_at)
-    return times
 
 
 def by_init(s, points, dwell):
@@ -69,9 +61,7 @@ WAYS = {"INITiate": by_init, "FREQ;*OPC? + sleep": by_sleeping_loop, "FREQ;*OPC?
 
 
 def one_run(way, points, dwell, work):
-    line = FarEnd()
-    server = Server([str(SENDER), "--port", line.path], "127.0.0.1", work / "serve", cwd=work).start()
-    try:
+    with serving(SENDER, work) as (line, server):
         with socket.create_connection(("127.0.0.1", server.port), timeout=10) as s:
             s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
             assert ask(s, "OUTP1 ON;*OPC?") == "1"
@@ -82,15 +72,12 @@ def one_run(way, points, dwell, work):
             seconds = time.monotonic() - start
             assert ask(s, "SYST:ERR?") == '0,"No error"'
         time.sleep(0.1)
-        times = arrivals(line, since)
+        times = line.arrival_times(since)
         if len(times) != points:
             raise SystemExit(f"{way}: {len(times)} of {points} frames arrived")
         intervals = [(b - a) / 1e6 for a, b in zip(times, times[1:])]
         drift = (times[-1] - times[0]) / 1e6 - (points - 1) * dwell
         return seconds, statistics.median(intervals), statistics.pstdev(intervals), drift
-    finally:
-        server.stop()
-        line.close()
 
 
 def main():

@@ -30,9 +30,9 @@ REPO = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(REPO / "tests" / "e2e"))
 
 from harness.http_client import EventStream, read_answer, request_bytes  # noqa: E402
-from harness.scpi_server import Server, ask  # noqa: E402
+from harness.scpi_server import ask  # noqa: E402
 from harness.util import wait_until  # noqa: E402
-from far_end import FarEnd  # noqa: E402
+from far_end import serving  # noqa: E402
 
 SENDER = Path(os.environ.get("WAVEDESK_SEND", REPO / "build" / "host" / "wavedesk-send"))
 
@@ -190,9 +190,7 @@ def main():
         raise SystemExit(f"{SENDER} is missing: scripts/build.sh host")
     work = Path(os.environ.get("TMPDIR", "/tmp")) / f"serve-web-bench-{os.getpid()}"
     work.mkdir(parents=True, exist_ok=True)
-    line = FarEnd()
-    server = Server([str(SENDER), "--port", line.path], "127.0.0.1", work / "serve", cwd=work, http=True).start()
-    try:
+    with serving(SENDER, work, http=True) as (line, server):
         with keep_alive(server.port) as s:
             assert ask(s, "OUTP1 ON;*OPC?") == "1"
         puts, raws, events, trips = [], [], [], []
@@ -215,9 +213,6 @@ def main():
               f"open files {before[0]} -> {after[0]}, resident {before[1]} -> {after[1]} KiB")
         if asked != received:
             raise SystemExit("soak: frames lost or doubled")
-    finally:
-        server.stop()
-        line.close()
 
 
 if __name__ == "__main__":

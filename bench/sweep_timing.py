@@ -33,38 +33,25 @@ from pathlib import Path
 REPO = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(REPO / "tests" / "e2e"))
 
-from harness.line_reader import LineReader  # noqa: E402
-from harness.private_line import open_raw_pty  # noqa: E402
+import far_end  # noqa: E402
+from far_end import FRAME, serving  # noqa: E402
+
 NATIVE = REPO / "build" / "host" / "wavedesk-send"
 WIN32 = REPO / "build" / "win32" / "wavedesk-send.exe"
-FRAME = 5
 
 
-class FarEnd:
-    """A pty whose slave the sender opens; arrival time of every frame: that
-    of the read that brought its fifth byte."""
+class FarEnd(far_end.FarEnd):
+    """The far end, every frame's arrival counted from the last forget()."""
 
-    def __init__(self):
-        master, self.keeper, self.path = open_raw_pty()
-        self._reader = LineReader(master, "far-end")
+    _since = 0
 
     @property
     def arrivals(self):
-        times = []
-        for read_at, received in self._reader.reads():
-            while (len(times) + 1) * FRAME <= received:
-                times.append(read_at)
-        return times[self._skipped:]
-
-    _skipped = 0
+        return self.arrival_times(self._since)
 
     def forget(self):
         """Frames so far do not count (a server's switching on)."""
-        self._skipped = len(self._reader.received()) // FRAME
-
-    def close(self):
-        self._reader.close()
-        os.close(self.keeper)
+        self._since = self.frames() * FRAME
 
 
 def percentile(values, p):
@@ -133,10 +120,8 @@ def run_serve(frames, dwell, work):
     STARt 1000, STOP 1000 + N - 1, N points, TIME N x dwell. Its own
     lateness is unknown (it prints no times): the column shows the far end's
     arrivals against the first one's."""
-    from harness.scpi_server import Server, ask  # noqa: E402
-    far = FarEnd()
-    server = Server([str(NATIVE), "--port", far.path], "127.0.0.1", work / "serve", cwd=work).start()
-    try:
+    from harness.scpi_server import ask  # noqa: E402
+    with serving(NATIVE, work, line_type=FarEnd) as (far, server):
         with socket.create_connection(("127.0.0.1", server.port), timeout=10) as s:
             s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
             assert ask(s, "OUTP1 ON;*OPC?") == "1"
@@ -150,9 +135,6 @@ def run_serve(frames, dwell, work):
         first = far.arrivals[0]
         printed = [f"n={k} t={(t - first) / 1e6:.3f} ms" for k, t in enumerate(far.arrivals)]
         report("serve", far, printed, frames, dwell)
-    finally:
-        server.stop()
-        far.close()
 
 
 def run_wine(frames, dwell, work):
