@@ -131,16 +131,16 @@ TEST_F(SaveRecall, AFullDiskOrAFolderInTheFilesPlaceIsAnErrorAndTheFileStaysAsIt
   const std::string before = contents(file);
   bench.run("FREQ 222");
 #ifndef _WIN32
-  // The part file on a device that is always full (ENOSPC at the flush).
+  // The .part file on a device that is always full (ENOSPC at the flush).
   fs::create_symlink("/dev/full", file.string() + ".part");
   bench.run("*SAV 2");
   std::vector<std::string> texts = bench.errorTexts();
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_NE(texts[0].find("No space left on device"), std::string::npos) << texts[0];
   EXPECT_EQ(contents(file), before);
-  EXPECT_FALSE(fs::exists(fs::symlink_status(file.string() + ".part"))) << "no part file is left";
+  EXPECT_FALSE(fs::exists(fs::symlink_status(file.string() + ".part"))) << "no .part file is left";
 #endif
-  // A folder where the part file goes.
+  // A folder where the .part file goes.
   fs::create_directory(file.string() + ".part");
   bench.run("*SAV 2");
   EXPECT_EQ(bench.errors(), std::vector<int>{-250});

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-// False with the reason; the target is then as it was, and no part file is left.
+// False with the reason; the target is then as it was, and no .part file is left.
 bool writeWholeFile(const std::string& path, const std::string& content, std::string* reason);
 
 enum class FileRead { Read, Missing, Failed };
